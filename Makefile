@@ -1,0 +1,29 @@
+# make run   installs what is missing, builds, starts the program on its bundled database
+# make test  installs what is missing, builds, runs every test
+BUILD ?= build
+CMAKE_ARGS ?=
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKMT3_WERROR=ON $(CMAKE_ARGS)
+
+build: configure
+	@cmake --build $(BUILD)
+
+run: build
+	$(BUILD)/program/kmt3
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
+
+bench: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_bench
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,15 @@
+#include "cli/command.h"
+
+#include "cli/db_command.h"
+#include "cli/gen_command.h"
+
+namespace kmt3::cli {
+
+std::vector<std::unique_ptr<Command>> allCommands() {
+    std::vector<std::unique_ptr<Command>> list;
+    list.push_back(std::make_unique<DbCommand>());
+    list.push_back(std::make_unique<GenCommand>());
+    return list;
+}
+
+}  // namespace kmt3::cli

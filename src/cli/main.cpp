@@ -1,0 +1,79 @@
+// kmt3-cli: the program's operations without a window.
+
+#include "cli/command.h"
+#include "front/program_setup.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+#include <iostream>
+
+using namespace kmt3;
+
+namespace {
+
+void printHelp(std::ostream& out, const std::vector<std::unique_ptr<cli::Command>>& commands) {
+    out << "Usage: kmt3-cli [--dir PATH] COMMAND [ARGS]\n\n"
+           "Runs the operations of KMT-3 on the database of a program folder.\n\n"
+           "Options:\n"
+           "  --dir PATH   the program folder (default: KMT3_HOME, else the folder of kmt3-cli)\n"
+           "  -h, --help   this help; COMMAND --help tells about one command\n\n"
+           "Commands:\n";
+    for (const auto& c : commands) {
+        std::string name = c->name();
+        name.resize(10, ' ');
+        out << "  " << name << c->summary() << "\n";
+    }
+    out << "\nExit codes: 0 success, 1 a finding (violations, output refused), 2 an error.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const auto commands = cli::allCommands();
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    QString dir;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        if (args[i] == "--dir" && i + 1 < args.size()) {
+            dir = QString::fromStdString(args[++i]);
+        } else if (args[i].rfind("--dir=", 0) == 0) {
+            dir = QString::fromStdString(args[i].substr(6));
+        } else if (args[i] == "-h" || args[i] == "--help") {
+            printHelp(std::cout, commands);
+            return cli::kExitOk;
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) {
+        printHelp(std::cerr, commands);
+        return cli::kExitError;
+    }
+    cli::Command* command = nullptr;
+    for (const auto& c : commands)
+        if (c->name() == args[i]) command = c.get();
+    if (command == nullptr) {
+        std::cerr << "kmt3-cli: unknown command '" << args[i] << "' (see kmt3-cli --help)\n";
+        return cli::kExitError;
+    }
+    cli::Args rest(std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()));
+    if (rest.flag("--help") || rest.flag("-h")) {
+        std::cout << command->usage();
+        return cli::kExitOk;
+    }
+    try {
+        const ProgramFolder folder =
+            front::resolveProgramFolder(dir, QCoreApplication::applicationDirPath());
+        cli::Context ctx{folder, front::loadSettings(folder), KMT3_DATA_DIR, std::cout, std::cerr};
+        return command->run(ctx, rest);
+    } catch (const cli::UsageError& e) {
+        std::cerr << "kmt3-cli " << command->name() << ": " << e.what() << "\n\n" << command->usage();
+        return cli::kExitError;
+    } catch (const std::exception& e) {
+        std::cerr << "kmt3-cli " << command->name() << ": " << e.what() << "\n";
+        return cli::kExitError;
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "cli/command.h"
+#include "core/db/database.h"
+
+namespace kmt3::cli {
+
+// The database a command works on: --db PATH, else the program folder's.
+db::Database openDatabase(Context& ctx, Args& args);
+
+}  // namespace kmt3::cli

@@ -1,0 +1,92 @@
+#include "core/db/database.h"
+
+#include "core/db/db_error.h"
+#include "core/db/sqlite.h"
+#include "core/platform/paths.h"
+
+#include <utility>
+
+namespace kmt3::db {
+
+namespace fs = std::filesystem;
+
+Database::~Database() { close(); }
+
+Database::Database(Database&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), lock_(std::move(other.lock_)) {}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        close();
+        db_ = std::exchange(other.db_, nullptr);
+        path_ = std::move(other.path_);
+        lock_ = std::move(other.lock_);
+    }
+    return *this;
+}
+
+void Database::close() {
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    lock_.release();
+}
+
+Database Database::open(const fs::path& file, const std::string& password) {
+    return openWith(file, password, false);
+}
+
+Database Database::create(const fs::path& file, const std::string& password) {
+    return openWith(file, password, true);
+}
+
+Database Database::openWith(const fs::path& file, const std::string& password, bool create) {
+    std::error_code ec;
+    if (!create && !fs::is_regular_file(file, ec))
+        throw DbError("Не найден файл базы данных " + toUtf8(file));
+    if (create && fs::exists(file, ec))
+        throw DbError("Файл базы данных уже существует: " + toUtf8(file));
+
+    Database result;
+    result.path_ = file;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(toUtf8(file).c_str(), &result.db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = result.db_ != nullptr ? sqlite3_errmsg(result.db_) : "не удалось открыть файл";
+        throw DbError(message + ": " + toUtf8(file), rc);
+    }
+    rc = sqlite3_key(result.db_, password.data(), static_cast<int>(password.size()));
+    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(result.db_), rc);
+    sqlite3_busy_timeout(result.db_, 5000);
+    sqlite3_extended_result_codes(result.db_, 0);
+
+    // The key is only tried on the first read: a wrong password or a file
+    // that is not a database fails here.
+    result.execScript("SELECT count(*) FROM sqlite_master;");
+    result.execScript("PRAGMA foreign_keys = ON;");
+    result.lock_ = LockFile(file);
+    return result;
+}
+
+Statement Database::prepare(std::string_view sql) const { return Statement(db_, sql); }
+
+void Database::execScript(std::string_view sql) const {
+    if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
+    const std::string text(sql);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::string message = error != nullptr ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        throw DbError(message, rc);
+    }
+}
+
+int Database::changes() const { return sqlite3_changes(db_); }
+
+std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+bool Database::inTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+}  // namespace kmt3::db

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/db/lock_file.h"
+#include "core/db/statement.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace kmt3::db {
+
+// The one connection to the database file, keyed with the database password.
+// Foreign keys are on; the lock file is held while the connection is open.
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing file; throws DbError with the engine's message when
+    // the file is missing, damaged or keyed with another password.
+    static Database open(const std::filesystem::path& file, const std::string& password);
+    // Creates a new, empty file (the database builder's use only).
+    static Database create(const std::filesystem::path& file, const std::string& password);
+
+    bool isOpen() const noexcept { return db_ != nullptr; }
+    void close();
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+    Statement prepare(std::string_view sql) const;
+    // Runs one or more statements without parameters or results.
+    void execScript(std::string_view sql) const;
+    // Runs one statement with parameters bound in order.
+    template <typename... Args>
+    void exec(std::string_view sql, const Args&... args) const {
+        Statement st = prepare(sql);
+        st.bindAll(args...);
+        st.exec();
+    }
+    // Runs a query and returns the first column of its first row as an
+    // integer, or the fallback when there is no row or the value is NULL.
+    template <typename... Args>
+    std::int64_t scalarInt(std::string_view sql, std::int64_t fallback, const Args&... args) const {
+        Statement st = prepare(sql);
+        st.bindAll(args...);
+        if (!st.step() || st.isNull(0)) return fallback;
+        return st.getInt64(0);
+    }
+
+    int changes() const;
+    std::int64_t lastInsertRowId() const;
+    bool inTransaction() const;
+    sqlite3* handle() const noexcept { return db_; }
+
+private:
+    static Database openWith(const std::filesystem::path& file, const std::string& password, bool create);
+
+    sqlite3* db_ = nullptr;
+    std::filesystem::path path_;
+    LockFile lock_;
+};
+
+}  // namespace kmt3::db

@@ -1,0 +1,68 @@
+#include "core/db/db_builder.h"
+
+#include "core/db/database.h"
+#include "core/db/db_error.h"
+#include "core/db/transaction.h"
+#include "core/platform/paths.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace kmt3::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DbError("Не удалось прочитать " + toUtf8(path));
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<fs::path> sqlFiles(const fs::path& dataDir) {
+    const fs::path dir = dataDir / "sql";
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw DbError("Не найдена папка описания базы данных " + toUtf8(dir));
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().extension() == ".sql") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) throw DbError("В папке " + toUtf8(dir) + " нет файлов .sql");
+    return files;
+}
+
+void build(const Database& db, const std::vector<fs::path>& files, DatabaseType type) {
+    Transaction tx(db);
+    for (const auto& file : files) {
+        try {
+            db.execScript(readFile(file));
+        } catch (const DbError& e) {
+            throw DbError(toUtf8(file.filename()) + ": " + e.what(), e.code());
+        }
+    }
+    db.exec("INSERT INTO T_TYPE_DB (TYPE_DB) VALUES (?1)", static_cast<int>(type));
+    tx.commit();
+}
+
+}  // namespace
+
+void createDatabase(const fs::path& file, const std::string& password, const fs::path& dataDir, DatabaseType type) {
+    const auto files = sqlFiles(dataDir);
+    std::error_code ec;
+    if (fs::exists(file, ec)) throw DbError("Файл базы данных уже существует: " + toUtf8(file));
+    try {
+        Database db = Database::create(file, password);
+        build(db, files, type);
+        db.execScript("VACUUM;");
+    } catch (...) {
+        fs::remove(file, ec);
+        throw;
+    }
+}
+
+}  // namespace kmt3::db

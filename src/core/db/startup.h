@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/db/database.h"
+#include "core/platform/program_folder.h"
+#include "core/platform/settings.h"
+
+#include <optional>
+#include <string>
+
+namespace kmt3::db {
+
+// The window the program starts with.
+enum class StartWindow {
+    Main,        // institutions exist, or the institution list was just imported
+    BranchName,  // first run of a branch's database: ask for the branch's name
+    None,        // nothing to show: the program ends after the error message
+};
+
+struct StartupOutcome {
+    StartWindow window = StartWindow::None;
+    // Text of the error box (caption "Ошибка", error icon) when window is None.
+    std::string errorMessage;
+};
+
+inline constexpr const char* kConnectErrorPrefix = "Ошибка подключения к БД - ";
+inline constexpr const char* kNoInstitutionListMessage =
+    "Не найден файл со списком образовательных учреждений\r\n"
+    "Обратитесь к разработчикам программного обеспечения.";
+
+// The start-up decision: opens the database into `db` (left open when a
+// window follows, closed otherwise), imports the institution list on a head
+// database's first run.
+StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings, Database& db);
+
+// True when the database has no institution yet.
+bool isFirstRun(const Database& db);
+// T_TYPE_DB of the database: 1 marks a branch's database.
+int databaseType(const Database& db);
+
+// The branch's own record of a branch database's first run.
+inline constexpr int kBranchOwnId = 9999;
+inline constexpr const char* kBranchNameEmptyMessage =
+    "Не введено наименование филиала.\r\nВведите полное наименование филиала.";
+// Stores the name as typed (not trimmed). Returns false, writing nothing,
+// when the name is empty or blank.
+bool saveBranchOwnRecord(const Database& db, const std::string& name);
+
+}  // namespace kmt3::db

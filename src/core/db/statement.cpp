@@ -1,0 +1,130 @@
+#include "core/db/statement.h"
+
+#include "core/db/db_error.h"
+#include "core/db/sqlite.h"
+
+#include <strings.h>
+
+#include <utility>
+
+namespace kmt3::db {
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+    if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
+    if (rc != SQLITE_OK) {
+        std::string message = sqlite3_errmsg(db_);
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw DbError(message, rc);
+    }
+    if (stmt_ == nullptr) throw DbError("Пустой текст запроса");
+}
+
+Statement::~Statement() {
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+        db_ = std::exchange(other.db_, nullptr);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+void Statement::check(int rc) const {
+    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_), rc);
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    check(sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view value) {
+    check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::nullptr_t) {
+    check(sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const std::optional<double>& value) {
+    return value ? bind(index, *value) : bind(index, nullptr);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // The statement must be reset before its error is readable in full.
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_reset(stmt_);
+    throw DbError(message, rc);
+}
+
+void Statement::exec() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::columnName(int column) const {
+    const char* name = sqlite3_column_name(stmt_, column);
+    return name != nullptr ? name : std::string();
+}
+
+int Statement::columnIndex(std::string_view name) const {
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        const char* c = sqlite3_column_name(stmt_, i);
+        if (c != nullptr && std::string_view(c).size() == name.size() &&
+            strncasecmp(c, name.data(), name.size()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::int64_t Statement::getInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Statement::getDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::optional<double> Statement::getOptionalDouble(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return getDouble(column);
+}
+
+std::string Statement::getText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (text == nullptr) return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::optional<std::string> Statement::getOptionalText(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return getText(column);
+}
+
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+
+}  // namespace kmt3::db

@@ -1,0 +1,34 @@
+#include "core/form/fields.h"
+
+#include <strings.h>
+
+namespace kmt3::form {
+
+namespace {
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+}  // namespace
+
+int valueColumnNumber(std::string_view field) {
+    if (field.size() < 3 || field.size() > 4) return -1;
+    if ((field[0] != 'G' && field[0] != 'g') || (field[1] != 'R' && field[1] != 'r')) return -1;
+    int n = 0;
+    for (std::size_t i = 2; i < field.size(); ++i) {
+        if (field[i] < '0' || field[i] > '9') return -1;
+        n = n * 10 + (field[i] - '0');
+    }
+    if (field[2] == '0') return -1;
+    return n >= kFirstValueColumn && n <= kLastValueColumn ? n : -1;
+}
+
+std::string valueFieldName(int column) { return "GR" + std::to_string(column); }
+
+CaptionField captionField(std::string_view field) {
+    if (equalsNoCase(field, "ID_ROW_NAME")) return CaptionField::RowName;
+    if (equalsNoCase(field, "ID_ROW_NUM_Display")) return CaptionField::RowNumDisplay;
+    if (equalsNoCase(field, "ID_ROW")) return CaptionField::RowNum;
+    return CaptionField::None;
+}
+
+}  // namespace kmt3::form

@@ -1,0 +1,36 @@
+#include "front/program_setup.h"
+
+#include "core/platform/paths.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace kmt3::front {
+
+namespace {
+
+std::string value(const QSettings& ini, const char* key, const char* envName, const std::string& fallback) {
+    if (qEnvironmentVariableIsSet(envName)) return qEnvironmentVariable(envName).toStdString();
+    if (ini.contains(QLatin1String(key))) return ini.value(QLatin1String(key)).toString().toStdString();
+    return fallback;
+}
+
+}  // namespace
+
+ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir) {
+    QString dir = dirOption;
+    if (dir.isEmpty()) dir = qEnvironmentVariable("KMT3_HOME");
+    if (dir.isEmpty()) dir = executableDir;
+    return ProgramFolder{fromUtf8(QFileInfo(dir).absoluteFilePath().toStdString())};
+}
+
+Settings loadSettings(const ProgramFolder& folder) {
+    const QSettings ini(QString::fromStdString(toUtf8(folder.settingsFile())), QSettings::IniFormat);
+    Settings defaults;
+    Settings s;
+    s.databasePassword = value(ini, "database/password", "KMT3_DB_PASSWORD", defaults.databasePassword);
+    s.archivePassword = value(ini, "archive/password", "KMT3_ARCHIVE_PASSWORD", defaults.archivePassword);
+    return s;
+}
+
+}  // namespace kmt3::front

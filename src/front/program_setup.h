@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/platform/program_folder.h"
+#include "core/platform/settings.h"
+
+#include <QString>
+
+namespace kmt3::front {
+
+// The program folder: --dir PATH when given, else the environment's
+// KMT3_HOME, else the folder of the executable.
+ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir);
+
+// Settings from "kmt3.ini" in the program folder, each key overridable by
+// an environment variable:
+//   [database] password   KMT3_DB_PASSWORD
+//   [archive]  password   KMT3_ARCHIVE_PASSWORD
+Settings loadSettings(const ProgramFolder& folder);
+
+}  // namespace kmt3::front

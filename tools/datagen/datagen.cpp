@@ -1,0 +1,152 @@
+#include "datagen/datagen.h"
+
+#include "core/db/transaction.h"
+#include "core/form/codes.h"
+#include "core/form/fields.h"
+#include "core/form/form_description.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kmt3::datagen {
+
+namespace {
+
+using Values = std::array<double, form::kValueColumnCount>;  // GR3 … GR28
+
+double& at(Values& v, int column) { return v[static_cast<std::size_t>(column - form::kFirstValueColumn)]; }
+
+struct SpecialityRows {
+    int section;
+    std::vector<int> rows;
+    const char* dictionary;
+};
+const std::array<SpecialityRows, 5> kSpecialityRows = {{
+    {3, {1, 2}, "Q_DIC_FGOS"},
+    {4, {1, 2}, "Q_DIC_FGOS"},
+    {5, {1, 2}, "Q_DIC_OKSO"},
+    {12, {1, 2}, "Q_DIC_OKSO"},
+    {13, {2, 4, 5}, "Q_Republic_Str_2"},
+}};
+
+std::vector<int> studyForms(int section) {
+    switch (form::sectionForms(section)) {
+    case form::SectionForms::NoSplit: return {0};
+    case form::SectionForms::FullTimeOnly: return {1};
+    case form::SectionForms::AllFour: return {1, 3, 5, 7};
+    }
+    return {0};
+}
+
+class Writer {
+public:
+    explicit Writer(const db::Database& db)
+        : st_(db.prepare("INSERT OR REPLACE INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, "
+                         "GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, GR15, GR16, GR17, "
+                         "GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28) VALUES (?1, ?2, ?3, "
+                         "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, "
+                         "?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32)")) {}
+
+    void write(int id, int vo, int section, int row, int dic, const Values& v) {
+        st_.reset();
+        st_.bindAll(id, form::kFormId, vo, section, row, dic);
+        for (std::size_t i = 0; i < v.size(); ++i) st_.bind(static_cast<int>(7 + i), v[i]);
+        st_.exec();
+        ++count;
+    }
+    std::int64_t count = 0;
+
+private:
+    db::Statement st_;
+};
+
+std::vector<int> valueColumns(const form::FormDescription& d, int section) {
+    std::vector<int> cols;
+    for (const auto* list : {&d.columns(section), &d.appendixColumns(section)})
+        for (const auto& c : *list)
+            if (const int n = form::valueColumnNumber(c.field); n > 0 && c.typeCol == 2) cols.push_back(n);
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    return cols;
+}
+
+std::vector<int> dictionaryIds(const db::Database& db, const char* query) {
+    std::vector<int> ids;
+    auto st = db.prepare(std::string("SELECT ID_DIC FROM ") + query);
+    while (st.step()) ids.push_back(st.getInt(0));
+    return ids;
+}
+
+}  // namespace
+
+GenSummary generateData(const db::Database& db, const GenOptions& options) {
+    const auto description = form::FormDescription::load(db, form::kFormId);
+    std::mt19937 rng(options.seed);
+    auto count = [&](int lo, int hi) { return static_cast<double>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+
+    db::Transaction tx(db);
+    if (db.scalarInt("SELECT count(*) FROM T_INSTITUTION", 0) == 0) {
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, TER) VALUES (1, 1, ?1, '02512345', '45')",
+                "ГБОУ СПО Колледж (образец)");
+        for (int b = 0; b < options.branches; ++b)
+            db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, 1, ?2)", b + 2,
+                    "Филиал № " + std::to_string(b + 1));
+    }
+    std::vector<int> institutions;
+    {
+        auto st = db.prepare("SELECT ID FROM T_INSTITUTION ORDER BY ID");
+        while (st.step()) institutions.push_back(st.getInt(0));
+    }
+    db.execScript("DELETE FROM T_DATA;");
+
+    std::map<int, std::vector<int>> dictionaries;
+    for (const auto& s : kSpecialityRows) dictionaries[s.section] = dictionaryIds(db, s.dictionary);
+
+    Writer writer(db);
+    for (const int id : institutions) {
+        for (const auto& section : description.sections()) {
+            const auto cols = valueColumns(description, section.id);
+            const auto* spec = std::find_if(kSpecialityRows.begin(), kSpecialityRows.end(),
+                                            [&](const SpecialityRows& s) { return s.section == section.id; });
+            for (const int vo : studyForms(section.id)) {
+                std::map<int, Values> totals;
+                for (const auto& r : description.rows(section.id)) {
+                    Values v{};
+                    for (const int c : cols) at(v, c) = count(0, 150);
+                    totals[r.rowNum] = v;
+                }
+                if (spec != kSpecialityRows.end()) {
+                    const auto& dic = dictionaries[section.id];
+                    for (const int row : spec->rows) {
+                        Values sum{};
+                        std::vector<int> picked = dic;
+                        std::shuffle(picked.begin(), picked.end(), rng);
+                        picked.resize(std::min<std::size_t>(picked.size(), static_cast<std::size_t>(options.specialities)));
+                        std::sort(picked.begin(), picked.end());
+                        for (const int entry : picked) {
+                            Values v{};
+                            for (const int c : cols) at(v, c) = count(0, 60);
+                            writer.write(id, vo, section.id, row, entry, v);
+                            for (std::size_t i = 0; i < v.size(); ++i) sum[i] += v[i];
+                        }
+                        totals[row] = sum;
+                    }
+                    if (section.id != 13 && totals.count(1) && totals.count(2)) {
+                        Values s3{};
+                        for (std::size_t i = 0; i < s3.size(); ++i) s3[i] = totals[1][i] + totals[2][i];
+                        totals[3] = s3;
+                    }
+                }
+                for (const auto& [row, v] : totals) writer.write(id, vo, section.id, row, 0, v);
+            }
+        }
+    }
+    tx.commit();
+    return GenSummary{static_cast<int>(institutions.size()), writer.count};
+}
+
+}  // namespace kmt3::datagen
