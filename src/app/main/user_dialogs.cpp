@@ -1,5 +1,6 @@
 #include "app/main/user_dialogs.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
 

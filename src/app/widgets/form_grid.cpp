@@ -85,6 +85,15 @@ void FormGridView::syncFrozenColumns() {
     updateFrozenGeometry();
 }
 
+bool FormGridView::endEdit() {
+    if (state() != EditingState) return false;
+    QWidget* editor = indexWidget(currentIndex());
+    if (editor == nullptr) return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
 int FormGridView::columnX(int column) const {
     const int base = viewport()->x();
     if (column < frozenCount_) return frozen_->x() + frozen_->columnViewportPosition(column);

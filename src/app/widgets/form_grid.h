@@ -23,6 +23,10 @@ public:
     MultiLevelHeader* multiLevelHeader() const { return header_; }
     FormGridDelegate* gridDelegate() const { return delegate_; }
 
+    // Ends a pending edit: posts what was typed. False when none was open.
+    bool endEdit();
+    bool isEditing() const { return state() == EditingState; }
+
     // The x of a column's left edge in this widget's coordinates, wherever
     // it is drawn (frozen or scrolled), for the footer.
     int columnX(int column) const;

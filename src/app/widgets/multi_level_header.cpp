@@ -1,5 +1,6 @@
 #include "app/widgets/multi_level_header.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QTextOption>
