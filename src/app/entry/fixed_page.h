@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/entry/fixed_page_design.h"
+#include "app/entry/data_rows_model.h"
+#include "app/entry/section_page.h"
+
+class QTabWidget;
+
+namespace kmt3::app {
+
+class DataRowsModel;
+
+// A designed page of a section with speciality rows: inner pages of
+// speciality rows (one per row that has them) and a page of total rows.
+class FixedPage : public SectionPage {
+    Q_OBJECT
+public:
+    FixedPage(const PageEnv& env, const FixedPageDesign& design, QWidget* parent = nullptr);
+
+    void bind(int institution, int vo) override;
+    void clear() override;
+    int innerIndex() const override;
+    void setInnerIndex(int index) override;
+    bool onSpecialityPage() const override;
+    std::vector<FormGrid*> grids() const override;
+
+    const FixedPageDesign& design() const { return design_; }
+    QTabWidget* innerPages() const { return inner_; }
+    // The row of the speciality page shown, 0 on the totals page.
+    int currentRow() const;
+    FormGrid* specialityGrid(int innerIndex) const;
+    DataRowsModel* specialityModel(int innerIndex) const;
+    FormGrid* totalsGrid() const { return totalsGrid_; }
+    DataRowsModel* totalsModel() const { return totalsModel_; }
+    FormGrid* appendixGrid() const { return appendixGrid_; }
+    DataRowsModel* appendixModel() const { return appendixModel_; }
+    int totalsIndex() const { return static_cast<int>(design_.inner.size()) - 1; }
+
+    // Row rules of the totals grid (set by whoever knows them).
+    void setTotalsCellRule(std::function<CellState(const entry::DataRow&, int, int)> rule);
+
+signals:
+    // The ellipsis button of a speciality row was pressed.
+    void rowMenuRequested(const QModelIndex& index, const QPoint& globalPos);
+
+private:
+    QWidget* makeInnerPage(const FixedInnerPage& page, int index);
+    FormGrid* makeSpecialityGrid(QWidget* parent, int row);
+    FormGrid* makeTotalsGrid(QWidget* parent);
+    std::vector<GridColumn> valueColumns(bool speciality) const;
+
+    const FixedPageDesign& design_;
+    QTabWidget* inner_ = nullptr;
+    std::vector<FormGrid*> specialityGrids_;
+    std::vector<DataRowsModel*> specialityModels_;
+    FormGrid* totalsGrid_ = nullptr;
+    DataRowsModel* totalsModel_ = nullptr;
+    FormGrid* appendixGrid_ = nullptr;
+    DataRowsModel* appendixModel_ = nullptr;
+};
+
+}  // namespace kmt3::app
