@@ -1,8 +1,7 @@
 #pragma once
 
-// A database with one head institution, the rows of the sections with
-// speciality rows and a few dictionary entries: what the entry tests need
-// whether or not the full form description is loaded.
+// A database with the bundled form description, one head institution and a
+// few dictionary entries of its own.
 
 #include "core/db/database.h"
 #include "core/entry/data_rows.h"
@@ -31,13 +30,6 @@ struct EntryDb {
 
     EntryDb() {
         db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?1, 'Колледж')", kInstitution);
-        // Rows of the sections with speciality rows, when the description lacks them.
-        const std::map<int, int> rowCounts = {{3, 5}, {4, 4}, {5, 4}, {6, 2}, {12, 6}, {13, 6}, {1, 2}};
-        for (const auto& [section, count] : rowCounts)
-            for (int r = 1; r <= count; ++r)
-                db.exec("INSERT OR IGNORE INTO T_Form_Row (ID_FORM, ID_SECTION, ID_ROW_NUM, ID_ROW_NUM_Display, "
-                        "NAME_TAB_ROW, SECTION_TYPE) VALUES (22, ?1, ?2, ?3, 'строка', 1)",
-                        section, r, (r < 10 ? "0" : "") + std::to_string(r));
         db.exec("INSERT INTO T_DICTIONARY (ID_DIC, DIC_TYPE, KOD, NAME) VALUES "
                 "(?1, 1, '99.01.01', 'Дизайн'), (?2, 1, '99.01.02', 'Архитектура'), "
                 "(?3, 2, '990101', 'Механика'), (?4, 2, '990102', 'Экономика'), "

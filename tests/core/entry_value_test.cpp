@@ -69,16 +69,6 @@ TEST(ValueEntryMessages, AreTheSystemsOwnTexts) {
     EXPECT_EQ(kEntryErrorCaption, "Ошибка");
 }
 
-TEST(MaskDecimals, CountsPlaceholdersAfterThePoint) {
-    EXPECT_EQ(maskDecimals(""), -1);
-    EXPECT_EQ(maskDecimals("0"), 0);
-    EXPECT_EQ(maskDecimals("0.0"), 1);
-    EXPECT_EQ(maskDecimals("0.#"), 1);
-    EXPECT_EQ(maskDecimals("#,##0.00"), 2);
-    EXPECT_EQ(maskDecimals("0.0;-0.0"), 1);
-    EXPECT_EQ(maskDecimals("0' т.р.'"), 0);  // a quoted literal is no decimal point
-}
-
 struct KeyCase {
     char32_t key;
     int section;

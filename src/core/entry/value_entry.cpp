@@ -1,5 +1,7 @@
 #include "core/entry/value_entry.h"
 
+#include "core/platform/number_text.h"
+
 #include <charconv>
 #include <string>
 
@@ -54,29 +56,6 @@ int characterCount(std::string_view text) {
     for (const char c : text)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
     return count;
-}
-
-int maskDecimals(std::string_view mask) {
-    if (mask.empty()) return -1;
-    bool afterPoint = false;
-    int decimals = 0;
-    char quote = 0;
-    for (const char c : mask) {
-        if (quote != 0) {  // literal text of the mask
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ';' || c == 'E' || c == 'e') {
-            break;  // only the first section counts; no exponent forms here
-        } else if (c == '.') {
-            afterPoint = true;
-        } else if (afterPoint && (c == '0' || c == '#')) {
-            ++decimals;
-        }
-    }
-    return decimals;
 }
 
 EntryResult parseEntry(std::string_view typed, std::string_view displayMask) {

@@ -41,11 +41,6 @@ struct EntryResult {
 //     thousands separators. Figures of the form are never negative.
 EntryResult parseEntry(std::string_view typed, std::string_view displayMask);
 
-// Number of decimals a display mask keeps: the '0' and '#' placeholders after
-// its decimal point ("0.0" → 1, "0" → 0, "#,##0.00" → 2). Empty mask → -1
-// (the value is kept unchanged).
-int maskDecimals(std::string_view displayMask);
-
 // Number of characters (not bytes) of a UTF-8 text.
 int characterCount(std::string_view text);
 
