@@ -182,10 +182,10 @@ TEST(UpdateDataR, DeletingTheLastStateOf29RemovesItsTotalRowUntilAddRecord) {
 
 TEST(UpdateDataR, AFailureHalfWayLeavesThePreviousTotals) {
     EntryDb f;
-    const auto spec = f.speciality(1, 3, 1, test::kFgosA, {{4, 5}});
+    const auto specialityRow = f.speciality(1, 3, 1, test::kFgosA, {{4, 5}});
     f.speciality(1, 13, 2, test::kStateA, {{4, 3}});
     updateDataR(f.db, kInstitution, 1);
-    writeValue(f.db, spec, 4, 8);
+    writeValue(f.db, specialityRow, 4, 8);
     const auto before = f.snapshot();
 
     // Section 2.9 is rebuilt after 2.1.1, 2.1.2 and 2.1.3.

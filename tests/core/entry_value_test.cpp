@@ -75,6 +75,10 @@ struct KeyCase {
     std::optional<char32_t> passed;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "key U+" << std::hex << static_cast<unsigned>(c.key) << std::dec << " on section " << c.section;
+}
+
 class KeyFilter : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyFilter, PassesChangesOrDrops) {

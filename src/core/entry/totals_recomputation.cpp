@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -81,9 +82,8 @@ public:
                                    " GROUP BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW")) {}
 
     TotalsSummary run() {
-        const std::vector<int> sections = vo_ == form::kVoFullTime
-                                              ? std::vector<int>{kSection211, kSection212, kSection213, kSection29, kSection28}
-                                              : std::vector<int>{kSection211, kSection212, kSection213, kSection29};
+        std::vector<int> sections = {kSection211, kSection212, kSection213, kSection29};
+        if (vo_ == form::kVoFullTime) sections.push_back(kSection28);
         for (const int s : sections) before_[s] = totalRows(s);
 
         for (const int s : {kSection211, kSection212, kSection213}) rebuildRows1To3(s, 3);
@@ -165,8 +165,8 @@ private:
                                        " AND DIC_VAL <> 0 ORDER BY ID_ROW");
         bindKey(st, section);
         auto rows = readRows(st);
-        if (section != kSection29 && (std::count(rows.begin(), rows.end(), 1) || std::count(rows.begin(), rows.end(), 2)) &&
-            !std::count(rows.begin(), rows.end(), 3)) {
+        auto has = [&](int row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+        if (section != kSection29 && (has(1) || has(2)) && !has(3)) {
             rows.push_back(3);
             std::sort(rows.begin(), rows.end());
         }
