@@ -46,14 +46,14 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     const int id = section.id;
+    auto* heading = headingLabel(QString::fromStdString(section.heading()), this);
+    heading->setObjectName(QStringLiteral("lblName_%1").arg(id));
+    layout->addWidget(heading);
     if ((id >= 3 && id <= 7) || (id >= 10 && id <= 14))
         addStudyFormGroup(layout, {QStringLiteral("Очная"), QStringLiteral("Очно-заочная (вечерняя)"),
                                    QStringLiteral("Заочная"), QStringLiteral("Экстернат")});
     else if (id == 8 || id == 9)
         addStudyFormGroup(layout, {QStringLiteral("Очная")});
-    auto* heading = headingLabel(QString::fromStdString(section.heading()), this);
-    heading->setObjectName(QStringLiteral("lblName_%1").arg(id));
-    layout->addWidget(heading);
 
     model_ = new DataRowsModel(env.db, env.description, this);
     if (!section.appendix) {

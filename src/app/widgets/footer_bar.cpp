@@ -9,7 +9,7 @@
 namespace kmt3::app {
 
 FooterBar::FooterBar(FormGridView* view, QWidget* parent) : QWidget(parent), view_(view) {
-    QFont f = font();
+    QFont f = view->font();
     f.setBold(true);
     setFont(f);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -13,6 +13,10 @@
 namespace kmt3::app {
 
 FormGridView::FormGridView(QWidget* parent) : QTableView(parent) {
+    // The form's column widths are those of a compact grid font.
+    QFont f = font();
+    f.setPointSizeF(std::max(7.0, f.pointSizeF() - 1.0));
+    setFont(f);
     header_ = new MultiLevelHeader(this);
     setHorizontalHeader(header_);
     delegate_ = new FormGridDelegate(this);
@@ -29,6 +33,7 @@ FormGridView::FormGridView(QWidget* parent) : QTableView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     frozen_ = new QTableView(this);
+    frozen_->setFont(f);
     frozenHeader_ = new MultiLevelHeader(frozen_);
     frozen_->setHorizontalHeader(frozenHeader_);
     frozenHeader_->followHeights(header_);

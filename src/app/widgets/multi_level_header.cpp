@@ -10,7 +10,7 @@
 namespace kmt3::app {
 
 namespace {
-constexpr int kPadding = 4;
+constexpr int kPadding = 3;
 
 QStringList levelsOf(const QString& title) { return title.split(QLatin1Char('|')); }
 }  // namespace
@@ -25,7 +25,19 @@ MultiLevelHeader::MultiLevelHeader(QWidget* parent) : QHeaderView(Qt::Horizontal
         viewport()->update();
     });
     connect(this, &QHeaderView::sectionCountChanged, this, &MultiLevelHeader::refreshLayout);
-    connect(this, &QHeaderView::headerDataChanged, this, &MultiLevelHeader::refreshLayout);
+}
+
+void MultiLevelHeader::setModel(QAbstractItemModel* model) {
+    if (this->model() != nullptr) disconnect(this->model(), nullptr, this, nullptr);
+    QHeaderView::setModel(model);
+    if (model != nullptr) {
+        // Titles change with the model; footers (another role) do not matter here.
+        connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
+            if (o == Qt::Horizontal) refreshLayout();
+        });
+        connect(model, &QAbstractItemModel::modelReset, this, &MultiLevelHeader::refreshLayout);
+    }
+    refreshLayout();
 }
 
 void MultiLevelHeader::refreshLayout() {
@@ -85,8 +97,24 @@ void MultiLevelHeader::computeCells() {
     }
 }
 
+QFont MultiLevelHeader::fittingFont(const QString& text, int width) const {
+    // Words wrap at blanks; a cell whose longest word is wider than the
+    // cell takes a smaller font (down to 6 points) rather than cutting it.
+    QFont f = font();
+    const int avail = width - 2 * kPadding;
+    const auto words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qreal size = f.pointSizeF(); size >= 6.0; size -= 0.5) {
+        f.setPointSizeF(size);
+        const QFontMetrics fm(f);
+        bool fits = true;
+        for (const auto& w : words) fits = fits && fm.horizontalAdvance(w) <= avail;
+        if (fits) return f;
+    }
+    return f;
+}
+
 int MultiLevelHeader::textHeight(const QString& text, int width) const {
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(fittingFont(text, width));
     const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - 2 * kPadding), 10000),
                                     Qt::AlignCenter | Qt::TextWordWrap, text);
     return r.height() + 2 * kPadding;
@@ -169,6 +197,7 @@ void MultiLevelHeader::paintEvent(QPaintEvent* event) {
         opt.position = QStyleOptionHeader::Middle;
         style()->drawControl(QStyle::CE_HeaderSection, &opt, &painter, this);
         painter.setPen(palette().color(QPalette::ButtonText));
+        painter.setFont(fittingFont(cell.text, rect.width()));
         painter.drawText(rect.adjusted(kPadding, kPadding / 2, -kPadding, -kPadding / 2),
                          Qt::AlignCenter | Qt::TextWordWrap, cell.text);
         // Grid lines between merged cells, as on the printed form.

@@ -16,6 +16,7 @@ public:
     explicit MultiLevelHeader(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    void setModel(QAbstractItemModel* model) override;
     // Recomputes the levels and heights from the model's titles.
     void refreshLayout();
 
@@ -47,6 +48,7 @@ private:
     void computeHeights();
     QRect cellRect(const Cell& cell) const;
     int textHeight(const QString& text, int width) const;
+    QFont fittingFont(const QString& text, int width) const;
 
     MultiLevelHeader* master_ = nullptr;
     QVector<Cell> cells_;
