@@ -2,6 +2,7 @@
 
 #include "cli/db_command.h"
 #include "cli/gen_command.h"
+#include "cli/totals_command.h"
 
 namespace kmt3::cli {
 
@@ -9,6 +10,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> list;
     list.push_back(std::make_unique<DbCommand>());
     list.push_back(std::make_unique<GenCommand>());
+    list.push_back(std::make_unique<TotalsCommand>());
     return list;
 }
 
