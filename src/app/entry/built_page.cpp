@@ -4,7 +4,9 @@
 #include "app/entry/entry_rules.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
+#include "core/entry/add_record.h"
 #include "core/entry/data_rows.h"
+#include "core/entry/read_only_cells.h"
 #include "core/form/codes.h"
 
 #include <QFrame>
@@ -107,10 +109,7 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
     // Locked cells of the main table: drawn shaded with "X", no typing.
     const int sectionId = id;
     model_->setCellRule([this, sectionId](const entry::DataRow& row, int gridColumn, int) {
-        const auto& cells = env_.description.readOnlyCells(sectionId);
-        const bool listed = std::any_of(cells.begin(), cells.end(), [&](const form::CellRef& c) {
-            return c.row == row.key.row && c.col == gridColumn;
-        });
+        const bool listed = entry::isReadOnlyCell(env_.description.readOnlyCells(sectionId), row.key.row, gridColumn);
         return listed ? CellState{CellShade::ShadedX, true} : CellState{};
     });
 }
@@ -135,7 +134,7 @@ FormGrid* BuiltPage::makeGrid(DataRowsModel* model, const std::vector<form::Form
 
 void BuiltPage::bind(int institution, int vo) {
     const int id = sectionId();
-    addRecord(env_.db, institution, id, vo);
+    entry::addRecord(env_.db, institution, form::kFormId, id, vo);
     auto rows = entry::loadTotalRows(env_.db, institution, form::kFormId, vo, id);
     const int maxMain = env_.description.maxMainRow(id);
     std::vector<entry::DataRow> main, appendix;

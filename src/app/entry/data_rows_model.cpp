@@ -2,6 +2,7 @@
 
 #include "app/entry/entry_rules.h"
 #include "core/db/db_error.h"
+#include "core/entry/clipboard_block.h"
 #include "core/platform/number_text.h"
 
 namespace kmt3::app {
@@ -90,6 +91,10 @@ QVariant DataRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole: return static_cast<int>(column.alignment);
     case ShadeRole: return static_cast<int>(cellState(index.row(), index.column()).shade);
     case EllipsisRole: return column.kind == GridColumn::Kind::DicName;
+    case RawValueRole:
+        if (column.kind == GridColumn::Kind::Value)
+            if (const auto v = row.data.value(column.valueColumn)) return *v;
+        return {};
     default: return {};
     }
 }
@@ -147,6 +152,58 @@ bool DataRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     if (footer_) emit headerDataChanged(Qt::Horizontal, index.column(), index.column());
     return true;
+}
+
+QString DataRowsModel::paste(const QModelIndex& from, const QString& text, int sectionId) {
+    (void)sectionId;  // the key filter goes by the row's own section
+    const auto block = entry::parseClipboardBlock(text.toStdString());
+    const int top = from.row(), left = from.column();
+    auto target = [&](int r, int c) -> std::optional<entry::PasteCell> {
+        const int row = top + r, column = left + c;
+        if (row >= rowCount() || column >= columnCount()) return std::nullopt;
+        const auto& col = columns_[static_cast<std::size_t>(column)];
+        entry::PasteCell cell;
+        cell.key = rows_[static_cast<std::size_t>(row)].data.key;
+        if (col.kind != GridColumn::Kind::Value) {
+            cell.locked = true;
+            return cell;
+        }
+        cell.column = col.valueColumn;
+        cell.mask = col.mask.toStdString();
+        cell.locked = col.readOnly || cellState(row, column).locked;
+        return cell;
+    };
+    entry::PasteResult result;
+    try {
+        result = entry::pasteBlock(db_, block, target);
+    } catch (const std::exception& e) {
+        emit databaseError(QString::fromUtf8(e.what()));
+        return {};
+    }
+    // Show what the database now holds.
+    for (auto& r : rows_)
+        if (const auto stored = entry::loadRow(db_, r.data.key)) r.data = *stored;
+    emit dataChanged(index(0, 0), index(std::max(0, rowCount() - 1), std::max(0, columnCount() - 1)));
+    if (footer_) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (result.refusals.empty()) return {};
+    QStringList lines;
+    lines << QStringLiteral("Вставлено значений: %1. Не вставлены:").arg(result.written);
+    for (const auto& refusal : result.refusals) {
+        const int row = top + refusal.row, column = left + refusal.column;
+        QString where;
+        if (row < rowCount() && column < columnCount()) {
+            const QModelIndex first = index(row, 0);
+            const auto& col = columns_[static_cast<std::size_t>(column)];
+            where = QStringLiteral("«%1», графа %2")
+                        .arg(first.data().toString(),
+                             col.kind == GridColumn::Kind::Value ? QString::number(col.valueColumn)
+                                                                 : col.title.section(QLatin1Char('|'), -1));
+        } else {
+            where = QStringLiteral("за пределами таблицы");
+        }
+        lines << where + QStringLiteral(": ") + QString::fromStdString(refusal.message);
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 }  // namespace kmt3::app

@@ -4,6 +4,7 @@
 #include "app/widgets/grid_roles.h"
 #include "core/db/database.h"
 #include "core/entry/data_rows.h"
+#include "core/entry/paste_block.h"
 #include "core/form/form_description.h"
 
 #include <QAbstractTableModel>
@@ -55,6 +56,12 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     CellState cellState(int row, int column) const;
+
+    // Pastes a block of clipboard text from this cell on: every cell goes
+    // through the key filter and value entry as if typed, locked cells are
+    // skipped; accepted values are written in one transaction. Returns the
+    // message listing what was refused (empty when everything went in).
+    QString paste(const QModelIndex& from, const QString& text, int sectionId);
 
 signals:
     void entryRefused(const QString& message);

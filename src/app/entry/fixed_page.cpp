@@ -1,14 +1,20 @@
 #include "app/entry/fixed_page.h"
 
+#include "app/entry/classifier_window.h"
 #include "app/entry/data_rows_model.h"
+#include "app/main/user_dialogs.h"
 #include "app/entry/entry_rules.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
+#include "core/entry/add_record.h"
 #include "core/entry/data_rows.h"
+#include "core/entry/row_rules.h"
+#include "core/entry/speciality_rows.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,6 +34,11 @@ QLabel* boldLabel(const QString& text, QWidget* parent, bool centred) {
         label->setMinimumHeight(25);
     }
     return label;
+}
+
+CellState cellState(const entry::CellRule& rule) {
+    const CellShade shade = rule.showX ? CellShade::ShadedX : rule.shaded ? CellShade::Shaded : CellShade::None;
+    return CellState{shade, rule.locked};
 }
 
 QString gridName(int section, int row) {
@@ -131,13 +142,12 @@ FormGrid* FixedPage::makeSpecialityGrid(QWidget* parent, int row) {
     for (auto& c : valueColumns(true)) columns.push_back(c);
     model->setColumns(std::move(columns));
     std::map<int, QString> fixedFooter;
-    if (design_.section == 5) {
-        // GR14 of the speciality rows is derived: never typed, "X" under it.
-        fixedFooter[14] = QStringLiteral("X");
-        model->setCellRule([](const entry::DataRow&, int, int valueColumn) {
-            return valueColumn == 14 ? CellState{CellShade::ShadedX, true} : CellState{};
-        });
-    }
+    for (const auto& v : design_.values)
+        if (entry::specialityFooterShowsX(design_.section, v.column)) fixedFooter[v.column] = QStringLiteral("X");
+    const int sectionId = design_.section;
+    model->setCellRule([sectionId](const entry::DataRow&, int, int valueColumn) {
+        return cellState(entry::fixedPageCellRule(sectionId, entry::FixedGrid::Speciality, 0, valueColumn));
+    });
     model->setFooter(QStringLiteral("Итого"), fixedFooter);
     auto* grid = new FormGrid(parent);
     const QString name = gridName(design_.section, row);
@@ -149,7 +159,7 @@ FormGrid* FixedPage::makeSpecialityGrid(QWidget* parent, int row) {
     grid->setFooterVisible(true);
     const int section = design_.section;
     grid->view()->gridDelegate()->setKeyFilter([section](QChar c) { return filterKey(c, section); });
-    connect(grid->view()->gridDelegate(), &FormGridDelegate::ellipsisClicked, this, &FixedPage::rowMenuRequested);
+    connect(grid->view()->gridDelegate(), &FormGridDelegate::ellipsisClicked, this, &FixedPage::showRowMenu);
     specialityModels_.push_back(model);
     connectGrid(grid);
     return grid;
@@ -172,12 +182,15 @@ FormGrid* FixedPage::makeTotalsGrid(QWidget* parent) {
     grid->setFrozenColumns(2);
     const int section = design_.section;
     grid->view()->gridDelegate()->setKeyFilter([section](QChar c) { return filterKey(c, section); });
+    // The row rules: rows computed from speciality rows are never typed.
+    const auto& description = env_.description;
+    totalsModel_->setCellRule([section, &description](const entry::DataRow& row, int, int valueColumn) {
+        const auto* r = description.row(section, row.key.row);
+        const int printed = r != nullptr ? entry::printedRowNumber(r->display) : row.key.row;
+        return cellState(entry::fixedPageCellRule(section, entry::FixedGrid::Totals, printed, valueColumn));
+    });
     connectGrid(grid);
     return grid;
-}
-
-void FixedPage::setTotalsCellRule(std::function<CellState(const entry::DataRow&, int, int)> rule) {
-    totalsModel_->setCellRule(std::move(rule));
 }
 
 int FixedPage::innerIndex() const { return inner_->currentIndex(); }
@@ -204,10 +217,12 @@ DataRowsModel* FixedPage::specialityModel(int innerIndex) const {
 }
 
 void FixedPage::bind(int institution, int vo) {
+    boundInstitution_ = institution;
+    boundVo_ = vo;
     const int section = design_.section;
     const int row = currentRow();
     if (row == 0) {
-        addRecord(env_.db, institution, section, vo);
+        entry::addRecord(env_.db, institution, form::kFormId, section, vo);
         auto rows = entry::loadTotalRows(env_.db, institution, form::kFormId, vo, section);
         const int maxMain = env_.description.maxMainRow(section);
         const int minAppendix = env_.description.minAppendixRow(section);
@@ -226,6 +241,50 @@ void FixedPage::bind(int institution, int vo) {
     for (auto& s : entry::loadSpecialityRows(env_.db, institution, form::kFormId, vo, section, row))
         list.push_back({std::move(s.data), QString::fromStdString(s.kodName)});
     model->setRows(std::move(list));
+}
+
+void FixedPage::showRowMenu(const QModelIndex& index, const QPoint& globalPos) {
+    if (auto* grid = specialityGrid(innerIndex()); grid != nullptr && index.isValid())
+        grid->view()->setCurrentIndex(index);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Добавить запись"), this, &FixedPage::addNewRecClick)->setObjectName(QStringLiteral("AddNewRec"));
+    menu.addAction(QStringLiteral("Удалить запись"), this, &FixedPage::delRecClick)->setObjectName(QStringLiteral("DelRec"));
+    menu.exec(globalPos);
+}
+
+ClassifierWindow* FixedPage::createClassifier() {
+    auto* window = new ClassifierWindow(env_.db, entry::classifierPage(design_.section, innerIndex()), boundInstitution_,
+                                        boundVo_, this);
+    connect(window, &ClassifierWindow::added, this, [this] {
+        if (boundInstitution_ >= 0) bind(boundInstitution_, boundVo_);
+    });
+    return window;
+}
+
+void FixedPage::addNewRecClick() {
+    if (boundInstitution_ < 0) return;
+    ClassifierWindow* window = createClassifier();
+    window->exec();
+    delete window;
+}
+
+void FixedPage::delRecClick() {
+    if (!dialogs().ask(this, QStringLiteral("Удалить запись?"), QStringLiteral("Сообщение"),
+                       UserDialogs::Icon::Information, UserDialogs::Buttons::OkCancel))
+        return;
+    auto* grid = specialityGrid(innerIndex());
+    auto* model = specialityModel(innerIndex());
+    // While a value is being typed nothing is deleted.
+    if (grid == nullptr || model == nullptr || grid->view()->isEditing()) return;
+    const QModelIndex current = grid->view()->currentIndex();
+    if (!current.isValid() || current.row() >= model->rowCount()) return;
+    try {
+        entry::deleteSpeciality(env_.db, model->rows()[static_cast<std::size_t>(current.row())].data.key);
+    } catch (const std::exception& e) {
+        emit databaseError(QString::fromUtf8(e.what()));
+        return;
+    }
+    emit specialityRowsChanged();
 }
 
 void FixedPage::clear() {

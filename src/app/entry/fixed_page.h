@@ -8,6 +8,7 @@ class QTabWidget;
 
 namespace kmt3::app {
 
+class ClassifierWindow;
 class DataRowsModel;
 
 // A designed page of a section with speciality rows: inner pages of
@@ -36,12 +37,17 @@ public:
     DataRowsModel* appendixModel() const { return appendixModel_; }
     int totalsIndex() const { return static_cast<int>(design_.inner.size()) - 1; }
 
-    // Row rules of the totals grid (set by whoever knows them).
-    void setTotalsCellRule(std::function<CellState(const entry::DataRow&, int, int)> rule);
+    // The row menu of the speciality grids ("Добавить запись", "Удалить запись").
+    void showRowMenu(const QModelIndex& index, const QPoint& globalPos);
+    // "Добавить запись": the classifier of the inner page shown, modal.
+    void addNewRecClick();
+    ClassifierWindow* createClassifier();
+    // "Удалить запись": the current speciality row, after the question.
+    void delRecClick();
 
 signals:
-    // The ellipsis button of a speciality row was pressed.
-    void rowMenuRequested(const QModelIndex& index, const QPoint& globalPos);
+    // Speciality rows were deleted: the window recomputes the totals.
+    void specialityRowsChanged();
 
 private:
     QWidget* makeInnerPage(const FixedInnerPage& page, int index);
@@ -50,6 +56,8 @@ private:
     std::vector<GridColumn> valueColumns(bool speciality) const;
 
     const FixedPageDesign& design_;
+    int boundInstitution_ = -1;
+    int boundVo_ = 0;
     QTabWidget* inner_ = nullptr;
     std::vector<FormGrid*> specialityGrids_;
     std::vector<DataRowsModel*> specialityModels_;

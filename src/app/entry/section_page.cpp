@@ -2,7 +2,6 @@
 
 #include "app/entry/data_rows_model.h"
 #include "app/widgets/form_grid.h"
-#include "core/db/stored_query.h"
 #include "core/form/codes.h"
 
 #include <QBoxLayout>
@@ -47,21 +46,17 @@ void SectionPage::setStudyForm(int vo) {
 
 void SectionPage::connectGrid(FormGrid* grid) {
     connect(grid, &FormGrid::left, this, &SectionPage::gridLeft);
+    connect(grid, &FormGrid::pasteRequested, this, [this, grid](const QModelIndex& from, const QString& text) {
+        grid->view()->endEdit();
+        if (auto* model = qobject_cast<DataRowsModel*>(grid->model())) {
+            const QString refused = model->paste(from, text, sectionId_);
+            if (!refused.isEmpty()) emit pasteRefused(refused);
+        }
+    });
     if (auto* model = qobject_cast<DataRowsModel*>(grid->model())) {
         connect(model, &DataRowsModel::entryRefused, this, &SectionPage::refused);
         connect(model, &DataRowsModel::databaseError, this, &SectionPage::databaseError);
     }
-}
-
-void addRecord(const db::Database& db, int institution, int section, int vo) {
-    const std::vector<std::string> params = {std::to_string(institution), std::to_string(form::kFormId),
-                                             std::to_string(vo), std::to_string(section)};
-    bool missing = false;
-    {
-        auto q = db::openStoredQuery(db, "Q_Count_Primary_Add", params);
-        missing = q.step();
-    }
-    if (missing) db::execStoredQuery(db, "Q_Primary_Add", params);
 }
 
 }  // namespace kmt3::app

@@ -55,6 +55,8 @@ signals:
     // A message of the value-entry rule or the database, for the window.
     void refused(const QString& message);
     void databaseError(const QString& message);
+    // A paste left cells out: one message listing them.
+    void pasteRefused(const QString& message);
 
 protected:
     // The radio group "Выберите форму обучения" with these items, added to
@@ -69,9 +71,5 @@ private:
     QString caption_;
     QButtonGroup* radio_ = nullptr;
 };
-
-// Creates the missing total rows of a section for an institution and form
-// of study.
-void addRecord(const db::Database& db, int institution, int section, int vo);
 
 }  // namespace kmt3::app

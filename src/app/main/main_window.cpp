@@ -9,6 +9,7 @@
 #include "core/db/db_error.h"
 #include "core/db/institutions.h"
 #include "core/db/startup.h"
+#include "core/entry/totals_recomputation.h"
 #include "core/form/codes.h"
 #include "core/platform/last_institution.h"
 
@@ -254,6 +255,15 @@ void MainWindow::connectPage(SectionPage* page) {
     connect(page, &SectionPage::gridLeft, this, &MainWindow::checkBrowse);
     connect(page, &SectionPage::refused, this, &MainWindow::showMessage);
     connect(page, &SectionPage::databaseError, this, &MainWindow::showDatabaseError);
+    connect(page, &SectionPage::pasteRefused, this, [this](const QString& text) {
+        dialogs().message(this, text, QStringLiteral("Сообщение"), UserDialogs::Icon::Warning);
+    });
+    if (auto* fixed = qobject_cast<FixedPage*>(page)) {
+        connect(fixed, &FixedPage::specialityRowsChanged, this, [this] {
+            checkBrowse();
+            pageChange();
+        });
+    }
 }
 
 void MainWindow::showMessage(const QString& text) { dialogs().message(this, text, kError, UserDialogs::Icon::Error); }
@@ -292,6 +302,12 @@ void MainWindow::pageChange() {
         inPageChange_ = false;
         return;
     }
+    // Leaving a page of speciality rows rebuilds the totals it fed, whatever
+    // took the user away (another page, form of study or institution).
+    if (pendingTotals_) {
+        recomputeTotals(pendingTotals_->first, pendingTotals_->second);
+        pendingTotals_.reset();
+    }
     page->setUpdatesEnabled(false);
     const int tag = page->sectionId();
     if (tag == 1 || tag == 2 || (tag >= 15 && tag <= 18)) {
@@ -304,9 +320,10 @@ void MainWindow::pageChange() {
     pal.setColor(QPalette::WindowText, voColor(vo_));
     PanelInfo->setPalette(pal);
     try {
-        if (inst != nullptr && db_.isOpen())
+        if (inst != nullptr && db_.isOpen()) {
             page->bind(inst->id, vo_);
-        else
+            if (page->onSpecialityPage()) pendingTotals_ = std::make_pair(inst->id, vo_);
+        } else
             page->clear();
     } catch (const std::exception& e) {
         page->clear();
@@ -322,11 +339,24 @@ void MainWindow::checkBrowse() {
     // End a pending edit: post what was typed.
     for (auto* grid : page->grids())
         if (grid != nullptr) grid->view()->endEdit();
+    if (page->onSpecialityPage()) recomputeTotals(currentInstitution(), vo_);
+}
+
+void MainWindow::recomputeTotals(int institution, int vo) {
+    if (institution < 0 || !db_.isOpen()) return;
+    try {
+        entry::updateDataR(db_, institution, vo);
+    } catch (const std::exception& e) {
+        showDatabaseError(QString::fromUtf8(e.what()));
+    }
 }
 
 void MainWindow::currentInst(int id) { writeLastInstitution(folder_.lastInstitutionFile(), id); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Nothing typed is lost: post a pending edit, rebuild the totals.
+    checkBrowse();
+    if (pendingTotals_) recomputeTotals(pendingTotals_->first, pendingTotals_->second);
     if (const auto* inst = List_Inst->current()) currentInst(inst->id);
     db_.close();
     QMainWindow::closeEvent(event);

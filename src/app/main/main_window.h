@@ -9,6 +9,8 @@
 #include <QStyle>
 
 #include <map>
+#include <optional>
+#include <utility>
 #include <memory>
 
 class QAction;
@@ -77,6 +79,7 @@ private:
     void connectPage(SectionPage* page);
     void showMessage(const QString& text);
     void showDatabaseError(const QString& text);
+    void recomputeTotals(int institution, int vo);
 
     ProgramFolder folder_;
     Settings settings_;
@@ -87,6 +90,8 @@ private:
     int vo_ = 0;
     bool shown_ = false;
     bool inPageChange_ = false;
+    // The institution and form of study of a speciality page last bound.
+    std::optional<std::pair<int, int>> pendingTotals_;
 
     QToolBar* bar_ = nullptr;
     std::map<QString, QAction*> commands_;

@@ -4,7 +4,12 @@
 #include "app/widgets/form_grid_delegate.h"
 #include "app/widgets/multi_level_header.h"
 
+#include "app/widgets/grid_roles.h"
+#include "core/entry/clipboard_block.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QShortcut>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -37,7 +42,11 @@ FormGridView::FormGridView(QWidget* parent) : QTableView(parent) {
     frozenHeader_ = new MultiLevelHeader(frozen_);
     frozen_->setHorizontalHeader(frozenHeader_);
     frozenHeader_->followHeights(header_);
-    frozen_->setItemDelegate(delegate_);
+    // The overlay draws with a delegate of its own: an editor belongs to the
+    // view that opened it.
+    auto* frozenDelegate = new FormGridDelegate(frozen_);
+    frozen_->setItemDelegate(frozenDelegate);
+    connect(frozenDelegate, &FormGridDelegate::ellipsisClicked, delegate_, &FormGridDelegate::ellipsisClicked);
     frozen_->setFocusPolicy(Qt::NoFocus);
     frozen_->verticalHeader()->hide();
     frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
@@ -143,6 +152,11 @@ void FormGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 void FormGridView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) {
+        // The grid widget handles the clipboard.
+        event->ignore();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
         // Enter acts as Tab.
         const QModelIndex next = moveCursor(MoveNext, event->modifiers());
@@ -154,6 +168,16 @@ void FormGridView::keyPressEvent(QKeyEvent* event) {
 }
 
 FormGrid::FormGrid(QWidget* parent) : QWidget(parent), view_(new FormGridView(this)) {
+    auto* copy = new QShortcut(QKeySequence::Copy, view_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this, [this] {
+        QGuiApplication::clipboard()->setText(selectionText());
+    });
+    auto* paste = new QShortcut(QKeySequence::Paste, view_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(paste, &QShortcut::activated, this, [this] {
+        const QModelIndex from = view_->currentIndex();
+        const QString text = QGuiApplication::clipboard()->text();
+        if (from.isValid() && !text.isEmpty()) emit pasteRequested(from, text);
+    });
     footer_ = new FooterBar(view_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -188,6 +212,41 @@ void FormGrid::setModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::rowsInserted, footer_, repaint);
         connect(model, &QAbstractItemModel::rowsRemoved, footer_, repaint);
     }
+}
+
+QString FormGrid::selectionText() const {
+    const auto* model = view_->model();
+    if (model == nullptr) return {};
+    QModelIndexList selected = view_->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() && view_->currentIndex().isValid()) selected << view_->currentIndex();
+    if (selected.isEmpty()) return {};
+    int top = selected.front().row(), bottom = top, left = selected.front().column(), right = left;
+    for (const auto& i : selected) {
+        top = std::min(top, i.row());
+        bottom = std::max(bottom, i.row());
+        left = std::min(left, i.column());
+        right = std::max(right, i.column());
+    }
+    std::vector<std::vector<entry::CopiedCell>> cells;
+    for (int r = top; r <= bottom; ++r) {
+        std::vector<entry::CopiedCell> line;
+        for (int c = left; c <= right; ++c) {
+            const QModelIndex i = model->index(r, c);
+            if (!view_->selectionModel()->isSelected(i) && i != view_->currentIndex()) {
+                line.emplace_back(std::monostate{});
+                continue;
+            }
+            const QVariant raw = i.data(RawValueRole);
+            if (raw.isValid())
+                line.emplace_back(raw.toDouble());
+            else if (i.data(ShadeRole).toInt() == static_cast<int>(CellShade::ShadedX))
+                line.emplace_back(std::monostate{});
+            else
+                line.emplace_back(i.data(Qt::DisplayRole).toString().toStdString());
+        }
+        cells.push_back(std::move(line));
+    }
+    return QString::fromStdString(entry::formatClipboardBlock(cells));
 }
 
 void FormGrid::setColumnWidth(int column, int width) {

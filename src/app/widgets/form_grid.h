@@ -66,9 +66,14 @@ public:
     bool isFooterVisible() const;
     QString footerText(int column) const;
 
+    // The selected cells as clipboard text (values with comma decimals).
+    QString selectionText() const;
+
 signals:
     // Focus left the grid (not into its own editor).
     void left();
+    // Ctrl+V: the clipboard's text is to be pasted from this cell on.
+    void pasteRequested(const QModelIndex& from, const QString& text);
 
 private:
     FormGridView* view_;

@@ -79,6 +79,11 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
             emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
             return true;
         }
+        // The keypad's decimal key types the decimal comma.
+        if ((key->modifiers() & Qt::KeypadModifier) && (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma)) {
+            editor->insert(QStringLiteral(","));
+            return true;
+        }
         const QString text = key->text();
         if (keyFilter_ && text.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const QChar typed = text.front();

@@ -12,6 +12,9 @@ enum GridRole {
     FooterRole,
     // bool: the cell carries the ellipsis button of a row menu.
     EllipsisRole,
+    // double: the stored value of a value cell (invalid for captions and
+    // empty values), for copying.
+    RawValueRole,
 };
 
 enum class CellShade {
