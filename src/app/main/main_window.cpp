@@ -1,12 +1,21 @@
 #include "app/main/main_window.h"
 
+#include "app/checks/protocol_panel.h"
+#include "app/checks/protocol_source.h"
 #include "app/entry/built_page.h"
+#include "app/entry/data_rows_model.h"
 #include "app/entry/fixed_page.h"
 #include "app/main/institution_selector.h"
 #include "app/main/user_dialogs.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
+#include "core/checks/check_messages.h"
+#include "core/checks/check_run.h"
 #include "core/db/db_error.h"
+#include "core/entry/classifier_pages.h"
+#include "core/platform/paths.h"
+#include "reports/report_preview.h"
+#include "reports/report_renderer.h"
 #include "core/db/institutions.h"
 #include "core/db/startup.h"
 #include "core/entry/totals_recomputation.h"
@@ -19,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QWheelEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -76,13 +87,18 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, QWidget* parent)
     cxPageControl1 = new QTabWidget(cxSplitter1);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     cxPageControl1->setUsesScrollButtons(true);
-    Panel_ReportVerification = new QWidget(cxSplitter1);
+    protocol_ = new ProtocolPanel(cxSplitter1);
+    Panel_ReportVerification = protocol_;
     Panel_ReportVerification->setObjectName(QStringLiteral("Panel_ReportVerification"));
-    Panel_ReportVerification->resize(Panel_ReportVerification->width(), 192);
+    protocol_->setFrameStyle(QFrame::Box);
+    connect(protocol_, &ProtocolPanel::closeRequested, this, &MainWindow::hideProtocol);
+    connect(protocol_, &ProtocolPanel::violationActivated, this, &MainWindow::goToViolation);
     cxSplitter1->addWidget(cxPageControl1);
     cxSplitter1->addWidget(Panel_ReportVerification);
     cxSplitter1->setStretchFactor(0, 1);
     cxSplitter1->setStretchFactor(1, 0);
+    cxSplitter1->setSizes({600, 192});
+    qApp->installEventFilter(this);
     layout->addWidget(cxSplitter1, 1);
     setCentralWidget(central);
 
@@ -158,7 +174,9 @@ void MainWindow::buildCommandBar() {
     addMenu(bar_, QStringLiteral("dxBarSubItem2"), QStringLiteral("Печатные формы"), QStyle::SP_FileIcon,
             {menuCommand(QStringLiteral("dxBarButtonReport"), QStringLiteral("Отчет"), false)});
     addMenu(bar_, QStringLiteral("dxBarSubItem3"), QStringLiteral("Контроль"), QStyle::SP_DialogApplyButton,
-            {menuCommand(QStringLiteral("dxBarButtonControl"), QStringLiteral("Протокол контроля"), false)});
+            {menuCommand(QStringLiteral("dxBarButtonControl"), QStringLiteral("Протокол контроля"), true)});
+    connect(commands_[QStringLiteral("dxBarButtonControl")], &QAction::triggered, this,
+            &MainWindow::dxBarButtonControlClick);
     bar_->addSeparator();
     addMenu(bar_, QStringLiteral("dxBarSubItem4"), QStringLiteral("Справка"), QStyle::SP_DialogHelpButton,
             {menuCommand(QStringLiteral("dxBarButtonHelp"), QStringLiteral("Содержание F1"), false),
@@ -349,6 +367,180 @@ void MainWindow::recomputeTotals(int institution, int vo) {
     } catch (const std::exception& e) {
         showDatabaseError(QString::fromUtf8(e.what()));
     }
+}
+
+void MainWindow::hideProtocol() {
+    protocol_->hide();
+    protocol_->clear();
+}
+
+namespace {
+
+UserDialogs::Icon iconOf(checks::MessageIcon icon) {
+    switch (icon) {
+    case checks::MessageIcon::Information: return UserDialogs::Icon::Information;
+    case checks::MessageIcon::Warning: return UserDialogs::Icon::Warning;
+    case checks::MessageIcon::Error: return UserDialogs::Icon::Error;
+    }
+    return UserDialogs::Icon::None;
+}
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+void MainWindow::dxBarButtonControlClick() {
+    checkBrowse();
+    const int inst = currentInstitution();
+    if (inst < 0 || !db_.isOpen()) return;
+    checks::CheckRunResult result;
+    try {
+        result = checks::runChecksForInstitution(db_, inst);
+    } catch (const std::exception& e) {
+        showDatabaseError(QString::fromUtf8(e.what()));
+        return;
+    }
+    switch (result.outcome) {
+    case checks::CheckOutcome::NoData:
+        // The protocol view stays as it was.
+        if (result.message)
+            dialogs().message(this, qs(result.message->text), qs(result.message->caption), iconOf(result.message->icon));
+        return;
+    case checks::CheckOutcome::Clean:
+    case checks::CheckOutcome::Violations: reportErr(false, std::move(result.records)); return;
+    }
+}
+
+bool MainWindow::reportErr(bool allInstitutions, std::vector<checks::ProtocolRecord> records) {
+    reports::Dataset data;
+    try {
+        data = loadProtocol(db_, currentInstitution(), allInstitutions);
+    } catch (const std::exception& e) {
+        showDatabaseError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (data.rows.empty()) {
+        if (!allInstitutions) {
+            dialogs().message(this, qs(checks::kNoErrorsMessage), qs(checks::kMessageCaption),
+                              UserDialogs::Icon::Information);
+            if (protocol_->isVisible()) hideProtocol();
+        }
+        return false;
+    }
+    QString error;
+    const auto tpl = reports::loadTemplate(QString::fromStdString(toUtf8(folder_.protocolTemplate())), &error);
+    if (!tpl) {
+        dialogs().message(this, error, kError, UserDialogs::Icon::Error);
+        return false;
+    }
+    QStringList names;
+    for (const auto& r : records) {
+        QString name;
+        for (const auto& e : db::listInstitutions(db_))
+            if (e.id == r.id) name = QString::fromStdString(e.name);
+        names << name;
+    }
+    QMap<QString, QString> variables;
+    variables.insert(QStringLiteral("FORM"), kCaption);
+    protocol_->showProtocol(reports::renderReport(*tpl, data, variables), std::move(records), names);
+    protocol_->show();
+    return true;
+}
+
+bool MainWindow::checkOutputXMLforFIL() {
+    checks::GateResult gate;
+    try {
+        gate = checks::checkOutputXmlForFil(db_);
+    } catch (const std::exception& e) {
+        showDatabaseError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (gate.message)
+        dialogs().message(this, qs(gate.message->text), qs(gate.message->caption), iconOf(gate.message->icon));
+    if (gate.showProtocolOfAll) reportErr(true, std::move(gate.records));
+    return gate.pass;
+}
+
+bool MainWindow::checkOutputXML() {
+    checks::GateResult gate;
+    try {
+        gate = checks::checkOutputXml(db_, currentParent());
+    } catch (const std::exception& e) {
+        showDatabaseError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    headWithoutData_ = gate.headWithoutData;
+    if (gate.message)
+        dialogs().message(this, qs(gate.message->text), qs(gate.message->caption), iconOf(gate.message->icon));
+    if (gate.showProtocolOfAll) reportErr(true, std::move(gate.records));
+    return gate.pass;
+}
+
+void MainWindow::goToViolation(const checks::ProtocolRecord& record) {
+    checkBrowse();
+    // The cell the rule names first: "Раздел 2.3 Графа 3 строка 01 …",
+    // "Строка 02 графа 3 …", "Графа 5 строка 04 …".
+    const QString rule = QString::fromStdString(record.name);
+    int section = record.section;
+    static const QRegularExpression sectionText(QStringLiteral("Раздел (\\d+(?:\\.\\d+)*)"));
+    if (const auto m = sectionText.match(rule); section == 0 && m.hasMatch())
+        for (int s = 1; s <= form::kSectionCount; ++s)
+            if (qs(form::sectionNumber(s)) == m.captured(1)) section = s;
+    static const QRegularExpression columnText(QStringLiteral("[Гг]рафа (\\d+)"));
+    static const QRegularExpression rowText(QStringLiteral("[Сс\\x{0063}]трок[аи] (\\d+)"));
+    const auto columnMatch = columnText.match(rule);
+    const auto rowMatch = rowText.match(rule);
+    const int column = columnMatch.hasMatch() ? columnMatch.captured(1).toInt() : 0;
+    const int row = record.strk > 0 ? record.strk : rowMatch.hasMatch() ? rowMatch.captured(1).toInt() : 0;
+
+    SectionPage* page = this->page(section);
+    if (page == nullptr) return;
+    if (record.id != currentInstitution()) List_Inst->locate(record.id);
+    cxPageControl1->setCurrentWidget(page);
+    if (record.vo > 0) page->setStudyForm(record.vo);
+    auto* fixed = qobject_cast<FixedPage*>(page);
+    if (fixed != nullptr) {
+        const auto* classifier = record.dicVal != 0 ? entry::classifierPageForRow(section, row) : nullptr;
+        fixed->setInnerIndex(classifier != nullptr ? classifier->innerPage : fixed->totalsIndex());
+    }
+    pageChange();
+    // The grid and the cell.
+    for (auto* grid : page->grids()) {
+        auto* model = qobject_cast<DataRowsModel*>(grid != nullptr ? grid->model() : nullptr);
+        if (model == nullptr) continue;
+        const int r = model->rowOf(row, record.dicVal);
+        if (r < 0) continue;
+        int c = 0;
+        for (std::size_t i = 0; i < model->columns().size(); ++i)
+            if (model->columns()[i].kind == GridColumn::Kind::Value && model->columns()[i].valueColumn == column)
+                c = static_cast<int>(i);
+        if (c == 0)
+            for (std::size_t i = 0; i < model->columns().size(); ++i)
+                if (model->columns()[i].kind == GridColumn::Kind::Value) {
+                    c = static_cast<int>(i);
+                    break;
+                }
+        grid->view()->setFocus();
+        grid->view()->setCurrentIndex(model->index(r, c));
+        grid->view()->scrollTo(model->index(r, c));
+        return;
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Every turn of the wheel over the window also scrolls the protocol.
+    // An event passed on to the parents is counted once.
+    if (event->type() == QEvent::Wheel && protocol_->isVisible()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool seen = wheel == lastWheel_ && wheel->timestamp() == lastWheelTime_;
+        if (!seen && widget != nullptr && widget->window() == this && !protocol_->preview()->isAncestorOf(widget)) {
+            lastWheel_ = wheel;
+            lastWheelTime_ = wheel->timestamp();
+            protocol_->preview()->scrollBy(wheel->angleDelta().y());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::currentInst(int id) { writeLastInstitution(folder_.lastInstitutionFile(), id); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/checks/protocol_record.h"
 #include "core/db/database.h"
 #include "core/form/form_description.h"
 #include "core/platform/program_folder.h"
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <memory>
 
 class QAction;
@@ -23,6 +25,7 @@ class QToolButton;
 namespace kmt3::app {
 
 class InstitutionSelector;
+class ProtocolPanel;
 class SectionPage;
 struct PageEnv;
 
@@ -45,6 +48,18 @@ public:
     // Remembers the institution in "Temp.txt".
     void currentInst(int id);
 
+    // "Протокол контроля": checks the selected institution and shows the
+    // protocol, or the message that there is nothing to show.
+    void dxBarButtonControlClick();
+    // The gates before output: true when no institution's figures violate a
+    // ratio; otherwise the message and the protocol of every institution.
+    bool checkOutputXMLforFIL();
+    bool checkOutputXML();
+    bool headWithoutData() const { return headWithoutData_; }
+    // Switches to the page, form of study, inner page and cell of a violation.
+    void goToViolation(const checks::ProtocolRecord& record);
+    ProtocolPanel* protocol() const { return protocol_; }
+
     const db::Database& database() const { return db_; }
     const form::FormDescription& description() const { return description_; }
     const ProgramFolder& folder() const { return folder_; }
@@ -65,6 +80,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void formShow();
@@ -80,6 +96,10 @@ private:
     void showMessage(const QString& text);
     void showDatabaseError(const QString& text);
     void recomputeTotals(int institution, int vo);
+    // Shows the protocol of T_ERROR (of one institution or of all); false
+    // when it has no row.
+    bool reportErr(bool allInstitutions, std::vector<checks::ProtocolRecord> records);
+    void hideProtocol();
 
     ProgramFolder folder_;
     Settings settings_;
@@ -90,6 +110,10 @@ private:
     int vo_ = 0;
     bool shown_ = false;
     bool inPageChange_ = false;
+    bool headWithoutData_ = false;
+    ProtocolPanel* protocol_ = nullptr;
+    const QEvent* lastWheel_ = nullptr;
+    quint64 lastWheelTime_ = 0;
     // The institution and form of study of a speciality page last bound.
     std::optional<std::pair<int, int>> pendingTotals_;
 
