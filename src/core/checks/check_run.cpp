@@ -51,8 +51,8 @@ std::vector<CheckRow> readRows(db::Statement& st) {
         r.section = st.getInt(2);
         r.row = st.getInt(3);
         r.dicVal = st.getInt(4);
-        for (std::size_t i = 0; i < r.values.size(); ++i)
-            r.values[i] = st.getOptionalDouble(static_cast<int>(5 + i)).value_or(0.0);
+        // The engine reads a NULL (a database edited by hand) as 0.
+        for (std::size_t i = 0; i < r.values.size(); ++i) r.values[i] = st.getDouble(static_cast<int>(5 + i));
         rows.push_back(r);
     }
     return rows;
@@ -62,10 +62,7 @@ std::vector<CheckRow> readRows(db::Statement& st) {
 class CheckSource {
 public:
     explicit CheckSource(const db::Database& db)
-        : totals_(db.prepare(kTotalRowsSql)),
-          specialities_(db.prepare(kSpecialityRowsSql)),
-          insert_(db.prepare("INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")) {}
+        : db_(db), totals_(db.prepare(kTotalRowsSql)), specialities_(db.prepare(kSpecialityRowsSql)) {}
 
     CheckData load(int institutionId, int formId) {
         return CheckData(read(totals_, institutionId, formId), read(specialities_, institutionId, formId));
@@ -77,10 +74,14 @@ public:
     }
 
     void append(const Protocol& records) {
+        if (records.empty()) return;
+        if (!insert_)
+            insert_ = db_.prepare("INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         for (const ProtocolRecord& r : records) {
-            insert_.reset();
-            insert_.bindAll(r.id, r.formId, r.vo, r.section, r.strk, r.dicVal, r.name, r.err);
-            insert_.exec();
+            insert_->reset();
+            insert_->bindAll(r.id, r.formId, r.vo, r.section, r.strk, r.dicVal, r.name, r.err);
+            insert_->exec();
         }
     }
 
@@ -91,12 +92,17 @@ private:
         return readRows(st);
     }
 
+    const db::Database& db_;
     db::Statement totals_;
     db::Statement specialities_;
-    db::Statement insert_;
+    std::optional<db::Statement> insert_;
 };
 
-void emptyProtocol(const db::Database& db) { db.execScript("DELETE FROM T_ERROR;"); }
+// An empty T_ERROR is left alone: a run that finds nothing then writes
+// nothing, and costs no write to the file.
+void emptyProtocol(const db::Database& db) {
+    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_ERROR)", 0) != 0) db.execScript("DELETE FROM T_ERROR;");
+}
 
 // Empties T_ERROR and checks each institution in turn; the caller's
 // transaction makes it one change.
