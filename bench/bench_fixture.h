@@ -25,14 +25,6 @@ inline const std::filesystem::path& generatedDatabase(int branches, int speciali
     db::createDatabase(file, kPassword, KMT3_DATA_DIR, db::DatabaseType::Head);
     {
         auto db = db::Database::open(file, kPassword);
-        // Speciality rows need dictionary entries: a database built before the
-        // dictionaries are part of data/ gets a few made-up ones.
-        for (int type = 1; type <= 4; ++type) {
-            if (db.scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1", 0, type) > 0) continue;
-            for (int i = 1; i <= 40; ++i)
-                db.exec("INSERT INTO T_DICTIONARY (ID_DIC, DIC_TYPE, KOD, NAME) VALUES (?1, ?2, ?3, ?4)",
-                        type * 1000 + i, type, std::to_string(100 + i), "Запись " + std::to_string(i));
-        }
         datagen::GenOptions o;
         o.branches = branches;
         o.specialities = specialities;

@@ -4,6 +4,7 @@
 #include "cli/db_command.h"
 #include "cli/gate_command.h"
 #include "cli/gen_command.h"
+#include "cli/totals_command.h"
 
 namespace kmt3::cli {
 
@@ -11,6 +12,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> list;
     list.push_back(std::make_unique<DbCommand>());
     list.push_back(std::make_unique<GenCommand>());
+    list.push_back(std::make_unique<TotalsCommand>());
     list.push_back(std::make_unique<CheckCommand>());
     list.push_back(std::make_unique<GateCommand>());
     return list;

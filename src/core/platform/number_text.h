@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kmt3 {
 
@@ -8,5 +9,14 @@ namespace kmt3 {
 // form): general format, up to 15 significant digits, no thousands
 // separator, a comma as the decimal separator: 12, 12,5, 1E20, 1E-5.
 std::string formatValue(double value);
+
+// A value as a grid shows it under a display mask: "0" a whole number,
+// "0.0" one decimal, "0.00" two …, halves rounded away from zero, comma
+// decimals. An empty mask shows the value in general format.
+std::string formatWithMask(double value, std::string_view mask);
+
+// The number of decimals a mask keeps (digits after its "."), or -1 for an
+// empty mask (no rounding).
+int maskDecimals(std::string_view mask);
 
 }  // namespace kmt3

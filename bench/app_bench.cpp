@@ -1,0 +1,102 @@
+// The main window: start-up until it is shown, and a page change on a
+// speciality page with 300 rows, each beside the bare read of the same rows.
+
+#include "app/entry/section_page.h"
+#include "app/main/main_window.h"
+#include "app/main/user_dialogs.h"
+#include "bench_fixture.h"
+#include "core/db/db_builder.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+using namespace kmt3;
+
+namespace {
+
+// A program folder whose head institution has 300 speciality rows in row 1
+// of section 2.1.1 (form of study 1), besides full generated figures.
+const std::filesystem::path& folder300() {
+    static const std::filesystem::path dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / "kmt3-bench-app";
+        std::filesystem::remove_all(d);
+        std::filesystem::create_directories(d);
+        std::filesystem::copy_file(bench::generatedDatabase(0, 5), d / "DBKMT3.mdb");
+        auto db = db::Database::open(d / "DBKMT3.mdb", bench::kPassword);
+        db.exec("DELETE FROM T_DATA WHERE ID = 1 AND ID_SECTION = 3 AND ID_VO = 1 AND ID_ROW = 1 AND DIC_VAL <> 0");
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5) "
+                "SELECT 1, 22, 1, 3, 1, ID_DIC, 10, 5 FROM T_DICTIONARY WHERE DIC_TYPE = 1 LIMIT 300");
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5) "
+                "SELECT 1, 22, 1, 3, 1, ID_DIC, 10, 5 FROM T_DICTIONARY WHERE DIC_TYPE = 2 LIMIT 300 - "
+                "(SELECT count(*) FROM T_DATA WHERE ID = 1 AND ID_SECTION = 3 AND ID_VO = 1 AND ID_ROW = 1 "
+                "AND DIC_VAL <> 0)");
+        return d;
+    }();
+    return dir;
+}
+
+const char* kSpecialityRows = "ID = 1 AND ID_SECTION = 3 AND ID_VO = 1 AND ID_ROW = 1 AND DIC_VAL <> 0";
+
+void BM_BareRead_Institution(benchmark::State& state) {
+    auto db = db::Database::open(folder300() / "DBKMT3.mdb", bench::kPassword);
+    for (auto _ : state) benchmark::DoNotOptimize(bench::bareRead(db, "ID = 1"));
+}
+BENCHMARK(BM_BareRead_Institution)->Unit(benchmark::kMillisecond);
+
+void BM_StartupToMainWindowShown(benchmark::State& state) {
+    const ProgramFolder folder{folder300()};
+    for (auto _ : state) {
+        app::MainWindow window(folder, Settings{});
+        window.resize(1400, 900);
+        window.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.currentInstitution());
+        window.close();
+    }
+}
+BENCHMARK(BM_StartupToMainWindowShown)->Unit(benchmark::kMillisecond);
+
+void BM_BareRead_300SpecialityRows(benchmark::State& state) {
+    auto db = db::Database::open(folder300() / "DBKMT3.mdb", bench::kPassword);
+    std::int64_t rows = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(rows = bench::bareRead(db, kSpecialityRows));
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_BareRead_300SpecialityRows)->Unit(benchmark::kMillisecond);
+
+void BM_PageChange_300SpecialityRows(benchmark::State& state) {
+    app::MainWindow window(ProgramFolder{folder300()}, Settings{});
+    window.resize(1400, 900);
+    window.show();
+    QApplication::processEvents();
+    auto* page = window.page(3);
+    auto* other = window.page(6);
+    for (auto _ : state) {
+        // Away and back: the second change binds the 300 rows.
+        state.PauseTiming();
+        window.pageControl()->setCurrentWidget(other);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        window.pageControl()->setCurrentWidget(page);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PageChange_300SpecialityRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns about every top-level window.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QApplication app(argc, argv);
+    app::setDialogs(std::make_unique<app::RecordingDialogs>());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

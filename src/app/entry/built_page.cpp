@@ -1,0 +1,160 @@
+#include "app/entry/built_page.h"
+
+#include "app/entry/data_rows_model.h"
+#include "app/entry/entry_rules.h"
+#include "app/widgets/form_grid.h"
+#include "app/widgets/form_grid_delegate.h"
+#include "core/entry/add_record.h"
+#include "core/entry/data_rows.h"
+#include "core/entry/read_only_cells.h"
+#include "core/form/codes.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kmt3::app {
+
+namespace {
+
+QLabel* headingLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMinimumHeight(25);
+    label->setFrameShape(QFrame::StyledPanel);
+    return label;
+}
+
+std::vector<DataRowsModel::Row> asRows(std::vector<entry::DataRow> rows) {
+    std::vector<DataRowsModel::Row> out;
+    out.reserve(rows.size());
+    for (auto& r : rows) out.push_back({std::move(r), {}});
+    return out;
+}
+
+}  // namespace
+
+BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidget* parent)
+    : SectionPage(env, section.id, QString::fromStdString(section.name), parent) {
+    setObjectName(QStringLiteral("cxTab%1").arg(section.id));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    const int id = section.id;
+    auto* heading = headingLabel(QString::fromStdString(section.heading()), this);
+    heading->setObjectName(QStringLiteral("lblName_%1").arg(id));
+    layout->addWidget(heading);
+    if ((id >= 3 && id <= 7) || (id >= 10 && id <= 14))
+        addStudyFormGroup(layout, {QStringLiteral("Очная"), QStringLiteral("Очно-заочная (вечерняя)"),
+                                   QStringLiteral("Заочная"), QStringLiteral("Экстернат")});
+    else if (id == 8 || id == 9)
+        addStudyFormGroup(layout, {QStringLiteral("Очная")});
+
+    model_ = new DataRowsModel(env.db, env.description, this);
+    if (!section.appendix) {
+        grid_ = makeGrid(model_, env.description.columns(id), this);
+        layout->addWidget(grid_, 1);
+    } else {
+        auto* splitter = new QSplitter(Qt::Vertical, this);
+        splitter->setObjectName(QStringLiteral("cxSplitter_%1_Appendix").arg(id));
+        splitter->setHandleWidth(8);
+        splitter->setChildrenCollapsible(false);
+        splitter->setOpaqueResize(true);
+        grid_ = makeGrid(model_, env.description.columns(id), splitter);
+        splitter->addWidget(grid_);
+        auto* lower = new QWidget(splitter);
+        auto* lowerLayout = new QVBoxLayout(lower);
+        lowerLayout->setContentsMargins(0, 0, 0, 0);
+        lowerLayout->setSpacing(0);
+        auto* panel = new QFrame(lower);
+        panel->setObjectName(QStringLiteral("Panel_%1_Appendix").arg(id));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumHeight(30);
+        auto* panelLayout = new QVBoxLayout(panel);
+        panelLayout->setContentsMargins(4, 1, 4, 1);
+        panelLayout->setSpacing(0);
+        auto* caption = new QLabel(QString::fromStdString(section.appendix->caption), panel);
+        caption->setObjectName(QStringLiteral("lblName_%1_Appendix").arg(id));
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        caption->setWordWrap(true);
+        caption->setMinimumHeight(15);
+        auto* okei = new QLabel(QString::fromStdString(section.appendix->okei), panel);
+        okei->setObjectName(QStringLiteral("lblOKEI_%1_Appendix").arg(id));
+        okei->setWordWrap(true);
+        panelLayout->addWidget(caption);
+        panelLayout->addWidget(okei);
+        lowerLayout->addWidget(panel);
+        appendixModel_ = new DataRowsModel(env.db, env.description, this);
+        appendixGrid_ = makeGrid(appendixModel_, env.description.appendixColumns(id), lower);
+        appendixGrid_->setObjectName(QStringLiteral("DBGrid_%1_Appendix").arg(id));
+        lowerLayout->addWidget(appendixGrid_, 1);
+        splitter->addWidget(lower);
+        splitter->setSizes({300, 200});
+        splitter->setStretchFactor(0, 0);
+        splitter->setStretchFactor(1, 1);
+        layout->addWidget(splitter, 1);
+    }
+    grid_->setObjectName(QStringLiteral("DBGrid_%1").arg(id));
+
+    // Locked cells of the main table: drawn shaded with "X", no typing.
+    const int sectionId = id;
+    model_->setCellRule([this, sectionId](const entry::DataRow& row, int gridColumn, int) {
+        const bool listed = entry::isReadOnlyCell(env_.description.readOnlyCells(sectionId), row.key.row, gridColumn);
+        return listed ? CellState{CellShade::ShadedX, true} : CellState{};
+    });
+}
+
+FormGrid* BuiltPage::makeGrid(DataRowsModel* model, const std::vector<form::FormColumn>& description,
+                              QWidget* parent) {
+    auto* grid = new FormGrid(parent);
+    model->setColumns(columnsFromDescription(description, &unknown_));
+    grid->setModel(model);
+    int frozen = 0;
+    for (std::size_t i = 0; i < model->columns().size(); ++i) {
+        const auto& c = model->columns()[i];
+        grid->setColumnWidth(static_cast<int>(i), c.width);
+        if (c.tooltip) frozen = static_cast<int>(i) + 1;
+    }
+    grid->setFrozenColumns(frozen);
+    const int sectionId = this->sectionId();
+    grid->view()->gridDelegate()->setKeyFilter([sectionId](QChar c) { return filterKey(c, sectionId); });
+    connectGrid(grid);
+    return grid;
+}
+
+void BuiltPage::bind(int institution, int vo) {
+    const int id = sectionId();
+    entry::addRecord(env_.db, institution, form::kFormId, id, vo);
+    auto rows = entry::loadTotalRows(env_.db, institution, form::kFormId, vo, id);
+    const int maxMain = env_.description.maxMainRow(id);
+    std::vector<entry::DataRow> main, appendix;
+    for (const auto& r : rows) {
+        if (r.key.row <= maxMain) main.push_back(r);
+        if (appendixModel_ != nullptr && r.key.row >= env_.description.minAppendixRow(id)) appendix.push_back(r);
+    }
+    model_->setRows(asRows(std::move(main)));
+    if (appendixModel_ != nullptr) appendixModel_->setRows(asRows(std::move(appendix)));
+}
+
+void BuiltPage::clear() {
+    model_->clear();
+    if (appendixModel_ != nullptr) appendixModel_->clear();
+}
+
+std::vector<FormGrid*> BuiltPage::grids() const {
+    std::vector<FormGrid*> list{grid_};
+    if (appendixGrid_ != nullptr) list.push_back(appendixGrid_);
+    return list;
+}
+
+}  // namespace kmt3::app

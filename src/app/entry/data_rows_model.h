@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/entry/grid_column.h"
+#include "app/widgets/grid_roles.h"
+#include "core/db/database.h"
+#include "core/entry/data_rows.h"
+#include "core/entry/paste_block.h"
+#include "core/form/form_description.h"
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <vector>
+
+namespace kmt3::app {
+
+// How a cell is drawn and whether it takes typing.
+struct CellState {
+    CellShade shade = CellShade::None;
+    bool locked = false;
+};
+
+// Rows of T_DATA in a grid: the total rows of a section (with their row
+// names) or the speciality rows of one row (with their dictionary entries).
+// Typed values go through the value-entry rule and straight into the
+// database; a refusal is reported through entryRefused.
+class DataRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Row {
+        entry::DataRow data;
+        QString dicName;  // speciality rows only
+    };
+    // For a value cell: its state; the grid column is 1-based.
+    using CellRule = std::function<CellState(const entry::DataRow& row, int gridColumn, int valueColumn)>;
+
+    DataRowsModel(const db::Database& db, const form::FormDescription& description, QObject* parent = nullptr);
+
+    void setColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn>& columns() const { return columns_; }
+    void setRows(std::vector<Row> rows);
+    const std::vector<Row>& rows() const { return rows_; }
+    void clear();
+    void setCellRule(CellRule rule) { cellRule_ = std::move(rule); }
+    // A footer under the grid: this text under the first column and the sum
+    // of each value column (or fixedFooter's text for the columns it names).
+    void setFooter(const QString& firstColumnText, std::map<int, QString> fixedFooter = {});
+    // The row whose ID_ROW (total rows) or DIC_VAL (speciality rows) is this.
+    int rowOf(int idRow, int dicVal) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    CellState cellState(int row, int column) const;
+
+    // Pastes a block of clipboard text from this cell on: every cell goes
+    // through the key filter and value entry as if typed, locked cells are
+    // skipped; accepted values are written in one transaction. Returns the
+    // message listing what was refused (empty when everything went in).
+    QString paste(const QModelIndex& from, const QString& text, int sectionId);
+
+signals:
+    void entryRefused(const QString& message);
+    void databaseError(const QString& message);
+
+private:
+    QString valueText(const Row& row, const GridColumn& column) const;
+    QString sumText(int column) const;
+
+    const db::Database& db_;
+    const form::FormDescription& description_;
+    std::vector<GridColumn> columns_;
+    std::vector<Row> rows_;
+    CellRule cellRule_;
+    bool footer_ = false;
+    QString footerFirst_;
+    std::map<int, QString> footerFixed_;
+};
+
+}  // namespace kmt3::app

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/entry/fixed_page_design.h"
+#include "app/entry/data_rows_model.h"
+#include "app/entry/section_page.h"
+
+class QTabWidget;
+
+namespace kmt3::app {
+
+class ClassifierWindow;
+class DataRowsModel;
+
+// A designed page of a section with speciality rows: inner pages of
+// speciality rows (one per row that has them) and a page of total rows.
+class FixedPage : public SectionPage {
+    Q_OBJECT
+public:
+    FixedPage(const PageEnv& env, const FixedPageDesign& design, QWidget* parent = nullptr);
+
+    void bind(int institution, int vo) override;
+    void clear() override;
+    int innerIndex() const override;
+    void setInnerIndex(int index) override;
+    bool onSpecialityPage() const override;
+    std::vector<FormGrid*> grids() const override;
+
+    const FixedPageDesign& design() const { return design_; }
+    QTabWidget* innerPages() const { return inner_; }
+    // The row of the speciality page shown, 0 on the totals page.
+    int currentRow() const;
+    FormGrid* specialityGrid(int innerIndex) const;
+    DataRowsModel* specialityModel(int innerIndex) const;
+    FormGrid* totalsGrid() const { return totalsGrid_; }
+    DataRowsModel* totalsModel() const { return totalsModel_; }
+    FormGrid* appendixGrid() const { return appendixGrid_; }
+    DataRowsModel* appendixModel() const { return appendixModel_; }
+    int totalsIndex() const { return static_cast<int>(design_.inner.size()) - 1; }
+
+    // The row menu of the speciality grids ("Добавить запись", "Удалить запись").
+    void showRowMenu(const QModelIndex& index, const QPoint& globalPos);
+    // "Добавить запись": the classifier of the inner page shown, modal.
+    void addNewRecClick();
+    ClassifierWindow* createClassifier();
+    // "Удалить запись": the current speciality row, after the question.
+    void delRecClick();
+
+signals:
+    // Speciality rows were deleted: the window recomputes the totals.
+    void specialityRowsChanged();
+
+private:
+    QWidget* makeInnerPage(const FixedInnerPage& page, int index);
+    FormGrid* makeSpecialityGrid(QWidget* parent, int row);
+    FormGrid* makeTotalsGrid(QWidget* parent);
+    std::vector<GridColumn> valueColumns(bool speciality) const;
+
+    const FixedPageDesign& design_;
+    int boundInstitution_ = -1;
+    int boundVo_ = 0;
+    QTabWidget* inner_ = nullptr;
+    std::vector<FormGrid*> specialityGrids_;
+    std::vector<DataRowsModel*> specialityModels_;
+    FormGrid* totalsGrid_ = nullptr;
+    DataRowsModel* totalsModel_ = nullptr;
+    FormGrid* appendixGrid_ = nullptr;
+    DataRowsModel* appendixModel_ = nullptr;
+};
+
+}  // namespace kmt3::app

@@ -1,0 +1,88 @@
+#include "app/main/branch_name_dialog.h"
+
+#include "app/main/user_dialogs.h"
+#include "core/db/db_error.h"
+#include "core/db/startup.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace kmt3::app {
+
+namespace {
+
+// The name stays on one line: Enter adds nothing.
+class OneLineMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        QPlainTextEdit::insertFromMimeData(source);
+        // Pasted line breaks would give a name of several lines.
+        QString text = toPlainText();
+        if (text.contains(QLatin1Char('\n'))) setPlainText(text.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    }
+};
+
+}  // namespace
+
+BranchNameDialog::BranchNameDialog(const db::Database& db, QWidget* parent) : QDialog(parent), db_(db) {
+    const QString title = QStringLiteral("Введите наименование филиала");
+    setWindowTitle(title);
+    auto* heading = new QLabel(title, this);
+    heading->setAlignment(Qt::AlignCenter);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    cxMemoNameFil = new OneLineMemo(this);
+    cxMemoNameFil->setObjectName(QStringLiteral("cxMemoNameFil"));
+    cxMemoNameFil->setTabChangesFocus(true);
+    auto* btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    auto* btnClose = new QPushButton(QStringLiteral("Отмена"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(cxMemoNameFil);
+    layout->addLayout(buttons);
+    resize(420, 180);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    connect(btnSave, &QPushButton::clicked, this, &BranchNameDialog::btnSaveClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void BranchNameDialog::btnSaveClick() {
+    try {
+        if (!db::saveBranchOwnRecord(db_, cxMemoNameFil->toPlainText().toStdString())) {
+            dialogs().message(this, QString::fromUtf8(db::kBranchNameEmptyMessage), QStringLiteral("Ошибка"),
+                              UserDialogs::Icon::Error);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dialogs().message(this, QString::fromUtf8(e.what()), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
+        return;
+    }
+    setEnabled(false);
+    emit saved();
+}
+
+}  // namespace kmt3::app

@@ -1,0 +1,61 @@
+// kmt3: the program.
+
+#include "app/main/branch_name_dialog.h"
+#include "app/main/main_window.h"
+#include "app/main/user_dialogs.h"
+#include "core/db/startup.h"
+#include "front/program_setup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPointer>
+
+using namespace kmt3;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KMT-3"));
+    QApplication::setApplicationVersion(QStringLiteral(KMT3_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Форма № КМТ-3 (2012)"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("The program folder."),
+                                       QStringLiteral("PATH"));
+    parser.addOption(dirOption);
+    parser.process(app);
+
+    const ProgramFolder folder =
+        front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
+    const Settings settings = front::loadSettings(folder);
+
+    db::Database db;
+    const auto outcome = db::runStartup(folder, settings, db);
+    switch (outcome.window) {
+    case db::StartWindow::None:
+        app::dialogs().message(nullptr, QString::fromUtf8(outcome.errorMessage), QStringLiteral("Ошибка"),
+                               app::UserDialogs::Icon::Error);
+        return 0;
+    case db::StartWindow::Main: {
+        db.close();
+        auto* window = new app::MainWindow(folder, settings);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->showMaximized();
+        return app.exec();
+    }
+    case db::StartWindow::BranchName: {
+        app::BranchNameDialog dialog(db);
+        QObject::connect(&dialog, &app::BranchNameDialog::saved, [&] {
+            // The dialog stays behind the main window; closing the main
+            // window closes it and so ends the program.
+            auto* window = new app::MainWindow(folder, settings);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(window, &QObject::destroyed, &dialog, &QDialog::reject);
+            window->showMaximized();
+        });
+        return dialog.exec() == QDialog::Accepted ? 0 : 0;
+    }
+    }
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "app/widgets/form_grid.h"
+
+#include "app/widgets/footer_bar.h"
+#include "app/widgets/form_grid_delegate.h"
+#include "app/widgets/multi_level_header.h"
+
+#include "app/widgets/grid_roles.h"
+#include "core/entry/clipboard_block.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QShortcut>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kmt3::app {
+
+FormGridView::FormGridView(QWidget* parent) : QTableView(parent) {
+    // The form's column widths are those of a compact grid font.
+    QFont f = font();
+    f.setPointSizeF(std::max(7.0, f.pointSizeF() - 1.0));
+    setFont(f);
+    header_ = new MultiLevelHeader(this);
+    setHorizontalHeader(header_);
+    delegate_ = new FormGridDelegate(this);
+    setItemDelegate(delegate_);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    frozen_ = new QTableView(this);
+    frozen_->setFont(f);
+    frozenHeader_ = new MultiLevelHeader(frozen_);
+    frozen_->setHorizontalHeader(frozenHeader_);
+    frozenHeader_->followHeights(header_);
+    // The overlay draws with a delegate of its own: an editor belongs to the
+    // view that opened it.
+    auto* frozenDelegate = new FormGridDelegate(frozen_);
+    frozen_->setItemDelegate(frozenDelegate);
+    connect(frozenDelegate, &FormGridDelegate::ellipsisClicked, delegate_, &FormGridDelegate::ellipsisClicked);
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->verticalHeader()->hide();
+    frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setWordWrap(false);
+    frozen_->setTextElideMode(Qt::ElideRight);
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    frozen_->hide();
+    viewport()->stackUnder(frozen_);
+
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(header_, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section < frozenCount_) {
+            frozen_->setColumnWidth(section, size);
+            updateFrozenGeometry();
+        }
+    });
+    connect(header_, &MultiLevelHeader::heightsChanged, this, [this] {
+        updateGeometries();
+        updateFrozenGeometry();
+    });
+}
+
+void FormGridView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    frozen_->setModel(model);
+    frozen_->setSelectionModel(selectionModel());
+    header_->refreshLayout();
+    frozenHeader_->refreshLayout();
+    syncFrozenColumns();
+}
+
+void FormGridView::setFrozenColumns(int count) {
+    frozenCount_ = count;
+    syncFrozenColumns();
+}
+
+void FormGridView::syncFrozenColumns() {
+    const int n = model() != nullptr ? model()->columnCount() : 0;
+    for (int c = 0; c < n; ++c) {
+        frozen_->setColumnHidden(c, c >= frozenCount_);
+        if (c < frozenCount_) frozen_->setColumnWidth(c, columnWidth(c));
+    }
+    frozen_->setVisible(frozenCount_ > 0 && n > 0);
+    updateFrozenGeometry();
+}
+
+bool FormGridView::endEdit() {
+    if (state() != EditingState) return false;
+    QWidget* editor = indexWidget(currentIndex());
+    if (editor == nullptr) return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+int FormGridView::columnX(int column) const {
+    const int base = viewport()->x();
+    if (column < frozenCount_) return frozen_->x() + frozen_->columnViewportPosition(column);
+    return base + columnViewportPosition(column);
+}
+
+void FormGridView::updateFrozenGeometry() {
+    int width = 0;
+    for (int c = 0; c < frozenCount_; ++c) width += columnWidth(c);
+    frozen_->setGeometry(viewport()->x(), frameWidth(), width, viewport()->height() + horizontalHeader()->height());
+    frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+}
+
+void FormGridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    updateFrozenGeometry();
+}
+
+void FormGridView::updateGeometries() {
+    QTableView::updateGeometries();
+    if (frozen_ != nullptr) updateFrozenGeometry();
+}
+
+QModelIndex FormGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    QModelIndex current = QTableView::moveCursor(action, modifiers);
+    // Keep the cursor's cell out from under the frozen columns.
+    if (frozenCount_ > 0 && current.isValid() && current.column() >= frozenCount_ &&
+        (action == MoveLeft || action == MovePrevious)) {
+        int frozenWidth = 0;
+        for (int c = 0; c < frozenCount_; ++c) frozenWidth += columnWidth(c);
+        const int x = visualRect(current).topLeft().x();
+        if (x < frozenWidth) {
+            const int newValue = horizontalScrollBar()->value() + x - frozenWidth;
+            horizontalScrollBar()->setValue(newValue);
+        }
+    }
+    return current;
+}
+
+void FormGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (index.column() >= frozenCount_) QTableView::scrollTo(index, hint);
+}
+
+void FormGridView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) {
+        // The grid widget handles the clipboard.
+        event->ignore();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+        // Enter acts as Tab.
+        const QModelIndex next = moveCursor(MoveNext, event->modifiers());
+        if (next.isValid()) setCurrentIndex(next);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+FormGrid::FormGrid(QWidget* parent) : QWidget(parent), view_(new FormGridView(this)) {
+    auto* copy = new QShortcut(QKeySequence::Copy, view_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this, [this] {
+        QGuiApplication::clipboard()->setText(selectionText());
+    });
+    auto* paste = new QShortcut(QKeySequence::Paste, view_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(paste, &QShortcut::activated, this, [this] {
+        const QModelIndex from = view_->currentIndex();
+        const QString text = QGuiApplication::clipboard()->text();
+        if (from.isValid() && !text.isEmpty()) emit pasteRequested(from, text);
+    });
+    footer_ = new FooterBar(view_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+    layout->addWidget(footer_);
+    footer_->hide();
+    auto repaintFooter = [this] {
+        if (footer_->isVisible()) footer_->update();
+    };
+    connect(view_->horizontalScrollBar(), &QAbstractSlider::valueChanged, footer_, repaintFooter);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, footer_, repaintFooter);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool inside = now != nullptr && (now == view_ || view_->isAncestorOf(now));
+        if (hadFocus_ && !inside) {
+            hadFocus_ = false;
+            emit left();
+        } else if (inside) {
+            hadFocus_ = true;
+        }
+    });
+}
+
+void FormGrid::setModel(QAbstractItemModel* model) {
+    if (view_->model() != nullptr) disconnect(view_->model(), nullptr, footer_, nullptr);
+    view_->setModel(model);
+    if (model != nullptr) {
+        auto repaint = [this] { footer_->update(); };
+        connect(model, &QAbstractItemModel::headerDataChanged, footer_, repaint);
+        connect(model, &QAbstractItemModel::dataChanged, footer_, repaint);
+        connect(model, &QAbstractItemModel::modelReset, footer_, repaint);
+        connect(model, &QAbstractItemModel::rowsInserted, footer_, repaint);
+        connect(model, &QAbstractItemModel::rowsRemoved, footer_, repaint);
+    }
+}
+
+QString FormGrid::selectionText() const {
+    const auto* model = view_->model();
+    if (model == nullptr) return {};
+    QModelIndexList selected = view_->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() && view_->currentIndex().isValid()) selected << view_->currentIndex();
+    if (selected.isEmpty()) return {};
+    int top = selected.front().row(), bottom = top, left = selected.front().column(), right = left;
+    for (const auto& i : selected) {
+        top = std::min(top, i.row());
+        bottom = std::max(bottom, i.row());
+        left = std::min(left, i.column());
+        right = std::max(right, i.column());
+    }
+    std::vector<std::vector<entry::CopiedCell>> cells;
+    for (int r = top; r <= bottom; ++r) {
+        std::vector<entry::CopiedCell> line;
+        for (int c = left; c <= right; ++c) {
+            const QModelIndex i = model->index(r, c);
+            if (!view_->selectionModel()->isSelected(i) && i != view_->currentIndex()) {
+                line.emplace_back(std::monostate{});
+                continue;
+            }
+            const QVariant raw = i.data(RawValueRole);
+            if (raw.isValid())
+                line.emplace_back(raw.toDouble());
+            else if (i.data(ShadeRole).toInt() == static_cast<int>(CellShade::ShadedX))
+                line.emplace_back(std::monostate{});
+            else
+                line.emplace_back(i.data(Qt::DisplayRole).toString().toStdString());
+        }
+        cells.push_back(std::move(line));
+    }
+    return QString::fromStdString(entry::formatClipboardBlock(cells));
+}
+
+void FormGrid::setColumnWidth(int column, int width) {
+    view_->setColumnWidth(column, width);
+    if (column < view_->frozenColumns()) view_->frozenView()->setColumnWidth(column, width);
+}
+
+void FormGrid::setFooterVisible(bool visible) { footer_->setVisible(visible); }
+
+bool FormGrid::isFooterVisible() const { return footer_->isVisible(); }
+
+QString FormGrid::footerText(int column) const { return footer_->text(column); }
+
+}  // namespace kmt3::app

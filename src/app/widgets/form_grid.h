@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QTableView>
+#include <QWidget>
+
+namespace kmt3::app {
+
+class FooterBar;
+class FormGridDelegate;
+class MultiLevelHeader;
+
+// The table view of a FormGrid: multi-level titles and N frozen leading
+// columns drawn by an overlay view that shares the model and selection.
+class FormGridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit FormGridView(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+    void setFrozenColumns(int count);
+    int frozenColumns() const { return frozenCount_; }
+    QTableView* frozenView() const { return frozen_; }
+    MultiLevelHeader* multiLevelHeader() const { return header_; }
+    FormGridDelegate* gridDelegate() const { return delegate_; }
+
+    // Ends a pending edit: posts what was typed. False when none was open.
+    bool endEdit();
+    bool isEditing() const { return state() == EditingState; }
+
+    // The x of a column's left edge in this widget's coordinates, wherever
+    // it is drawn (frozen or scrolled), for the footer.
+    int columnX(int column) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
+
+private:
+    void updateFrozenGeometry();
+    void syncFrozenColumns();
+
+    QTableView* frozen_ = nullptr;
+    MultiLevelHeader* header_ = nullptr;
+    MultiLevelHeader* frozenHeader_ = nullptr;
+    FormGridDelegate* delegate_ = nullptr;
+    int frozenCount_ = 0;
+};
+
+// The grid widget every data grid of the program uses: the view and an
+// optional footer row whose texts come from the model
+// (headerData(column, Qt::Horizontal, FooterRole)).
+class FormGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormGrid(QWidget* parent = nullptr);
+
+    FormGridView* view() const { return view_; }
+    void setModel(QAbstractItemModel* model);
+    QAbstractItemModel* model() const { return view_->model(); }
+    void setFrozenColumns(int count) { view_->setFrozenColumns(count); }
+    void setColumnWidth(int column, int width);
+    void setFooterVisible(bool visible);
+    bool isFooterVisible() const;
+    QString footerText(int column) const;
+
+    // The selected cells as clipboard text (values with comma decimals).
+    QString selectionText() const;
+
+signals:
+    // Focus left the grid (not into its own editor).
+    void left();
+    // Ctrl+V: the clipboard's text is to be pasted from this cell on.
+    void pasteRequested(const QModelIndex& from, const QString& text);
+
+private:
+    FormGridView* view_;
+    FooterBar* footer_;
+    bool hadFocus_ = false;
+};
+
+}  // namespace kmt3::app

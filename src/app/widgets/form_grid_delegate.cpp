@@ -1,0 +1,114 @@
+#include "app/widgets/form_grid_delegate.h"
+
+#include "app/widgets/grid_roles.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kmt3::app {
+
+FormGridDelegate::FormGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QRect FormGridDelegate::ellipsisRect(const QRect& cell) {
+    const int w = std::min(18, cell.width() / 3);
+    return QRect(cell.right() - w, cell.top() + 1, w, cell.height() - 2);
+}
+
+void FormGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto shade = static_cast<CellShade>(index.data(ShadeRole).toInt());
+    if (shade == CellShade::None) {
+        QStyleOptionViewItem opt = option;
+        if (index.data(EllipsisRole).toBool()) opt.rect.setRight(ellipsisRect(option.rect).left() - 1);
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (index.data(EllipsisRole).toBool()) {
+            QStyleOptionButton button;
+            button.rect = ellipsisRect(option.rect);
+            button.text = QStringLiteral("…");
+            button.state = QStyle::State_Enabled | QStyle::State_Raised;
+            QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+        }
+        return;
+    }
+    // A locked cell: the light 3-D face, black text.
+    painter->save();
+    painter->fillRect(option.rect, option.palette.color(QPalette::Button));
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1, Qt::DotLine));
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+    painter->setPen(Qt::black);
+    painter->setFont(option.font);
+    if (shade == CellShade::ShadedX) {
+        // "X" ten pixels left of the right edge, at the top.
+        const QRect r(option.rect.right() - 10, option.rect.top(), 10, option.rect.height());
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("X"));
+    } else {
+        const QRect r = option.rect.adjusted(2, 0, -3, 0);
+        painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+    }
+    painter->restore();
+}
+
+QWidget* FormGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    const QVariant align = index.data(Qt::TextAlignmentRole);
+    editor->setAlignment(align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignRight | Qt::AlignVCenter);
+    editor->installEventFilter(const_cast<FormGridDelegate*>(this));
+    return editor;
+}
+
+void FormGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(index.data(Qt::EditRole).toString());
+}
+
+void FormGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) model->setData(index, line->text(), Qt::EditRole);
+}
+
+bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (editor != nullptr && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter acts as Tab: post the value and move on.
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+            return true;
+        }
+        // The keypad's decimal key types the decimal comma.
+        if ((key->modifiers() & Qt::KeypadModifier) && (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma)) {
+            editor->insert(QStringLiteral(","));
+            return true;
+        }
+        const QString text = key->text();
+        if (keyFilter_ && text.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const QChar typed = text.front();
+            if (typed == QChar(8)) return QStyledItemDelegate::eventFilter(object, event);  // Backspace
+            const QChar passed = keyFilter_(typed);
+            if (passed.isNull()) return true;
+            if (passed != typed) {
+                editor->insert(QString(passed));
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+bool FormGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonRelease && index.data(EllipsisRole).toBool()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (ellipsisRect(option.rect).contains(mouse->position().toPoint())) {
+            emit ellipsisClicked(index, mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+}  // namespace kmt3::app

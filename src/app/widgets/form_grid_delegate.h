@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QKeyEvent;
+
+namespace kmt3::app {
+
+// Draws locked cells (shaded, with "X" where the form has one), the
+// ellipsis button of a row menu, and edits values in a line editor whose
+// keys pass through the grid's key filter.
+class FormGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit FormGridDelegate(QObject* parent = nullptr);
+
+    // Returns the character to pass on for a typed one, or a null QChar to
+    // drop it.
+    using KeyFilter = std::function<QChar(QChar)>;
+    void setKeyFilter(KeyFilter filter) { keyFilter_ = std::move(filter); }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+    static QRect ellipsisRect(const QRect& cell);
+
+signals:
+    void ellipsisClicked(const QModelIndex& index, const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    KeyFilter keyFilter_;
+};
+
+}  // namespace kmt3::app

@@ -1,0 +1,210 @@
+#include "app/widgets/multi_level_header.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <QTextOption>
+
+#include <algorithm>
+
+namespace kmt3::app {
+
+namespace {
+constexpr int kPadding = 3;
+
+QStringList levelsOf(const QString& title) { return title.split(QLatin1Char('|')); }
+}  // namespace
+
+MultiLevelHeader::MultiLevelHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+    connect(this, &QHeaderView::sectionResized, this, [this] {
+        computeHeights();
+        updateGeometry();
+        viewport()->update();
+    });
+    connect(this, &QHeaderView::sectionCountChanged, this, &MultiLevelHeader::refreshLayout);
+}
+
+void MultiLevelHeader::setModel(QAbstractItemModel* model) {
+    if (this->model() != nullptr) disconnect(this->model(), nullptr, this, nullptr);
+    QHeaderView::setModel(model);
+    if (model != nullptr) {
+        // Titles change with the model; footers (another role) do not matter here.
+        connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
+            if (o == Qt::Horizontal) refreshLayout();
+        });
+        connect(model, &QAbstractItemModel::modelReset, this, &MultiLevelHeader::refreshLayout);
+    }
+    refreshLayout();
+}
+
+void MultiLevelHeader::refreshLayout() {
+    computeCells();
+    computeHeights();
+    updateGeometry();
+    viewport()->update();
+}
+
+void MultiLevelHeader::computeCells() {
+    cells_.clear();
+    const int n = model() != nullptr ? model()->columnCount(rootIndex()) : 0;
+    QVector<QStringList> titles(n);
+    levels_ = 1;
+    for (int c = 0; c < n; ++c) {
+        titles[c] = levelsOf(model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        levels_ = std::max(levels_, static_cast<int>(titles[c].size()));
+    }
+    // Upper levels: a caption merges with its right neighbour when both
+    // share it and everything above it.
+    for (int level = 0; level < levels_ - 1; ++level) {
+        int c = 0;
+        while (c < n) {
+            const QStringList& t = titles[c];
+            const int own = static_cast<int>(t.size());
+            // A column whose title ends above this level is covered by its
+            // stretched last caption; nothing to draw here.
+            if (level >= own - 1) {
+                ++c;
+                continue;
+            }
+            const bool stretches = level == own - 2;  // its last caption before the number
+            int last = c;
+            while (last + 1 < n) {
+                const QStringList& u = titles[last + 1];
+                const int uOwn = static_cast<int>(u.size());
+                if (level >= uOwn - 1) break;
+                if ((level == uOwn - 2) != stretches) break;
+                bool same = true;
+                for (int l = 0; l <= level && same; ++l) same = u[l] == t[l];
+                if (!same) break;
+                ++last;
+            }
+            cells_.push_back(Cell{c, last, level, stretches ? levels_ - 2 : level, t[level]});
+            c = last + 1;
+        }
+    }
+    // Bottom level: the column's number, never merged.
+    for (int c = 0; c < n; ++c) {
+        const QStringList& t = titles[c];
+        if (t.size() == 1 && levels_ > 1) {
+            // A one-level title fills the whole height.
+            cells_.push_back(Cell{c, c, 0, levels_ - 1, t.front()});
+        } else {
+            cells_.push_back(Cell{c, c, levels_ - 1, levels_ - 1, t.back()});
+        }
+    }
+}
+
+QFont MultiLevelHeader::fittingFont(const QString& text, int width) const {
+    // Words wrap at blanks; a cell whose longest word is wider than the
+    // cell takes a smaller font (down to 6 points) rather than cutting it.
+    QFont f = font();
+    const int avail = width - 2 * kPadding;
+    const auto words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qreal size = f.pointSizeF(); size >= 6.0; size -= 0.5) {
+        f.setPointSizeF(size);
+        const QFontMetrics fm(f);
+        bool fits = true;
+        for (const auto& w : words) fits = fits && fm.horizontalAdvance(w) <= avail;
+        if (fits) return f;
+    }
+    return f;
+}
+
+int MultiLevelHeader::textHeight(const QString& text, int width) const {
+    const QFontMetrics fm(fittingFont(text, width));
+    const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - 2 * kPadding), 10000),
+                                    Qt::AlignCenter | Qt::TextWordWrap, text);
+    return r.height() + 2 * kPadding;
+}
+
+void MultiLevelHeader::followHeights(MultiLevelHeader* master) {
+    master_ = master;
+    connect(master, &MultiLevelHeader::heightsChanged, this, [this] {
+        computeHeights();
+        updateGeometry();
+        viewport()->update();
+    });
+    refreshLayout();
+}
+
+void MultiLevelHeader::computeHeights() {
+    if (master_ != nullptr) {
+        levelHeights_ = master_->levelHeights();
+        levelHeights_.resize(levels_);
+        return;
+    }
+    const int minimum = QFontMetrics(font()).height() + 2 * kPadding;
+    levelHeights_.fill(minimum, levels_);
+    auto width = [this](const Cell& cell) {
+        int w = 0;
+        for (int s = cell.firstSection; s <= cell.lastSection; ++s)
+            if (!isSectionHidden(s)) w += sectionSize(s);
+        return w;
+    };
+    // Single-level cells first, then stretched cells add to their last level.
+    for (const auto& cell : cells_)
+        if (cell.firstLevel == cell.lastLevel && width(cell) > 0)
+            levelHeights_[cell.firstLevel] = std::max(levelHeights_[cell.firstLevel], textHeight(cell.text, width(cell)));
+    for (const auto& cell : cells_) {
+        if (cell.firstLevel == cell.lastLevel || width(cell) == 0) continue;
+        int have = 0;
+        for (int l = cell.firstLevel; l <= cell.lastLevel; ++l) have += levelHeights_[l];
+        const int need = textHeight(cell.text, width(cell));
+        if (need > have) levelHeights_[cell.lastLevel] += need - have;
+    }
+    emit heightsChanged();
+}
+
+QSize MultiLevelHeader::sizeHint() const {
+    QSize s = QHeaderView::sizeHint();
+    int h = 0;
+    for (const int l : levelHeights_) h += l;
+    s.setHeight(std::max(h, QFontMetrics(font()).height() + 2 * kPadding));
+    return s;
+}
+
+QRect MultiLevelHeader::cellRect(const Cell& cell) const {
+    int left = -1, right = -1;
+    for (int s = cell.firstSection; s <= cell.lastSection; ++s) {
+        if (isSectionHidden(s)) continue;
+        const int x = sectionViewportPosition(s);
+        if (left < 0) left = x;
+        right = x + sectionSize(s);
+    }
+    if (left < 0) return {};
+    int top = 0;
+    for (int l = 0; l < cell.firstLevel; ++l) top += levelHeights_.value(l);
+    int height = 0;
+    for (int l = cell.firstLevel; l <= cell.lastLevel; ++l) height += levelHeights_.value(l);
+    return QRect(left, top, right - left, height);
+}
+
+void MultiLevelHeader::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setClipRect(event->rect());
+    for (const auto& cell : cells_) {
+        const QRect rect = cellRect(cell);
+        if (rect.isEmpty() || !rect.intersects(event->rect())) continue;
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = cell.firstSection;
+        opt.state |= QStyle::State_Enabled;
+        opt.text.clear();
+        opt.position = QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, &painter, this);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.setFont(fittingFont(cell.text, rect.width()));
+        painter.drawText(rect.adjusted(kPadding, kPadding / 2, -kPadding, -kPadding / 2),
+                         Qt::AlignCenter | Qt::TextWordWrap, cell.text);
+        // Grid lines between merged cells, as on the printed form.
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+}
+
+}  // namespace kmt3::app

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QVector>
+
+namespace kmt3::app {
+
+// A horizontal header whose column titles have several levels separated by
+// "|": "Выпуск|всего|8". Neighbouring columns that share the same upper
+// levels are drawn under one merged cell; a title with fewer levels than its
+// neighbours stretches its last caption down to the bottom level, which
+// always holds the column's number.
+class MultiLevelHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit MultiLevelHeader(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    void setModel(QAbstractItemModel* model) override;
+    // Recomputes the levels and heights from the model's titles.
+    void refreshLayout();
+
+    struct Cell {
+        int firstSection;  // logical (= visual: columns are never moved)
+        int lastSection;
+        int firstLevel;
+        int lastLevel;
+        QString text;
+    };
+    // The merged cells, as computed for the current titles (for tests too).
+    const QVector<Cell>& cells() const { return cells_; }
+    int levelCount() const { return levels_; }
+    const QVector<int>& levelHeights() const { return levelHeights_; }
+
+    // The header of a frozen overlay takes its level heights from the main
+    // header, so both draw their levels at the same heights.
+    void followHeights(MultiLevelHeader* master);
+
+signals:
+    void heightsChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void paintSection(QPainter*, const QRect&, int) const override {}
+
+private:
+    void computeCells();
+    void computeHeights();
+    QRect cellRect(const Cell& cell) const;
+    int textHeight(const QString& text, int width) const;
+    QFont fittingFont(const QString& text, int width) const;
+
+    MultiLevelHeader* master_ = nullptr;
+    QVector<Cell> cells_;
+    QVector<int> levelHeights_;
+    int levels_ = 1;
+};
+
+}  // namespace kmt3::app

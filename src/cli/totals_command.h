@@ -1,0 +1,17 @@
+#pragma once
+
+#include "cli/command.h"
+
+namespace kmt3::cli {
+
+// kmt3-cli totals: recompute the total rows of the speciality sections
+// (UpdateDataR) for one institution and form of study.
+class TotalsCommand : public Command {
+public:
+    std::string name() const override { return "totals"; }
+    std::string summary() const override { return "recompute the total rows from the speciality rows"; }
+    std::string usage() const override;
+    int run(Context& ctx, Args& args) override;
+};
+
+}  // namespace kmt3::cli

@@ -1,0 +1,70 @@
+#include "core/entry/speciality_rows.h"
+
+#include "core/db/db_error.h"
+#include "core/entry/classifier_pages.h"
+#include "core/form/codes.h"
+
+namespace kmt3::entry {
+
+namespace {
+
+bool voAllowed(int section, int vo) {
+    switch (form::sectionForms(section)) {
+    case form::SectionForms::FullTimeOnly: return vo == form::kVoFullTime;
+    case form::SectionForms::AllFour: return vo != form::kVoNone && form::isValidVo(vo);
+    case form::SectionForms::NoSplit: return vo == form::kVoNone;
+    }
+    return false;
+}
+
+// KOD_NAME of an entry as the page's dictionary shows it; empty when the
+// dictionary does not have it.
+std::string entryKodName(const db::Database& db, const ClassifierPage& page, int idDic) {
+    // The query name comes from our own table of pages, never from outside.
+    db::Statement st = db.prepare("SELECT KOD_NAME FROM \"" + std::string(page.dictionary) + "\" WHERE ID_DIC = ?1");
+    st.bind(1, idDic);
+    return st.step() ? st.getText(0) : std::string();
+}
+
+std::string duplicateMessage(const std::string& kodName, int idDic) {
+    const std::string what = kodName.empty() ? "с кодом справочника " + std::to_string(idDic) : "«" + kodName + "»";
+    return "Запись " + what + " уже есть в списке.";
+}
+
+}  // namespace
+
+DuplicateSpecialityError::DuplicateSpecialityError(const std::string& kodName, int idDic)
+    : std::runtime_error(duplicateMessage(kodName, idDic)), kodName_(kodName), idDic_(idDic) {}
+
+RowKey addSpeciality(const db::Database& db, int institution, int vo, int section, int row, int idDic) {
+    const ClassifierPage* page = classifierPageForRow(section, row);
+    if (page == nullptr)
+        throw std::invalid_argument("row " + std::to_string(row) + " of section " + std::to_string(section) +
+                                    " has no speciality rows");
+    if (!voAllowed(section, vo))
+        throw std::invalid_argument("section " + std::to_string(section) + " is not filled in for form of study " +
+                                    std::to_string(vo));
+    if (idDic == 0) throw std::invalid_argument("a speciality row needs a dictionary entry");
+    const RowKey key{institution, form::kFormId, vo, section, row, idDic};
+    try {
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                key.id, key.formId, key.vo, key.section, key.row, key.dicVal);
+    } catch (const db::DbError&) {
+        // The unique key of T_DATA refuses a second row with the same entry;
+        // any other refusal (an unknown institution) goes up as it is.
+        if (loadRow(db, key)) throw DuplicateSpecialityError(entryKodName(db, *page, idDic), idDic);
+        throw;
+    }
+    return key;
+}
+
+bool deleteSpeciality(const db::Database& db, const RowKey& key) {
+    if (key.dicVal == 0) throw std::invalid_argument("a total row is not a speciality row");
+    db.exec("DELETE FROM T_DATA WHERE ID = ?1 AND ID_FORM = ?2 AND ID_VO = ?3 AND ID_SECTION = ?4 AND ID_ROW = ?5 "
+            "AND DIC_VAL = ?6",
+            key.id, key.formId, key.vo, key.section, key.row, key.dicVal);
+    return db.changes() > 0;
+}
+
+}  // namespace kmt3::entry

@@ -1,0 +1,89 @@
+#include "core/entry/value_entry.h"
+
+#include "core/platform/number_text.h"
+
+#include <charconv>
+#include <string>
+
+namespace kmt3::entry {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool allDigits(std::string_view text) {
+    for (const char c : text)
+        if (!isDigit(c)) return false;
+    return true;
+}
+
+// Adds one unit in the last place of a string of digits ("129" → "130",
+// "99" → "100").
+void incrementDigits(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+// The decimal text "int.frac" as the nearest double (from_chars rounds
+// correctly, so what the user typed is what is stored).
+double toDouble(const std::string& intPart, const std::string& fracPart) {
+    std::string text = intPart.empty() ? "0" : intPart;
+    if (!fracPart.empty()) text += "." + fracPart;
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+}  // namespace
+
+std::string_view EntryResult::message() const {
+    switch (error) {
+    case EntryError::None: return {};
+    case EntryError::TooLong: return kTooLongMessage;
+    case EntryError::BadFormat: return kBadFormatMessage;
+    }
+    return {};
+}
+
+int characterCount(std::string_view text) {
+    int count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+EntryResult parseEntry(std::string_view typed, std::string_view displayMask) {
+    if (typed.empty()) return {EntryError::None, 0.0};
+    if (characterCount(typed) > kMaxEntryLength) return {EntryError::TooLong, 0.0};
+
+    const auto comma = typed.find(',');
+    const std::string_view intText = typed.substr(0, comma);
+    const std::string_view fracText = comma == std::string_view::npos ? std::string_view{} : typed.substr(comma + 1);
+    if (!allDigits(intText) || !allDigits(fracText) || intText.size() + fracText.size() == 0)
+        return {EntryError::BadFormat, 0.0};
+
+    std::string intPart(intText);
+    std::string fracPart(fracText);
+    const int decimals = comma == std::string_view::npos ? -1 : maskDecimals(displayMask);
+    if (decimals >= 0 && fracPart.size() > static_cast<std::size_t>(decimals)) {
+        // Round the typed digits as the mask's formatter does: half away
+        // from zero on the first dropped digit.
+        const bool up = fracPart[static_cast<std::size_t>(decimals)] >= '5';
+        fracPart.resize(static_cast<std::size_t>(decimals));
+        if (up) {
+            std::string digits = (intPart.empty() ? "0" : intPart) + fracPart;
+            incrementDigits(digits);
+            intPart = digits.substr(0, digits.size() - fracPart.size());
+            fracPart = digits.substr(digits.size() - fracPart.size());
+        }
+    }
+    return {EntryError::None, toDouble(intPart, fracPart)};
+}
+
+}  // namespace kmt3::entry

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string_view>
+
+namespace kmt3::entry {
+
+// Texts of the two refusals of value entry; both are shown with the caption
+// kEntryErrorCaption and the error icon.
+inline constexpr std::string_view kEntryErrorCaption = "Ошибка";
+inline constexpr std::string_view kTooLongMessage = "Значение превышает предельно допустимое.";
+inline constexpr std::string_view kBadFormatMessage = "Неверный формат или значение вне допустимого диапазона";
+
+// The longest text a value cell takes, in characters (signs and comma count).
+inline constexpr int kMaxEntryLength = 10;
+
+enum class EntryError {
+    None,
+    TooLong,    // nothing is stored, the field keeps its previous value
+    BadFormat,  // the caller puts back the value read from the database
+};
+
+struct EntryResult {
+    EntryError error = EntryError::None;
+    double value = 0;  // the value to store when accepted
+
+    bool accepted() const { return error == EntryError::None; }
+    // The text of the message box; empty when accepted.
+    std::string_view message() const;
+};
+
+// Value entry, the same for every grid: the text typed (or pasted) into a
+// value cell and the display mask of its field ("0.0", "0" or empty) give
+// the value to store.
+//   - empty text stores 0;
+//   - more than 10 characters is refused (TooLong);
+//   - digits with a decimal comma are rounded to the mask's decimals, half
+//     away from zero on the typed digits ("12,35" with "0.0" → 12.4); without
+//     a mask the number is kept as typed;
+//   - digits without a comma are stored as typed;
+//   - anything else is refused (BadFormat): signs, a dot, blanks, exponents,
+//     thousands separators. Figures of the form are never negative.
+EntryResult parseEntry(std::string_view typed, std::string_view displayMask);
+
+// Number of characters (not bytes) of a UTF-8 text.
+int characterCount(std::string_view text);
+
+}  // namespace kmt3::entry

@@ -1,0 +1,49 @@
+#include "app_fixture.h"
+
+#include <QApplication>
+
+namespace kmt3::test {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// The offscreen platform warns about every top-level window; nothing to learn.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("propagateSizeHints"))) return;
+    if (previousHandler != nullptr) previousHandler(type, context, message);
+}
+
+}  // namespace
+
+AppFixture::AppFixture(int branches, bool branchDatabase) : folder(branchDatabase) {
+    static const bool quiet = [] {
+        previousHandler = qInstallMessageHandler(quietHandler);
+        return true;
+    }();
+    (void)quiet;
+    auto recorder = std::make_unique<app::RecordingDialogs>();
+    dialogs = recorder.get();
+    app::setDialogs(std::move(recorder));
+    auto db = folder.open();
+    if (branchDatabase) {
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (9999, 0, 'Филиал')");
+        return;
+    }
+    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Колледж')");
+    for (int b = 0; b < branches; ++b)
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, 1, ?2)", b + 2,
+                "Филиал " + std::to_string(b + 1));
+}
+
+AppFixture::~AppFixture() { app::setDialogs(nullptr); }
+
+std::unique_ptr<app::MainWindow> AppFixture::openWindow() {
+    auto w = std::make_unique<app::MainWindow>(folder.folder, Settings{});
+    w->resize(1400, 900);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+}  // namespace kmt3::test

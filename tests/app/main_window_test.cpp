@@ -1,0 +1,268 @@
+#include "app/entry/built_page.h"
+#include "app/entry/data_rows_model.h"
+#include "app/entry/fixed_page.h"
+#include "app/main/branch_name_dialog.h"
+#include "app/main/institution_selector.h"
+#include "app/widgets/form_grid.h"
+#include "app/widgets/multi_level_header.h"
+#include "app_fixture.h"
+#include "core/db/startup.h"
+#include "core/platform/last_institution.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace kmt3;
+using test::AppFixture;
+
+namespace {
+
+app::BuiltPage* builtPage(app::MainWindow& w, int section) { return qobject_cast<app::BuiltPage*>(w.page(section)); }
+app::FixedPage* fixedPage(app::MainWindow& w, int section) { return qobject_cast<app::FixedPage*>(w.page(section)); }
+
+void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1) {
+    auto* page = w.page(section);
+    w.pageControl()->setCurrentWidget(page);
+    if (vo > 0) page->setStudyForm(vo);
+    if (inner >= 0) page->setInnerIndex(inner);
+    w.pageChange();
+}
+
+std::int64_t count(const db::Database& db, const std::string& sql) { return db.scalarInt(sql, -1); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensWithTheEighteenPagesInSectionOrder() {
+        AppFixture f;
+        auto w = f.openWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Форма № КМТ-3 (2012)"));
+        QCOMPARE(w->pageControl()->count(), 18);
+        for (int i = 0; i < 18; ++i) {
+            auto* page = qobject_cast<app::SectionPage*>(w->pageControl()->widget(i));
+            QVERIFY(page != nullptr);
+            QCOMPARE(page->sectionId(), i + 1);
+        }
+        QCOMPARE(w->pageControl()->tabText(2), QStringLiteral("Раздел 2.1.1"));
+        QCOMPARE(w->pageControl()->currentIndex(), 0);
+        QCOMPARE(w->infoPanel()->text(), QStringLiteral("Раздел 1.1. Без учета формы обучения"));
+        QVERIFY(!w->protocolPanel()->isVisible());
+        QVERIFY(f.dialogs->shown.empty());
+    }
+
+    void remembersTheInstitutionAcrossRestarts() {
+        AppFixture f;
+        {
+            auto w = f.openWindow();
+            QCOMPARE(w->currentInstitution(), 1);  // no "Temp.txt": id 1
+            QVERIFY(w->selector()->locate(3));
+            w->close();
+        }
+        QCOMPARE(readLastInstitution(f.folder.folder.lastInstitutionFile()), std::optional<int>(3));
+        {
+            auto w = f.openWindow();
+            QCOMPARE(w->currentInstitution(), 3);
+        }
+        // Garbage or an unknown id: the first institution.
+        for (const char* text : {"abc\r\n", "77\r\n", ""}) {
+            test::writeText(f.folder.folder.lastInstitutionFile(), text);
+            auto w = f.openWindow();
+            QCOMPARE(w->currentInstitution(), 1);
+        }
+    }
+
+    void selectorShowsTheHeadWithItsBranchesAndLinesOnlyForMany() {
+        AppFixture many(2);
+        auto w = many.openWindow();
+        QCOMPARE(w->selector()->model()->rowCount(), 1);  // one root: the head
+        QCOMPARE(w->selector()->model()->rowCount(w->selector()->model()->index(0, 0)), 2);
+        QVERIFY(w->selector()->tree()->rootIsDecorated());
+        AppFixture one(0);
+        auto w1 = one.openWindow();
+        QVERIFY(!w1->selector()->tree()->rootIsDecorated());
+    }
+
+    void commandsVisibleByDatabaseType() {
+        struct Case {
+            bool branch;
+            bool outputMenu, loadBranch, forHead;
+        };
+        for (const Case c : {Case{false, true, true, false}, Case{true, false, false, true}}) {
+            AppFixture f(1, c.branch);
+            auto w = f.openWindow();
+            QCOMPARE(w->command(QStringLiteral("dxBarSubItem5"))->isVisible(), c.outputMenu);
+            QCOMPARE(w->command(QStringLiteral("dxBarButtonLoadDataFil"))->isVisible(), c.loadBranch);
+            QCOMPARE(w->command(QStringLiteral("dxBarButtonMakeForMainInst"))->isVisible(), c.forHead);
+            QVERIFY(w->command(QStringLiteral("dxBarLargeButton9"))->isEnabled());
+            QCOMPARE(w->command(QStringLiteral("dxBarLargeButton9"))->toolTip(), QStringLiteral("Выйти"));
+        }
+    }
+
+    void builtPageTakesItsColumnsAndTitlesFromTheDescription() {
+        AppFixture f;
+        auto w = f.openWindow();
+        showPage(*w, 7, 1);  // section 2.3
+        auto* page = builtPage(*w, 7);
+        QVERIFY(page != nullptr);
+        QCOMPARE(page->grid()->objectName(), QStringLiteral("DBGrid_7"));
+        const auto& cols = w->description().columns(7);
+        auto* model = page->grid()->model();
+        QCOMPARE(model->columnCount(), static_cast<int>(cols.size()));
+        for (int c = 0; c < model->columnCount(); ++c)
+            QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                     QString::fromStdString(cols[static_cast<std::size_t>(c)].name));
+        // Caption columns are frozen; the printed row number shows "01".
+        QCOMPARE(page->grid()->view()->frozenColumns(), 2);
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("01"));
+        // Neighbours sharing an upper level are drawn under one cell.
+        const auto* header = page->grid()->view()->multiLevelHeader();
+        const auto merged = std::count_if(header->cells().begin(), header->cells().end(),
+                                          [](const auto& cell) { return cell.lastSection > cell.firstSection; });
+        QVERIFY(merged > 0);
+    }
+
+    void builtSectionWithAnAppendix() {
+        AppFixture f;
+        auto w = f.openWindow();
+        int section = 0;
+        for (const auto& s : w->description().sections())
+            if (s.type == 2 && s.appendix) section = s.id;
+        QVERIFY(section > 0);
+        showPage(*w, section, 1);
+        auto* page = builtPage(*w, section);
+        QVERIFY(page->appendixGrid() != nullptr);
+        auto* splitter = page->findChild<QSplitter*>(QStringLiteral("cxSplitter_%1_Appendix").arg(section));
+        QVERIFY(splitter != nullptr);
+        QCOMPARE(splitter->handleWidth(), 8);
+        QCOMPARE(splitter->sizes().front(), 300);
+        QVERIFY(page->findChild<QLabel*>(QStringLiteral("lblOKEI_%1_Appendix").arg(section)) != nullptr);
+        const int maxMain = w->description().maxMainRow(section);
+        const int minAppendix = w->description().minAppendixRow(section);
+        QVERIFY(page->model()->rowCount() > 0 && page->appendixModel()->rowCount() > 0);
+        for (const auto& r : page->model()->rows()) QVERIFY(r.data.key.row <= maxMain);
+        for (const auto& r : page->appendixModel()->rows()) QVERIFY(r.data.key.row >= minAppendix);
+    }
+
+    void sectionOneTwoIsDisabledForABranch() {
+        AppFixture f;
+        auto w = f.openWindow();
+        QVERIFY(w->pageControl()->isTabEnabled(1));
+        w->selector()->locate(2);
+        w->pageChange();
+        QVERIFY(!w->pageControl()->isTabEnabled(1));
+        w->selector()->locate(1);
+        w->pageChange();
+        QVERIFY(w->pageControl()->isTabEnabled(1));
+    }
+
+    void switchingTheFormOfStudyRebindsAndRecolours() {
+        AppFixture f;
+        auto db = f.folder.open();
+        auto w = f.openWindow();
+        showPage(*w, 6, 1);
+        db.exec("UPDATE T_DATA SET GR3 = 42 WHERE ID = 1 AND ID_SECTION = 6 AND ID_VO = 1 AND ID_ROW = 1");
+        showPage(*w, 6, 5);
+        QCOMPARE(w->currentVo(), 5);
+        QCOMPARE(w->infoPanel()->text(), QStringLiteral("Раздел 2.2. Заочная форма обучения"));
+        QCOMPARE(w->infoPanel()->palette().color(QPalette::WindowText), QColor(0x80, 0x00, 0x80));
+        auto* model = builtPage(*w, 6)->model();
+        QCOMPARE(model->rows().front().data.key.vo, 5);
+        showPage(*w, 6, 1);
+        QCOMPARE(w->infoPanel()->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0xFF));
+        QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("42"));
+    }
+
+    void pageOfSectionTwoNineBindsItsRowsAndTotals() {
+        AppFixture f;
+        auto db = f.folder.open();
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4) VALUES "
+                "(1, 22, 1, 13, 2, 300031, 1), (1, 22, 1, 13, 4, 300051, 2), (1, 22, 1, 13, 5, 300004, 3)");
+        auto w = f.openWindow();
+        auto* page = fixedPage(*w, 13);
+        const std::vector<std::pair<int, int>> pages = {{0, 2}, {1, 4}, {2, 5}};
+        for (const auto& [inner, row] : pages) {
+            showPage(*w, 13, 1, inner);
+            QVERIFY(page->onSpecialityPage());
+            const auto& rows = page->specialityModel(inner)->rows();
+            QCOMPARE(rows.size(), std::size_t{1});
+            QCOMPARE(rows.front().data.key.row, row);
+        }
+        showPage(*w, 13, 1, 3);
+        QVERIFY(!page->onSpecialityPage());
+        QCOMPARE(page->totalsModel()->rowCount(), 6);
+        QCOMPARE(page->totalsModel()->index(1, 1).data().toString(), QStringLiteral("02"));
+    }
+
+    void missingTotalRowsAreCreatedOnBinding() {
+        AppFixture f;
+        auto db = f.folder.open();
+        auto w = f.openWindow();
+        showPage(*w, 14, 3);
+        const auto rows = count(db, "SELECT count(*) FROM T_DATA WHERE ID = 1 AND ID_SECTION = 14 AND ID_VO = 3");
+        QCOMPARE(rows, static_cast<std::int64_t>(w->description().rows(14).size()));
+        db.exec("DELETE FROM T_DATA WHERE ID = 1 AND ID_SECTION = 14 AND ID_VO = 3 AND ID_ROW = 5");
+        showPage(*w, 14, 3);
+        QCOMPARE(count(db, "SELECT count(*) FROM T_DATA WHERE ID = 1 AND ID_SECTION = 14 AND ID_VO = 3"), rows);
+        QCOMPARE(count(db, "SELECT GR3 FROM T_DATA WHERE ID = 1 AND ID_SECTION = 14 AND ID_VO = 3 AND ID_ROW = 5"), 0);
+    }
+
+    void failedConnectionWarnsAndLeavesAnEmptyWindow() {
+        AppFixture f;
+        test::writeText(f.folder.folder.database(), std::string(8192, 'z'));
+        auto w = f.openWindow();
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        QVERIFY(f.dialogs->shown.front().text.startsWith(QStringLiteral("Ошибка подключения к БД - ")));
+        QCOMPARE(f.dialogs->shown.front().caption, QStringLiteral("Ошибка"));
+        QVERIFY(f.dialogs->shown.front().icon == app::UserDialogs::Icon::Warning);
+        QCOMPARE(w->currentInstitution(), -1);
+        showPage(*w, 3, 1, 2);
+        QCOMPARE(fixedPage(*w, 3)->totalsModel()->rowCount(), 0);
+    }
+
+    void unknownFieldOfTheDescriptionIsReportedOnce() {
+        AppFixture f;
+        f.folder.open().exec("UPDATE T_Form_Col SET Field = 'GR99' WHERE ID_FORM = 22 AND ID_SECTION = 6 AND Field = 'GR4'");
+        auto w = f.openWindow();
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        QVERIFY(f.dialogs->shown.front().text.contains(QStringLiteral("Раздел 2.2")));
+        QVERIFY(f.dialogs->shown.front().text.contains(QStringLiteral("GR99")));
+        showPage(*w, 6, 1);
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+    }
+
+    void branchNameDialogKeepsTheNameOnOneLineAndRefusesBlanks() {
+        AppFixture f(0, false);
+        test::TestFolder branch(true);
+        auto db = branch.open();
+        app::BranchNameDialog dialog(db);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Введите наименование филиала"));
+        QSignalSpy saved(&dialog, &app::BranchNameDialog::saved);
+        dialog.show();
+        QTest::keyClicks(dialog.nameEdit(), QStringLiteral("   "));
+        QTest::keyClick(dialog.nameEdit(), Qt::Key_Return);
+        QCOMPARE(dialog.nameEdit()->toPlainText(), QStringLiteral("   "));
+        auto* save = dialog.findChild<QPushButton*>(QStringLiteral("btnSave"));
+        save->click();
+        QCOMPARE(f.dialogs->texts(), QStringList{QString::fromUtf8(db::kBranchNameEmptyMessage)});
+        QCOMPARE(saved.count(), 0);
+        dialog.nameEdit()->insertPlainText(QStringLiteral("Филиал"));
+        save->click();
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(db.scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE ID = 9999 AND PARENT_ID = 0", -1), 1);
+        auto st = db.prepare("SELECT NAME FROM T_INSTITUTION");
+        QVERIFY(st.step());
+        QCOMPARE(QString::fromStdString(st.getText(0)), QStringLiteral("   Филиал"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

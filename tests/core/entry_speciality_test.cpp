@@ -1,0 +1,182 @@
+// Speciality rows: the classifier pages, adding and deleting rows, the
+// dictionaries and their sort order.
+
+#include "core/db/db_error.h"
+#include "core/entry/classifier_pages.h"
+#include "core/entry/dictionary.h"
+#include "core/entry/speciality_rows.h"
+#include "entry_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace kmt3;
+using namespace kmt3::entry;
+using test::EntryDb;
+
+namespace {
+
+TEST(ClassifierPages, MapInnerPagesToRowsAndDictionaries) {
+    const auto* p = classifierPage(13, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->row, 4);
+    EXPECT_EQ(p->dictionary, "Q_Republic_Str_4");
+    EXPECT_EQ(p->windowCaption, "Справочник по государствам");
+    EXPECT_EQ(p->nameTitle, "Наименование государства");
+
+    p = classifierPage(12, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->row, 2);
+    EXPECT_EQ(p->dictionary, "Q_DIC_OKSO");
+    EXPECT_EQ(p->windowCaption, "Справочник по направлениям подготовки");
+
+    p = classifierPage(5, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->nameTitle, "Наименование специальности по ОКСО");
+
+    // totals pages and other sections open no dictionary
+    EXPECT_EQ(classifierPage(3, 2), nullptr);
+    EXPECT_EQ(classifierPage(13, 3), nullptr);
+    EXPECT_EQ(classifierPage(6, 0), nullptr);
+}
+
+TEST(SpecialityRows, AddedRowsStartWithZerosAndShowTheirEntry) {
+    EntryDb f;
+    addSpeciality(f.db, test::kInstitution, 1, 3, 1, test::kFgosA);
+    addSpeciality(f.db, test::kInstitution, 1, 3, 1, test::kFgosB);
+    const auto rows = loadSpecialityRows(f.db, test::kInstitution, 22, 1, 3, 1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].kodName, "99.01.01 Дизайн");
+    EXPECT_EQ(rows[1].kodName, "99.01.02 Архитектура");
+    for (const auto& r : rows) EXPECT_TRUE(test::allZero(r.data));
+    // the other row of the page and other forms of study are untouched
+    EXPECT_TRUE(loadSpecialityRows(f.db, test::kInstitution, 22, 1, 3, 2).empty());
+    EXPECT_TRUE(loadSpecialityRows(f.db, test::kInstitution, 22, 3, 3, 1).empty());
+}
+
+TEST(SpecialityRows, SecondPageOf29AddsToRow4) {
+    EntryDb f;
+    const auto* page = classifierPage(13, 1);
+    const auto key = addSpeciality(f.db, test::kInstitution, 5, page->section, page->row, test::kStateA);
+    EXPECT_EQ(key, (RowKey{test::kInstitution, 22, 5, 13, 4, test::kStateA}));
+    EXPECT_TRUE(loadRow(f.db, key));
+}
+
+TEST(SpecialityRows, AnEntryAlreadyInTheRowIsRefusedAndNothingChanges) {
+    EntryDb f;
+    const auto key = addSpeciality(f.db, test::kInstitution, 1, 5, 2, test::kOksoA);
+    writeValue(f.db, key, 4, 12);
+    const auto before = f.snapshot();
+    try {
+        addSpeciality(f.db, test::kInstitution, 1, 5, 2, test::kOksoA);
+        FAIL() << "a second row with the same entry was added";
+    } catch (const DuplicateSpecialityError& e) {
+        EXPECT_EQ(e.kodName(), "990101 Механика");
+        EXPECT_NE(std::string(e.what()).find("«990101 Механика»"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(f.snapshot(), before);
+    // the same entry in the other row of the page is another speciality row
+    addSpeciality(f.db, test::kInstitution, 1, 5, 1, test::kOksoA);
+}
+
+TEST(SpecialityRows, OtherRefusalsAreNotTakenForDuplicates) {
+    EntryDb f;
+    EXPECT_THROW(addSpeciality(f.db, 42, 1, 3, 1, test::kFgosA), db::DbError);  // unknown institution
+    try {
+        addSpeciality(f.db, 42, 1, 3, 1, test::kFgosA);
+    } catch (const DuplicateSpecialityError&) {
+        FAIL() << "an unknown institution was reported as a duplicate";
+    } catch (const db::DbError&) {
+    }
+}
+
+TEST(SpecialityRows, OnlyRowsAndFormsOfStudyOfTheClassifierPages) {
+    EntryDb f;
+    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 1, 13, 1, test::kStateA), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 1, 3, 3, test::kFgosA), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 1, 6, 1, test::kFgosA), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 3, 12, 1, test::kOksoA), std::invalid_argument);  // 2.8: 1 only
+    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 0, 3, 1, test::kFgosA), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 1, 3, 1, 0), std::invalid_argument);
+    EXPECT_TRUE(f.snapshot().empty());
+}
+
+TEST(SpecialityRows, DeleteRemovesOnlyThatRow) {
+    EntryDb f;
+    const auto a = addSpeciality(f.db, test::kInstitution, 1, 4, 1, test::kFgosA);
+    const auto b = addSpeciality(f.db, test::kInstitution, 1, 4, 1, test::kFgosB);
+    EXPECT_TRUE(deleteSpeciality(f.db, a));
+    EXPECT_FALSE(deleteSpeciality(f.db, a));
+    EXPECT_TRUE(loadRow(f.db, b));
+    EXPECT_THROW(deleteSpeciality(f.db, RowKey{test::kInstitution, 22, 1, 4, 1, 0}), std::invalid_argument);
+}
+
+TEST(Dictionary, LoadsTheEntriesOfAQuery) {
+    EntryDb f;
+    const auto states = loadDictionary(f.db, "Q_Republic_Str_5");
+    const auto it = std::find_if(states.begin(), states.end(),
+                                 [](const DictionaryEntry& e) { return e.idDic == test::kStateB; });
+    ASSERT_NE(it, states.end());
+    EXPECT_EQ(it->kod, "998");
+    EXPECT_EQ(it->name, "Чили");
+    EXPECT_EQ(it->kodName, "998 Чили");
+    for (const auto& e : states) EXPECT_NE(e.idDic, test::kStateA);  // rows 2, 4 list other states
+}
+
+TEST(Dictionary, OnlyTheFiveDictionaryQueriesRun) {
+    EntryDb f;
+    EXPECT_THROW(loadDictionary(f.db, "T_DATA"), std::invalid_argument);
+    EXPECT_THROW(loadDictionary(f.db, "Q_INSTITUTION"), std::invalid_argument);
+    EXPECT_THROW(loadDictionary(f.db, "Q_DIC_FGOS; DROP TABLE T_DATA"), std::invalid_argument);
+}
+
+std::vector<std::string> names(const std::vector<DictionaryEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.name);
+    return out;
+}
+
+TEST(Dictionary, SortsNamesAlphabeticallyWithoutRegardToCase) {
+    std::vector<DictionaryEntry> entries;
+    for (const char* n : {"Жуковка", "банк", "ёж", "Ель", "Абрикос", "ежевика", "Zeta", "alpha"})
+        entries.push_back({0, "", n, ""});
+    sortDictionary(entries, {DictionaryColumn::Name, false});
+    EXPECT_EQ(names(entries),
+              (std::vector<std::string>{"alpha", "Zeta", "Абрикос", "банк", "ежевика", "Ель", "ёж", "Жуковка"}));
+    sortDictionary(entries, {DictionaryColumn::Name, true});
+    EXPECT_EQ(names(entries),
+              (std::vector<std::string>{"Жуковка", "ёж", "Ель", "ежевика", "банк", "Абрикос", "Zeta", "alpha"}));
+}
+
+TEST(Dictionary, EqualCodesKeepTheQueryOrder) {
+    std::vector<DictionaryEntry> entries = {{1, "02", "a", ""}, {2, "01", "b", ""}, {3, "02", "c", ""},
+                                            {4, "010", "d", ""}};
+    sortDictionary(entries, {DictionaryColumn::Kod, false});
+    EXPECT_EQ(names(entries), (std::vector<std::string>{"b", "d", "a", "c"}));
+    sortDictionary(entries, {DictionaryColumn::Kod, true});
+    EXPECT_EQ(names(entries), (std::vector<std::string>{"a", "c", "d", "b"}));
+}
+
+TEST(ClassifierSort, FirstClickSortsDescendingThenAlternates) {
+    using M = ClassifierSort::Marker;
+    ClassifierSort sort;
+    EXPECT_EQ(sort.marker(0), M::Up);
+    EXPECT_EQ(sort.marker(1), M::Up);
+
+    EXPECT_EQ(sort.titleClick(0), (DictionaryOrder{DictionaryColumn::Kod, true}));
+    EXPECT_EQ(sort.marker(0), M::Down);
+    EXPECT_EQ(sort.titleClick(0), (DictionaryOrder{DictionaryColumn::Kod, false}));
+    EXPECT_EQ(sort.marker(0), M::Up);
+    EXPECT_EQ(sort.titleClick(0), (DictionaryOrder{DictionaryColumn::Kod, true}));
+
+    // each title keeps its own marker
+    EXPECT_EQ(sort.titleClick(1), (DictionaryOrder{DictionaryColumn::Name, true}));
+    EXPECT_EQ(sort.titleClick(1), (DictionaryOrder{DictionaryColumn::Name, false}));
+    EXPECT_EQ(sort.marker(0), M::Down);
+
+    EXPECT_EQ(sort.titleClick(2), std::nullopt);
+    EXPECT_EQ(sort.titleClick(-1), std::nullopt);
+}
+
+}  // namespace

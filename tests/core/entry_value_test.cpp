@@ -1,0 +1,106 @@
+// Value entry and the key filter: what a user may type into a value cell.
+
+#include "core/entry/key_filter.h"
+#include "core/entry/value_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace kmt3::entry;
+
+namespace {
+
+struct EntryCase {
+    std::string typed;
+    std::string mask;
+    EntryError error;
+    double value;  // when accepted
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << "\"" << c.typed << "\" with mask \"" << c.mask << "\""; }
+
+class ValueEntry : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(ValueEntry, StoresOrRefuses) {
+    const auto& c = GetParam();
+    const EntryResult r = parseEntry(c.typed, c.mask);
+    ASSERT_EQ(r.error, c.error);
+    if (r.accepted()) {
+        EXPECT_EQ(r.value, c.value);  // exact: what is typed is what is stored
+    }
+}
+
+constexpr auto Ok = EntryError::None;
+constexpr auto Long = EntryError::TooLong;
+constexpr auto Bad = EntryError::BadFormat;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValueEntry,
+    testing::Values(
+        // clearing a cell stores 0
+        EntryCase{"", "0.0", Ok, 0}, EntryCase{"", "", Ok, 0},
+        // with a comma the typed digits are rounded to the mask, half away from zero
+        EntryCase{"12,34", "0.0", Ok, 12.3}, EntryCase{"12,34", "0", Ok, 12}, EntryCase{"12,35", "0.0", Ok, 12.4},
+        EntryCase{"12,25", "0.0", Ok, 12.3}, EntryCase{"2,5", "0", Ok, 3}, EntryCase{"9,96", "0.0", Ok, 10},
+        EntryCase{"0,05", "0.0", Ok, 0.1}, EntryCase{"12,349", "0.00", Ok, 12.35}, EntryCase{"12,", "0.0", Ok, 12},
+        EntryCase{",5", "0.0", Ok, 0.5},
+        // without a mask, or without a comma, the number is kept as typed
+        EntryCase{"12,35", "", Ok, 12.35}, EntryCase{"0,1", "", Ok, 0.1}, EntryCase{"17", "0.0", Ok, 17},
+        EntryCase{"007", "0", Ok, 7},
+        // ten characters pass, eleven do not (signs and comma count; characters, not bytes)
+        EntryCase{"9999999999", "0", Ok, 9999999999.0}, EntryCase{"12345678,91", "0", Long, 0},
+        EntryCase{"99999999999", "0", Long, 0}, EntryCase{"абвгдеёжзи", "0", Bad, 0},
+        EntryCase{"абвгдеёжзий", "0", Long, 0},
+        // signs: figures of the form are never negative
+        EntryCase{"-5", "0", Bad, 0}, EntryCase{"+5", "0", Bad, 0}, EntryCase{"5-", "0", Bad, 0},
+        // the comma is the only decimal separator
+        EntryCase{"12.5", "0.0", Bad, 0}, EntryCase{"1,2,3", "0.0", Bad, 0}, EntryCase{",", "0.0", Bad, 0},
+        // blanks, separators, exponents, garbage
+        EntryCase{" ", "0", Bad, 0}, EntryCase{" 12", "0", Bad, 0}, EntryCase{"12 ", "0", Bad, 0},
+        EntryCase{"1 000", "0", Bad, 0}, EntryCase{"1e5", "0", Bad, 0}, EntryCase{"1E5", "0", Bad, 0},
+        EntryCase{"abc", "0", Bad, 0}, EntryCase{"0x10", "0", Bad, 0}, EntryCase{"∞", "0", Bad, 0}));
+
+TEST(ValueEntryMessages, AreTheSystemsOwnTexts) {
+    EXPECT_EQ(parseEntry("12345678901", "0").message(), "Значение превышает предельно допустимое.");
+    EXPECT_EQ(parseEntry("x", "0").message(), "Неверный формат или значение вне допустимого диапазона");
+    EXPECT_EQ(parseEntry("1", "0").message(), "");
+    EXPECT_EQ(kEntryErrorCaption, "Ошибка");
+}
+
+struct KeyCase {
+    char32_t key;
+    int section;
+    std::optional<char32_t> passed;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "key U+" << std::hex << static_cast<unsigned>(c.key) << std::dec << " on section " << c.section;
+}
+
+class KeyFilter : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyFilter, PassesChangesOrDrops) {
+    const auto& c = GetParam();
+    EXPECT_EQ(filterKey(c.key, c.section), c.passed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyFilter,
+    testing::Values(
+        // signs become a blank on every page
+        KeyCase{U'+', 6, U' '}, KeyCase{U'-', 6, U' '}, KeyCase{U'-', 3, U' '},
+        KeyCase{U'7', 6, U'7'}, KeyCase{U',', 6, U','}, KeyCase{U'\b', 6, U'\b'},
+        // section 1.1 takes only 0, 1, Backspace and the blank
+        KeyCase{U'0', 1, U'0'}, KeyCase{U'1', 1, U'1'}, KeyCase{U'\b', 1, U'\b'}, KeyCase{U' ', 1, U' '},
+        KeyCase{U'2', 1, std::nullopt}, KeyCase{U',', 1, std::nullopt}, KeyCase{U'д', 1, std::nullopt},
+        KeyCase{U'-', 1, U' '}));
+
+TEST(KeyFilter, ATypedMinusReachesTheCellAsABlankWhichIsRefused) {
+    const auto key = filterKey(U'-', 6);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(parseEntry(std::string(1, static_cast<char>(*key)), "0").error, EntryError::BadFormat);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Saves pictures of the main window on several pages, for a reader to look
+// at: kmt3_screenshots --dir PROGRAM_FOLDER --out DIR
+
+#include "app/entry/fixed_page.h"
+#include "app/entry/section_page.h"
+#include "app/main/main_window.h"
+#include "app/main/user_dialogs.h"
+#include "front/program_setup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <iostream>
+
+using namespace kmt3;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("PATH"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("DIR"));
+    parser.addOption(dirOption);
+    parser.addOption(outOption);
+    parser.process(app);
+    const QString out = parser.value(outOption).isEmpty() ? QStringLiteral(".") : parser.value(outOption);
+    QDir().mkpath(out);
+
+    auto* recorder = new app::RecordingDialogs;
+    app::setDialogs(std::unique_ptr<app::UserDialogs>(recorder));
+    const auto folder = front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
+    app::MainWindow window(folder, front::loadSettings(folder));
+    window.resize(1600, 900);
+    window.show();
+
+    struct Shot {
+        int section;
+        int inner;
+        int vo;
+        const char* name;
+    };
+    const Shot shots[] = {
+        {1, -1, 0, "01-section-1.1"},        {3, 0, 1, "02-section-2.1.1-speciality"},
+        {3, 2, 1, "03-section-2.1.1-totals"}, {5, 2, 3, "04-section-2.1.3-totals"},
+        {5, 0, 1, "05-section-2.1.3-speciality"}, {6, -1, 1, "06-section-2.2-appendix"},
+        {7, -1, 5, "07-section-2.3"},        {12, 2, 1, "08-section-2.8-totals"},
+        {13, 1, 1, "09-section-2.9-row4"},   {14, -1, 7, "10-section-2.10"},
+        {15, -1, 0, "11-section-3.1.1"},     {18, -1, 0, "12-section-3.3"},
+    };
+    for (const auto& s : shots) {
+        auto* page = window.page(s.section);
+        if (page == nullptr) continue;
+        window.pageControl()->setCurrentWidget(page);
+        if (s.vo > 0) page->setStudyForm(s.vo);
+        if (s.inner >= 0) page->setInnerIndex(s.inner);
+        window.pageChange();
+        QApplication::processEvents();
+        const QString file = out + QLatin1Char('/') + QLatin1String(s.name) + QStringLiteral(".png");
+        window.grab().save(file);
+        std::cout << file.toStdString() << "\n";
+    }
+    for (const auto& m : recorder->shown) std::cout << "message: " << m.text.toStdString() << "\n";
+    return 0;
+}
