@@ -2,28 +2,20 @@
 // random figures do not.
 
 #include "core/checks/check_run.h"
+#include "core/entry/totals_recomputation.h"
 #include "datagen/datagen.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
 
 namespace {
-
-// A few entries in each dictionary the speciality rows use, unless the
-// database already has its own.
-void ensureDictionaries(const db::Database& db) {
-    for (int type = 1; type <= 4; ++type) {
-        if (db.scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1", 0, type) > 0) continue;
-        for (int i = 1; i <= 12; ++i)
-            db.exec("INSERT INTO T_DICTIONARY (ID_DIC, DIC_TYPE, KOD, NAME) VALUES (?1, ?2, ?3, ?4)",
-                    type * 1000 + i, type, std::to_string(100 + i), "Запись " + std::to_string(i));
-    }
-}
 
 std::int64_t count(const db::Database& db, const std::string& where) {
     return db.scalarInt("SELECT count(*) FROM T_DATA WHERE " + where, -1);
@@ -34,7 +26,6 @@ std::int64_t count(const db::Database& db, const std::string& where) {
 TEST(ConsistentFigures, SatisfyEveryControlRatio) {
     TestFolder f;
     auto db = f.open();
-    ensureDictionaries(db);
     for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
         datagen::GenOptions o;
         o.branches = 2;
@@ -59,7 +50,6 @@ TEST(ConsistentFigures, SatisfyEveryControlRatio) {
 TEST(ConsistentFigures, AreRealistic) {
     TestFolder f;
     auto db = f.open();
-    ensureDictionaries(db);
     datagen::GenOptions o;
     o.branches = 1;
     o.specialities = 3;
@@ -83,54 +73,31 @@ TEST(ConsistentFigures, AreRealistic) {
     EXPECT_GT(count(db, "DIC_VAL <> 0 AND ID_SECTION = 12 AND ID_VO = 1"), 0);
     EXPECT_EQ(count(db, "DIC_VAL <> 0 AND ID_SECTION = 12 AND ID_VO <> 1"), 0);
 
-    // Total rows as the totals recomputation builds them from the speciality rows.
-    auto mismatches = [&](const std::string& totalRow, const std::string& fromRows, const std::string& sections,
-                          const std::string& column) {
-        return db.scalarInt(
-            "SELECT count(*) FROM T_DATA t WHERE t.DIC_VAL = 0 AND t.ID_SECTION IN (" + sections + ") AND " +
-                totalRow + " AND t." + column + " <> (SELECT ifnull(sum(s." + column +
-                "), 0) FROM T_DATA s WHERE s.ID = t.ID AND s.ID_FORM = t.ID_FORM AND s.ID_VO = t.ID_VO AND "
-                "s.ID_SECTION = t.ID_SECTION AND s.DIC_VAL <> 0 AND " + fromRows + ")",
-            -1);
+    // Total rows as the totals recomputation builds them: recomputing changes
+    // no figure (it may drop a total row of zeros of 2.8 or 2.9 that has no
+    // speciality rows, which its page re-creates).
+    auto figures = [&] {
+        std::vector<std::tuple<int, int, int, int, int, std::string>> rows;
+        auto st = db.prepare("SELECT ID, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + sum + " || '|' || GR14 || '|' || "
+                             "GR4 || '|' || GR8 FROM T_DATA WHERE " + sum + " <> 0 ORDER BY 1, 2, 3, 4, 5");
+        while (st.step())
+            rows.emplace_back(st.getInt(0), st.getInt(1), st.getInt(2), st.getInt(3), st.getInt(4), st.getText(5));
+        return rows;
     };
-    for (int c = 3; c <= 28; ++c) {
-        const std::string col = "GR" + std::to_string(c);
-        if (c != 14) {
-            EXPECT_EQ(mismatches("t.ID_ROW IN (1, 2)", "s.ID_ROW = t.ID_ROW", "3, 4, 5", col), 0) << col;
-            EXPECT_EQ(mismatches("t.ID_ROW = 3", "s.ID_ROW IN (1, 2)", "3, 4, 5", col), 0) << col;
-        }
-        EXPECT_EQ(mismatches("t.ID_ROW IN (2, 4, 5)", "s.ID_ROW = t.ID_ROW", "13", col), 0) << col;
-        EXPECT_EQ(mismatches("t.ID_VO = 1 AND t.ID_ROW IN (1, 2)", "s.ID_ROW = t.ID_ROW", "12", col), 0) << col;
-        EXPECT_EQ(mismatches("t.ID_VO = 1 AND t.ID_ROW = 3", "s.ID_ROW IN (1, 2)", "12", col), 0) << col;
-    }
-    // 2.1.3 GR14 of rows 1–3: own GR8 + GR6 of the same row of 2.1.2.
-    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_DATA t JOIN T_DATA j ON j.ID = t.ID AND j.ID_FORM = t.ID_FORM "
-                           "AND j.ID_VO = t.ID_VO AND j.ID_SECTION = 4 AND j.ID_ROW = t.ID_ROW AND j.DIC_VAL = 0 "
-                           "WHERE t.ID_SECTION = 5 AND t.DIC_VAL = 0 AND t.ID_ROW IN (1, 2, 3) "
-                           "AND t.GR14 <> t.GR8 + j.GR6",
-                           -1),
-              0);
-    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID_SECTION = 5 AND DIC_VAL = 0 AND ID_ROW IN (1, 2, 3)",
-                           -1),
-              2 * 4 * 3);
+    auto checksums = [&] {
+        return db.scalarInt("SELECT sum(" + sum + " * (ID_SECTION * 31 + ID_ROW * 7 + ID_VO)) FROM T_DATA", 0);
+    };
+    const auto before = figures();
+    const auto beforeSum = checksums();
+    for (const int id : {1, 2})
+        for (const int vo : {1, 3, 5, 7}) entry::updateDataR(db, id, vo);
+    EXPECT_EQ(figures(), before);
+    EXPECT_EQ(checksums(), beforeSum);
 }
 
 TEST(RandomFigures, BreakTheControlRatios) {
     TestFolder f;
     auto db = f.open();
-    ensureDictionaries(db);
-    // The random figures follow the form description: give it section 1.2
-    // when the database has none yet.
-    if (db.scalarInt("SELECT count(*) FROM T_Form_Row WHERE ID_SECTION = 2", 0) == 0) {
-        for (int r = 1; r <= 3; ++r)
-            db.exec("INSERT INTO T_Form_Row (ID_FORM, ID_SECTION, ID_ROW_NUM, ID_ROW_NUM_Display, NAME_ROW, "
-                    "NAME_TAB_ROW, SECTION_TYPE) VALUES (22, 2, ?1, ?2, 'x', 'x', 1)",
-                    r, "0" + std::to_string(r));
-        for (int c = 3; c <= 6; ++c)
-            db.exec("INSERT INTO T_Form_Col (ID_FORM, ID_SECTION, ID_COLUMN_NUM, ID_Type_Col, NAME, Field) "
-                    "VALUES (22, 2, ?1, 2, ?2, ?3)",
-                    c, std::to_string(c), "GR" + std::to_string(c));
-    }
     datagen::GenOptions o;
     o.branches = 1;
     datagen::generateData(db, o);
