@@ -155,7 +155,8 @@ private:
 
     SpecialityRows specialityRows(const char* dictionaryQuery, const std::function<Units()>& make) {
         SpecialityRows s;
-        for (const int dic : random_.entries(dictionary(dictionaryQuery), specialities_)) s.rows.emplace_back(dic, make());
+        for (const int dic : random_.entries(dictionary(dictionaryQuery), specialities_))
+            s.rows.emplace_back(dic, make());
         return s;
     }
 
@@ -431,7 +432,8 @@ private:
         all = concat(std::move(all), repeat(a - both, bit(6) | bit(7)));
         all = concat(std::move(all), repeat(b - both, bit(6) | bit(8)));
         all = concat(std::move(all), repeat(n - a - b + both, bit(6)));
-        all = concat(std::move(all), repeat(whole(t5[3], 19), [&] { return bit(9) | bit(10) | random_.flag(11, 0.5); }));
+        all = concat(std::move(all),
+                     repeat(whole(t5[3], 19), [&] { return bit(9) | bit(10) | random_.flag(11, 0.5); }));
         all = concat(std::move(all), repeat(whole(t5[3], 17) - whole(t5[3], 19),
                                             [&] { return bit(9) | random_.flag(11, 0.5); }));
         emit(vo, 14, 1, all);
@@ -528,7 +530,8 @@ private:
         }
         for (const auto& p : rows[6]) rows[static_cast<std::size_t>(7 + random_.uniform(0, 9))].push_back(p);
         for (const auto& p : rows[2])
-            if (const int r = random_.pick({{3, 0.2}, {4, 0.1}, {5, 0.1}, {0, 0.6}})) rows[static_cast<std::size_t>(r)].push_back(p);
+            if (const int r = random_.pick({{3, 0.2}, {4, 0.1}, {5, 0.1}, {0, 0.6}}))
+                rows[static_cast<std::size_t>(r)].push_back(p);
         rows[19].resize(static_cast<std::size_t>(random_.uniform(0, 10)));
         for (auto& p : rows[19]) p = person();
         for (int r = 1; r <= 19; ++r) emit(0, 15, r, education(rows[static_cast<std::size_t>(r)]));
@@ -538,10 +541,12 @@ private:
         external[1].resize(static_cast<std::size_t>(random_.uniform(5, 40)));
         for (auto& p : external[1]) {
             p = person();
-            if (const int r = random_.pick({{2, 0.6}, {5, 0.2}, {0, 0.2}})) external[static_cast<std::size_t>(r)].push_back(p);
+            if (const int r = random_.pick({{2, 0.6}, {5, 0.2}, {0, 0.2}}))
+                external[static_cast<std::size_t>(r)].push_back(p);
         }
         for (const auto& p : external[2])
-            if (const int r = random_.pick({{3, 0.3}, {4, 0.3}, {0, 0.4}})) external[static_cast<std::size_t>(r)].push_back(p);
+            if (const int r = random_.pick({{3, 0.3}, {4, 0.3}, {0, 0.4}}))
+                external[static_cast<std::size_t>(r)].push_back(p);
         for (int r = 1; r <= 5; ++r) emit(0, 16, r, education(external[static_cast<std::size_t>(r)]));
 
         // 3.2 and 3.3 count the same people: rows 1–6 are rows 2, 3, 4, 5, 7, 8

@@ -53,7 +53,8 @@ void withinRow(const SectionRatio& r, const CheckRow& row, int vo, int section, 
     std::string right;
     for (const int c : r.right) right += (right.empty() ? "" : "+") + valueText(row.value(c));
     const std::string nn = twoDigits(row.row);
-    sink.add(vo, section, row.row, 0, r.piece1 + nn + r.piece2 + nn, valueText(left) + std::string(opText(r.op)) + right);
+    sink.add(vo, section, row.row, 0, r.piece1 + nn + r.piece2 + nn,
+             valueText(left) + std::string(opText(r.op)) + right);
 }
 
 // The rows a within-column ratio reads, looked up once per form of study.
@@ -97,8 +98,9 @@ void fixedCell(const CheckData& data, const SectionRatio& r, int vo, int section
     const long double left = a ? a->value(r.a.column) : 0.0;
     const long double right = b ? b->value(r.b.column) : 0.0;
     if (holds(Op::Le, roundTenths(left), roundTenths(right))) return;
-    sink.add(vo, section, 0, 0, r.piece1,
-             (a ? valueText(left) : std::string()) + std::string(opText(Op::Le)) + (b ? valueText(right) : std::string()));
+    const std::string leftText = a ? valueText(left) : std::string();
+    const std::string rightText = b ? valueText(right) : std::string();
+    sink.add(vo, section, 0, 0, r.piece1, leftText + std::string(opText(Op::Le)) + rightText);
 }
 
 // a + b = c with each cell rounded before the addition; a missing cell is 0
