@@ -1,0 +1,40 @@
+#pragma once
+
+#include "reports/rendered_report.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QPrinter;
+class QPrintPreviewWidget;
+
+namespace kmt3::reports {
+
+// A rendered report shown page under page, fitted to the width, with no
+// outline and no thumbnails.
+class ReportPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportPreview(QWidget* parent = nullptr);
+    ~ReportPreview() override;
+
+    // Shows these pages instead of any earlier ones.
+    void setReport(RenderedReport report);
+    void clear();
+    const RenderedReport& report() const { return report_; }
+    bool isEmpty() const { return report_.pages.empty(); }
+    int pageCount() const { return static_cast<int>(report_.pages.size()); }
+
+    // Scrolls the pages by a mouse wheel's delta.
+    void scrollBy(int wheelDelta);
+    // The printer dialog, then printing. False when cancelled or failed.
+    bool printWithDialog();
+
+private:
+    RenderedReport report_;
+    std::unique_ptr<QPrinter> printer_;
+    QPrintPreviewWidget* view_;
+};
+
+}  // namespace kmt3::reports

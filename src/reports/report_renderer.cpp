@@ -1,0 +1,245 @@
+#include "reports/report_renderer.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <numeric>
+
+namespace kmt3::reports {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kPadH = 1.5;  // points
+constexpr double kPadV = 1.0;
+
+// Text is measured on a device where one pixel is one point.
+const QImage& measureDevice() {
+    static const QImage image = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(qRound(72.0 / 0.0254));
+        i.setDotsPerMeterY(qRound(72.0 / 0.0254));
+        return i;
+    }();
+    return image;
+}
+
+class Layout {
+public:
+    Layout(const ReportTemplate& tpl, const Dataset& data, const QMap<QString, QString>& variables)
+        : tpl_(tpl), data_(data), vars_(variables) {
+        report_.title = tpl.title;
+        report_.landscape = tpl.landscape;
+        report_.fontFamily = tpl.fontFamily;
+        const QSizeF a4(210 * kPointsPerMm, 297 * kPointsPerMm);
+        report_.pageSize = tpl.landscape ? a4.transposed() : a4;
+        margin_ = tpl.marginMm * kPointsPerMm;
+        contentWidth_ = report_.pageSize.width() - 2 * margin_;
+        double footer = 0;
+        for (const auto& l : tpl.pageFooter) footer += l.heightMm * kPointsPerMm;
+        bottom_ = report_.pageSize.height() - margin_ - footer;
+        const double total = std::accumulate(tpl.columns.begin(), tpl.columns.end(), 0.0,
+                                             [](double s, const TemplateColumn& c) { return s + c.widthMm; });
+        for (const auto& c : tpl.columns) widths_.push_back(total > 0 ? c.widthMm / total * contentWidth_ : 0);
+    }
+
+    RenderedReport run() {
+        newPage();
+        for (const auto& l : tpl_.reportTitle) addLine(l, nullptr, 0);
+        std::vector<QString> groupValues(tpl_.groups.size());
+        bool first = true;
+        for (std::size_t r = 0; r < data_.rows.size(); ++r) {
+            bool changed = first;
+            bool titlesNeeded = first;
+            for (std::size_t g = 0; g < tpl_.groups.size(); ++g) {
+                const QString v = data_.value(r, tpl_.groups[g].field);
+                if (!changed && v == groupValues[g]) continue;
+                changed = true;  // a change resets every deeper group
+                groupValues[g] = v;
+                double need = 0;
+                for (const auto& l : tpl_.groups[g].header) need += l.heightMm * kPointsPerMm;
+                if (y_ + need + titleHeight() + rowHeight(r) > bottom_) newPage();
+                for (const auto& l : tpl_.groups[g].header) addLine(l, &data_, r);
+                titlesNeeded = true;
+            }
+            first = false;
+            if (!tpl_.columns.empty()) {
+                const double h = rowHeight(r);
+                if (y_ + (titlesNeeded ? titleHeight() : 0) + h > bottom_) {
+                    newPage();
+                    titlesNeeded = true;
+                }
+                if (titlesNeeded || atPageTop_) addTitles();
+                addRow(r, h);
+            }
+        }
+        for (const auto& l : tpl_.summary) {
+            if (y_ + l.heightMm * kPointsPerMm > bottom_) newPage();
+            addLine(l, nullptr, 0);
+        }
+        finishPages();
+        return std::move(report_);
+    }
+
+private:
+    double fontSize(double size) const { return size > 0 ? size : tpl_.fontSize; }
+
+    QFont font(double size, bool bold) const {
+        QFont f(tpl_.fontFamily);
+        f.setPointSizeF(fontSize(size));
+        f.setBold(bold);
+        return f;
+    }
+
+    double textHeight(const QString& text, double width, double size, bool bold) const {
+        const QFontMetricsF fm(font(size, bold), &measureDevice());
+        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * kPadH), 1e6), Qt::TextWordWrap, text);
+        return std::max(r.height(), fm.height()) + 2 * kPadV;
+    }
+
+    double columnsFont() const { return tpl_.columnsFontSize > 0 ? tpl_.columnsFontSize : tpl_.fontSize; }
+
+    double titleHeight() const {
+        double h = tpl_.columnsHeaderHeightMm * kPointsPerMm;
+        for (std::size_t c = 0; c < tpl_.columns.size(); ++c)
+            h = std::max(h, textHeight(tpl_.columns[c].title, widths_[c], columnsFont(), true));
+        return h;
+    }
+
+    double rowHeight(std::size_t r) const {
+        double h = 0;
+        for (std::size_t c = 0; c < tpl_.columns.size(); ++c)
+            h = std::max(h, textHeight(substitute(tpl_.columns[c].text, &data_, r, vars_), widths_[c], columnsFont(), false));
+        return h;
+    }
+
+    void newPage() {
+        report_.pages.emplace_back();
+        y_ = margin_;
+        for (const auto& l : tpl_.pageHeader) addLine(l, nullptr, 0, true);
+        atPageTop_ = true;
+    }
+
+    void addLine(const TemplateLine& l, const Dataset* data, std::size_t row, bool keepMarkers = false) {
+        PageItem item;
+        const double h = l.heightMm * kPointsPerMm;
+        item.rect = QRectF(margin_, y_, contentWidth_, h);
+        // [PAGE] and [PAGES] are filled once the pages are known.
+        item.text = keepMarkers ? l.text : substitute(l.text, data, row, vars_);
+        item.align = l.align;
+        item.bold = l.bold;
+        item.fontSize = fontSize(l.fontSize);
+        item.wrap = true;
+        report_.pages.back().items.push_back(item);
+        y_ += h;
+    }
+
+    void addTitles() {
+        const double h = titleHeight();
+        double x = margin_;
+        for (std::size_t c = 0; c < tpl_.columns.size(); ++c) {
+            PageItem item;
+            item.rect = QRectF(x, y_, widths_[c], h);
+            item.text = tpl_.columns[c].title;
+            item.align = Align::Center;
+            item.bold = true;
+            item.fontSize = columnsFont();
+            item.frame = tpl_.columnsFrame;
+            item.wrap = true;
+            report_.pages.back().items.push_back(item);
+            x += widths_[c];
+        }
+        y_ += h;
+        atPageTop_ = false;
+    }
+
+    void addRow(std::size_t r, double h) {
+        double x = margin_;
+        for (std::size_t c = 0; c < tpl_.columns.size(); ++c) {
+            PageItem item;
+            item.rect = QRectF(x, y_, widths_[c], h);
+            item.text = substitute(tpl_.columns[c].text, &data_, r, vars_);
+            item.align = tpl_.columns[c].align;
+            item.fontSize = columnsFont();
+            item.frame = tpl_.columnsFrame;
+            item.wrap = true;
+            report_.pages.back().items.push_back(item);
+            x += widths_[c];
+        }
+        y_ += h;
+        atPageTop_ = false;
+    }
+
+    void finishPages() {
+        const int count = static_cast<int>(report_.pages.size());
+        for (int p = 0; p < count; ++p) {
+            auto& page = report_.pages[static_cast<std::size_t>(p)];
+            double y = bottom_;
+            for (const auto& l : tpl_.pageFooter) {
+                PageItem item;
+                item.rect = QRectF(margin_, y, contentWidth_, l.heightMm * kPointsPerMm);
+                item.text = l.text;
+                item.align = l.align;
+                item.bold = l.bold;
+                item.fontSize = fontSize(l.fontSize);
+                page.items.push_back(item);
+                y += l.heightMm * kPointsPerMm;
+            }
+            QMap<QString, QString> pageVars = vars_;
+            pageVars.insert(QStringLiteral("PAGE"), QString::number(p + 1));
+            pageVars.insert(QStringLiteral("PAGES"), QString::number(count));
+            for (auto& item : page.items)
+                if (item.text.contains(QLatin1Char('['))) item.text = substitute(item.text, nullptr, 0, pageVars);
+        }
+    }
+
+    const ReportTemplate& tpl_;
+    const Dataset& data_;
+    const QMap<QString, QString>& vars_;
+    RenderedReport report_;
+    std::vector<double> widths_;
+    double margin_ = 0;
+    double contentWidth_ = 0;
+    double bottom_ = 0;
+    double y_ = 0;
+    bool atPageTop_ = true;
+};
+
+}  // namespace
+
+QString substitute(const QString& text, const Dataset* data, std::size_t row, const QMap<QString, QString>& variables) {
+    static const QRegularExpression marker(QStringLiteral("\\[([A-Za-z_][A-Za-z0-9_]*)\\]"));
+    QString out;
+    qsizetype last = 0;
+    auto it = marker.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        if (data != nullptr && data->fieldIndex(name) >= 0) {
+            out += data->value(row, name);
+        } else if (data != nullptr && [&] {
+                       for (const auto& f : data->fields)
+                           if (f.compare(name, Qt::CaseInsensitive) == 0) return true;
+                       return false;
+                   }()) {
+            out += data->value(row, name);
+        } else if (variables.contains(name)) {
+            out += variables.value(name);
+        } else {
+            out += m.captured(0);
+        }
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    return out;
+}
+
+RenderedReport renderReport(const ReportTemplate& tpl, const Dataset& data, const QMap<QString, QString>& variables) {
+    return Layout(tpl, data, variables).run();
+}
+
+}  // namespace kmt3::reports

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "reports/dataset.h"
+#include "reports/rendered_report.h"
+#include "reports/report_template.h"
+
+#include <QMap>
+
+namespace kmt3::reports {
+
+// Lays the records of a dataset out on pages by the template: page header
+// and footer, title, group headers, rows of columns (wrapping and growing),
+// summary. Variables fill the [NAME] markers that no field fills.
+RenderedReport renderReport(const ReportTemplate& tpl, const Dataset& data,
+                            const QMap<QString, QString>& variables = {});
+
+// Replaces the [NAME] markers of a text.
+QString substitute(const QString& text, const Dataset* data, std::size_t row, const QMap<QString, QString>& variables);
+
+}  // namespace kmt3::reports
