@@ -1,6 +1,8 @@
 #include "cli/command.h"
 
+#include "cli/check_command.h"
 #include "cli/db_command.h"
+#include "cli/gate_command.h"
 #include "cli/gen_command.h"
 #include "cli/totals_command.h"
 
@@ -11,6 +13,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     list.push_back(std::make_unique<DbCommand>());
     list.push_back(std::make_unique<GenCommand>());
     list.push_back(std::make_unique<TotalsCommand>());
+    list.push_back(std::make_unique<CheckCommand>());
+    list.push_back(std::make_unique<GateCommand>());
     return list;
 }
 

@@ -1,5 +1,7 @@
 #include "datagen/datagen.h"
 
+#include "datagen/consistent_figures.h"
+
 #include "core/db/transaction.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,8 +19,6 @@
 namespace kmt3::datagen {
 
 namespace {
-
-using Values = std::array<double, form::kValueColumnCount>;  // GR3 … GR28
 
 double& at(Values& v, int column) { return v[static_cast<std::size_t>(column - form::kFirstValueColumn)]; }
 
@@ -81,6 +83,37 @@ std::vector<int> dictionaryIds(const db::Database& db, const char* query) {
     return ids;
 }
 
+// Consistent figures for every institution; section 1.1, which no ratio
+// reads, gets small random counts in the rows and columns of the form
+// description, and every other row of the description that the figures
+// leave out gets its total row of zeros, as the entry pages would create it.
+void writeConsistent(const db::Database& db, const form::FormDescription& description,
+                     const std::vector<int>& institutions, const GenOptions& options, std::mt19937& rng,
+                     Writer& writer) {
+    Dictionaries dictionaries;
+    for (const char* query : {"Q_DIC_FGOS", "Q_DIC_OKSO", "Q_Republic_Str_2", "Q_Republic_Str_4", "Q_Republic_Str_5"})
+        dictionaries[query] = dictionaryIds(db, query);
+    for (const int id : institutions) {
+        std::set<std::tuple<int, int, int>> written;  // total rows: form of study, section, row
+        generateConsistentFigures(dictionaries, options.specialities, rng,
+                                  [&](int vo, int section, int row, int dic, const Values& v) {
+                                      writer.write(id, vo, section, row, dic, v);
+                                      if (dic == 0) written.emplace(vo, section, row);
+                                  });
+        for (const auto& section : description.sections()) {
+            const auto cols = valueColumns(description, section.id);
+            for (const int vo : studyForms(section.id))
+                for (const auto& r : description.rows(section.id)) {
+                    if (written.count({vo, section.id, r.rowNum})) continue;
+                    Values v{};
+                    if (section.id == 1)
+                        for (const int c : cols) at(v, c) = std::uniform_int_distribution<int>(0, 5)(rng);
+                    writer.write(id, vo, section.id, r.rowNum, 0, v);
+                }
+        }
+    }
+}
+
 }  // namespace
 
 GenSummary generateData(const db::Database& db, const GenOptions& options) {
@@ -107,6 +140,11 @@ GenSummary generateData(const db::Database& db, const GenOptions& options) {
     for (const auto& s : kSpecialityRows) dictionaries[s.section] = dictionaryIds(db, s.dictionary);
 
     Writer writer(db);
+    if (options.consistent) {
+        writeConsistent(db, description, institutions, options, rng, writer);
+        tx.commit();
+        return GenSummary{static_cast<int>(institutions.size()), writer.count};
+    }
     for (const int id : institutions) {
         for (const auto& section : description.sections()) {
             const auto cols = valueColumns(description, section.id);

@@ -1,0 +1,86 @@
+// The control checks beside the bare read of the same rows, timed in turn in
+// each iteration: the run for one institution with full figures (every
+// section, four forms of study, about 300 speciality rows) and the final gate
+// over a head institution with 50 branches. Counter "ratio" = checks / read.
+
+#include "bench_fixture.h"
+
+#include "core/checks/check_run.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+using namespace kmt3;
+
+namespace {
+
+// 8 speciality rows per row of the form and form of study: 38 × 8 ≈ 300.
+constexpr int kSpecialities = 8;
+
+template <typename Op, typename Read>
+void timeBeside(benchmark::State& state, Op op, Read read) {
+    using Clock = std::chrono::steady_clock;
+    double opSeconds = 0, readSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(read());
+        const auto t1 = Clock::now();
+        op();
+        const auto t2 = Clock::now();
+        const double seconds = std::chrono::duration<double>(t2 - t1).count();
+        readSeconds += std::chrono::duration<double>(t1 - t0).count();
+        opSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["read_ms"] = benchmark::Counter(readSeconds * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["ratio"] = opSeconds / readSeconds;
+}
+
+std::int64_t rows(const db::Database& db, const std::string& where) {
+    return db.scalarInt("SELECT count(*) FROM T_DATA WHERE " + where, 0);
+}
+
+}  // namespace
+
+static void BM_CheckRun_OneInstitution(benchmark::State& state) {
+    const auto& file = bench::generatedDatabase(0, kSpecialities, true);
+    auto db = db::Database::open(file, bench::kPassword);
+    checks::CheckRunResult result;
+    timeBeside(
+        state, [&] { result = checks::runChecksForInstitution(db, 1); },
+        [&] { return bench::bareRead(db, "ID = 1"); });
+    state.counters["rows"] = static_cast<double>(rows(db, "ID = 1"));
+    state.counters["speciality_rows"] = static_cast<double>(rows(db, "ID = 1 AND DIC_VAL <> 0"));
+    state.counters["violations"] = static_cast<double>(result.records.size());
+}
+BENCHMARK(BM_CheckRun_OneInstitution)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with columns 3 and 6 of sections 2.3, 2.6 and 2.7 off by one: a
+// protocol of about a hundred records, emptied, written and committed each time.
+static void BM_CheckRun_OneInstitutionWithViolations(benchmark::State& state) {
+    const auto file = std::filesystem::temp_directory_path() / "kmt3-bench" / "gen-violations.mdb";
+    std::filesystem::copy_file(bench::generatedDatabase(0, kSpecialities, true), file,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto db = db::Database::open(file, bench::kPassword);
+    db.execScript("UPDATE T_DATA SET GR3 = GR3 + 1, GR6 = GR6 + 1 WHERE ID = 1 AND ID_SECTION IN (7, 10, 11);");
+    checks::CheckRunResult result;
+    timeBeside(
+        state, [&] { result = checks::runChecksForInstitution(db, 1); },
+        [&] { return bench::bareRead(db, "ID = 1"); });
+    state.counters["violations"] = static_cast<double>(result.records.size());
+}
+BENCHMARK(BM_CheckRun_OneInstitutionWithViolations)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_FinalGate_Head50Branches(benchmark::State& state) {
+    const auto& file = bench::generatedDatabase(50, kSpecialities, true);
+    auto db = db::Database::open(file, bench::kPassword);
+    checks::GateResult result;
+    timeBeside(
+        state, [&] { result = checks::checkOutputXml(db, 1); }, [&] { return bench::bareRead(db); });
+    state.counters["rows"] = static_cast<double>(rows(db, "1"));
+    state.counters["institutions"] = static_cast<double>(result.checkedInstitutions.size());
+    state.counters["violations"] = static_cast<double>(result.records.size());
+}
+BENCHMARK(BM_FinalGate_Head50Branches)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,55 @@
+#include "core/checks/check_data.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace kmt3::checks {
+
+namespace {
+
+auto specialityOrder(const CheckRow& r) { return std::tie(r.vo, r.section, r.row, r.dicVal); }
+
+}  // namespace
+
+CheckData::CheckData(std::vector<CheckRow> totalRows, std::vector<CheckRow> specialityRows)
+    : totals_(std::move(totalRows)), specialities_(std::move(specialityRows)) {
+    index_.reserve(totals_.size());
+    for (std::size_t i = 0; i < totals_.size(); ++i)
+        index_.push_back({totals_[i].vo, totals_[i].section, totals_[i].row, static_cast<std::uint32_t>(i)});
+    // Stable, so that of two rows with one key the first read is found.
+    std::stable_sort(index_.begin(), index_.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return std::tie(a.vo, a.section, a.row) < std::tie(b.vo, b.section, b.row);
+    });
+    std::stable_sort(specialities_.begin(), specialities_.end(),
+                     [](const CheckRow& a, const CheckRow& b) { return specialityOrder(a) < specialityOrder(b); });
+}
+
+const CheckRow* CheckData::find(int vo, int section, int row) const {
+    const auto k = std::tie(vo, section, row);
+    const auto it = std::lower_bound(index_.begin(), index_.end(), k, [](const IndexEntry& e, const auto& value) {
+        return std::tie(e.vo, e.section, e.row) < value;
+    });
+    if (it == index_.end() || std::tie(it->vo, it->section, it->row) != k) return nullptr;
+    return &totals_[it->position];
+}
+
+std::span<const CheckRow> CheckData::specialityRows(int vo, int section) const {
+    const auto lo = std::lower_bound(specialities_.begin(), specialities_.end(), std::pair{vo, section},
+                                     [](const CheckRow& r, const std::pair<int, int>& k) {
+                                         return std::tie(r.vo, r.section) < std::tie(k.first, k.second);
+                                     });
+    auto hi = lo;
+    while (hi != specialities_.end() && hi->vo == vo && hi->section == section) ++hi;
+    return {lo, hi};
+}
+
+bool anyValue(const std::vector<CheckRow>& rows) {
+    for (const CheckRow& r : rows) {
+        double sum = 0;
+        for (const double v : r.values) sum += v;
+        if (sum > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace kmt3::checks

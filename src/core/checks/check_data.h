@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/form/fields.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kmt3::checks {
+
+// One T_DATA row as the checks read it: its key within one institution and
+// form, and GR3 … GR28 (a NULL of a hand-edited database reads as 0).
+struct CheckRow {
+    int vo = 0;
+    int section = 0;
+    int row = 0;
+    int dicVal = 0;
+    std::array<double, form::kValueColumnCount> values{};
+
+    double value(int column) const {
+        return column >= form::kFirstValueColumn && column <= form::kLastValueColumn
+                   ? values[static_cast<std::size_t>(column - form::kFirstValueColumn)]
+                   : 0.0;
+    }
+    void set(int column, double v) { values[static_cast<std::size_t>(column - form::kFirstValueColumn)] = v; }
+};
+
+// The figures of one institution and form that one check run reads: the
+// total rows (DIC_VAL = 0, the first phase) behind a keyed lookup by form of
+// study, section and row, and the speciality rows (the second phase) in the
+// order form of study, section, row, dictionary value.
+class CheckData {
+public:
+    CheckData() = default;
+    CheckData(std::vector<CheckRow> totalRows, std::vector<CheckRow> specialityRows);
+
+    // The total row with this key, or nullptr. Where a hand-edited database
+    // holds the key twice, the first row in the order read.
+    const CheckRow* find(int vo, int section, int row) const;
+
+    // The speciality rows of one section and form of study, in order.
+    std::span<const CheckRow> specialityRows(int vo, int section) const;
+
+    const std::vector<CheckRow>& totalRows() const { return totals_; }
+    const std::vector<CheckRow>& specialityRows() const { return specialities_; }
+
+private:
+    struct IndexEntry {
+        int vo, section, row;
+        std::uint32_t position;  // in totals_
+    };
+
+    std::vector<CheckRow> totals_;
+    std::vector<CheckRow> specialities_;
+    std::vector<IndexEntry> index_;  // sorted by key
+};
+
+// Whether one of the rows holds a value sum greater than 0 (the columns added
+// left to right in double, as the statement asking it adds them): what the
+// run for one institution asks of its total rows before it evaluates anything.
+bool anyValue(const std::vector<CheckRow>& rows);
+
+}  // namespace kmt3::checks

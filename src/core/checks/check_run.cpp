@@ -1,0 +1,205 @@
+#include "core/checks/check_run.h"
+
+#include "core/checks/check_messages.h"
+#include "core/db/transaction.h"
+
+namespace kmt3::checks {
+
+namespace {
+
+// The two phases of the check source: total rows, then speciality rows.
+constexpr const char* kTotalRowsSql =
+    "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL,GR3,GR4,GR5,GR6,GR7,GR8,GR9,GR10,GR11,GR12,GR13,GR14,GR15,GR16,GR17,"
+    "GR18,GR19,GR20,GR21,GR22,GR23,GR24,GR25,GR26,GR27,GR28 FROM T_DATA "
+    "WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL=0 "
+    "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW;";
+constexpr const char* kSpecialityRowsSql =
+    "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL,GR3,GR4,GR5,GR6,GR7,GR8,GR9,GR10,GR11,GR12,GR13,GR14,GR15,GR16,GR17,"
+    "GR18,GR19,GR20,GR21,GR22,GR23,GR24,GR25,GR26,GR27,GR28 FROM T_DATA "
+    "WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL<>0 "
+    "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL;";
+
+// The institutions whose figures hold a value: every row counts, speciality
+// rows too. A NULL left by hand-editing counts as 0 here as in the ratios.
+constexpr const char* kValueSum =
+    "(ifnull(d.GR3,0)+ifnull(d.GR4,0)+ifnull(d.GR5,0)+ifnull(d.GR6,0)+ifnull(d.GR7,0)+ifnull(d.GR8,0)"
+    "+ifnull(d.GR9,0)+ifnull(d.GR10,0)+ifnull(d.GR11,0)+ifnull(d.GR12,0)+ifnull(d.GR13,0)+ifnull(d.GR14,0)"
+    "+ifnull(d.GR15,0)+ifnull(d.GR16,0)+ifnull(d.GR17,0)";
+constexpr const char* kValueSumRest =
+    "+ifnull(d.GR18,0)+ifnull(d.GR19,0)+ifnull(d.GR20,0)+ifnull(d.GR21,0)+ifnull(d.GR22,0)+ifnull(d.GR23,0)"
+    "+ifnull(d.GR24,0)+ifnull(d.GR25,0)+ifnull(d.GR26,0)+ifnull(d.GR27,0)+ifnull(d.GR28,0)";
+
+// Each institution stops at its first row with a value, so this costs little
+// more than a look at the first rows of each.
+std::string institutionsWithDataSql() {
+    return std::string("SELECT i.ID FROM T_INSTITUTION i WHERE EXISTS (SELECT 1 FROM T_DATA d "
+                       "WHERE d.ID = i.ID AND d.ID_FORM = ?1 AND ") +
+           kValueSum + kValueSumRest + ") > 0) ORDER BY i.ID";
+}
+
+// `HeadWithoutData` asks the same of the head with a sum that stops at GR17.
+std::string headHasDataSql() {
+    return std::string("SELECT 1 FROM T_DATA d WHERE d.ID = ?1 AND d.ID_FORM = ?2 AND ") + kValueSum +
+           ") > 0 AND EXISTS (SELECT 1 FROM T_INSTITUTION i WHERE i.ID = d.ID) LIMIT 1";
+}
+
+std::vector<CheckRow> readRows(db::Statement& st) {
+    std::vector<CheckRow> rows;
+    while (st.step()) {
+        CheckRow r;
+        r.vo = st.getInt(1);
+        r.section = st.getInt(2);
+        r.row = st.getInt(3);
+        r.dicVal = st.getInt(4);
+        // The engine reads a NULL (a database edited by hand) as 0.
+        for (std::size_t i = 0; i < r.values.size(); ++i) r.values[i] = st.getDouble(static_cast<int>(5 + i));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The statements of one run or gate, prepared once.
+class CheckSource {
+public:
+    explicit CheckSource(const db::Database& db)
+        : db_(db), totals_(db.prepare(kTotalRowsSql)), specialities_(db.prepare(kSpecialityRowsSql)) {}
+
+    CheckData load(int institutionId, int formId) {
+        return CheckData(read(totals_, institutionId, formId), read(specialities_, institutionId, formId));
+    }
+
+    std::vector<CheckRow> loadTotals(int institutionId, int formId) { return read(totals_, institutionId, formId); }
+    std::vector<CheckRow> loadSpecialities(int institutionId, int formId) {
+        return read(specialities_, institutionId, formId);
+    }
+
+    void append(const Protocol& records) {
+        if (records.empty()) return;
+        if (!insert_)
+            insert_ = db_.prepare("INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        for (const ProtocolRecord& r : records) {
+            insert_->reset();
+            insert_->bindAll(r.id, r.formId, r.vo, r.section, r.strk, r.dicVal, r.name, r.err);
+            insert_->exec();
+        }
+    }
+
+private:
+    static std::vector<CheckRow> read(db::Statement& st, int institutionId, int formId) {
+        st.reset();
+        st.bindAll(institutionId, formId);
+        return readRows(st);
+    }
+
+    const db::Database& db_;
+    db::Statement totals_;
+    db::Statement specialities_;
+    std::optional<db::Statement> insert_;
+};
+
+// An empty T_ERROR is left alone: a run that finds nothing then writes
+// nothing, and costs no write to the file.
+void emptyProtocol(const db::Database& db) {
+    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_ERROR)", 0) != 0) db.execScript("DELETE FROM T_ERROR;");
+}
+
+// Empties T_ERROR and checks each institution in turn; the caller's
+// transaction makes it one change.
+Protocol checkInstitutions(const db::Database& db, const std::vector<int>& institutions, int formId) {
+    CheckSource source(db);
+    emptyProtocol(db);
+    Protocol all;
+    for (const int id : institutions) {
+        const Protocol found = evaluateChecks(source.load(id, formId), id, formId);
+        source.append(found);
+        all.insert(all.end(), found.begin(), found.end());
+    }
+    return all;
+}
+
+std::vector<int> institutionsWithData(const db::Database& db, int formId) {
+    std::vector<int> ids;
+    auto st = db.prepare(institutionsWithDataSql());
+    st.bind(1, formId);
+    while (st.step()) ids.push_back(st.getInt(0));
+    return ids;
+}
+
+Message warning(std::string_view text, std::string_view caption) {
+    return {std::string(text), std::string(caption), MessageIcon::Warning};
+}
+
+GateResult gate(const db::Database& db, const std::vector<int>& institutions, int formId,
+                std::string_view refusal) {
+    GateResult result;
+    result.checkedInstitutions = institutions;
+    db::Transaction tx(db);
+    result.records = checkInstitutions(db, institutions, formId);
+    tx.commit();
+    result.pass = result.records.empty();
+    if (!result.pass) {
+        result.message = warning(refusal, kMessageCaption);
+        result.showProtocolOfAll = true;
+    }
+    return result;
+}
+
+}  // namespace
+
+CheckData loadCheckData(const db::Database& db, int institutionId, int formId) {
+    return CheckSource(db).load(institutionId, formId);
+}
+
+CheckRunResult runChecksForInstitution(const db::Database& db, int institutionId, int formId) {
+    CheckRunResult result;
+    db::Transaction tx(db);
+    CheckSource source(db);
+    emptyProtocol(db);
+    // The total rows answer first whether there is anything to check.
+    std::vector<CheckRow> totals = source.loadTotals(institutionId, formId);
+    if (!anyValue(totals)) {
+        tx.commit();
+        result.outcome = CheckOutcome::NoData;
+        result.message = warning(kNoDataMessage, kErrorCaption);
+        return result;
+    }
+    const CheckData data(std::move(totals), source.loadSpecialities(institutionId, formId));
+    result.records = evaluateChecks(data, institutionId, formId);
+    source.append(result.records);
+    tx.commit();
+    if (result.records.empty()) {
+        result.outcome = CheckOutcome::Clean;
+        result.message = Message{std::string(kNoErrorsMessage), std::string(kMessageCaption), MessageIcon::Information};
+    } else {
+        result.outcome = CheckOutcome::Violations;
+    }
+    return result;
+}
+
+GateResult checkOutputXmlForFil(const db::Database& db, int formId) {
+    const std::vector<int> institutions = institutionsWithData(db, formId);
+    if (institutions.empty()) {
+        // T_ERROR is left as it is.
+        GateResult result;
+        result.message = warning(kHeadOutputNoDataMessage, kMessageCaption);
+        return result;
+    }
+    return gate(db, institutions, formId, kHeadOutputErrorsMessage);
+}
+
+GateResult checkOutputXml(const db::Database& db, int selectedInstitutionParentId, int formId) {
+    bool headHasData = false;
+    {
+        auto st = db.prepare(headHasDataSql());
+        st.bindAll(selectedInstitutionParentId, formId);
+        headHasData = st.step();
+    }
+    // With no institution with data the run checks nothing and the gate
+    // passes without a message.
+    GateResult result = gate(db, institutionsWithData(db, formId), formId, kFederalOutputErrorsMessage);
+    result.headWithoutData = !headHasData;
+    return result;
+}
+
+}  // namespace kmt3::checks

@@ -1,0 +1,341 @@
+// The check run for one institution, the two gates before output and the
+// protocol queries, on a real database.
+
+#include "core/checks/check_messages.h"
+#include "core/checks/check_run.h"
+#include "core/db/db_error.h"
+#include "core/db/stored_query.h"
+#include "fixtures/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace kmt3;
+using namespace kmt3::checks;
+using kmt3::test::TestFolder;
+
+namespace {
+
+using Values = std::map<int, double>;
+
+void addInstitution(const db::Database& db, int id, int parent, const std::string& name) {
+    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", id, parent, name);
+}
+
+void addRow(const db::Database& db, int id, int vo, int section, int row, int dic, const Values& values) {
+    db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (?1, 22, ?2, ?3, ?4, ?5)", id,
+            vo, section, row, dic);
+    for (const auto& [c, v] : values)
+        db.exec("UPDATE T_DATA SET GR" + std::to_string(c) +
+                    " = ?1 WHERE ID = ?2 AND ID_FORM = 22 AND ID_VO = ?3 AND ID_SECTION = ?4 AND ID_ROW = ?5 "
+                    "AND DIC_VAL = ?6",
+                v, id, vo, section, row, dic);
+}
+
+// A full-time allowance of section 2.4 that satisfies its ratios.
+void addCleanFigures(const db::Database& db, int id) { addRow(db, id, 1, 8, 1, 0, {{3, 5}, {4, 2}, {5, 3}}); }
+
+// Section 1.2 row 1 with GR3 = 5 against GR4 + GR5 = 4: one violation.
+void addViolation(const db::Database& db, int id) { addRow(db, id, 0, 2, 1, 0, {{3, 5}, {4, 2}, {5, 2}}); }
+
+using ErrorRow = std::tuple<int, int, int, int, int, int, std::string, std::string>;
+
+std::vector<ErrorRow> errorTable(const db::Database& db) {
+    std::vector<ErrorRow> rows;
+    auto st = db.prepare("SELECT ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR FROM T_ERROR ORDER BY rowid");
+    while (st.step())
+        rows.emplace_back(st.getInt(0), st.getInt(1), st.getInt(2), st.getInt(3), st.getInt(4), st.getInt(5),
+                          st.getText(6), st.getText(7));
+    return rows;
+}
+
+std::vector<ErrorRow> asRows(const Protocol& records) {
+    std::vector<ErrorRow> rows;
+    for (const auto& r : records) rows.emplace_back(r.id, r.formId, r.vo, r.section, r.strk, r.dicVal, r.name, r.err);
+    return rows;
+}
+
+void seedOldProtocol(const db::Database& db) {
+    db.exec("INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) "
+            "VALUES (99, 22, 1, 6, 2, 0, 'old', '1 = 2')");
+}
+
+// From the n-th new protocol row on, the database refuses to write T_ERROR.
+void failProtocolWriteAfter(const db::Database& db, int rows) {
+    db.execScript("CREATE TEMP TABLE written (n INTEGER); INSERT INTO written VALUES (0);");
+    db.execScript("CREATE TEMP TRIGGER fail_protocol BEFORE INSERT ON T_ERROR BEGIN "
+                  "UPDATE written SET n = n + 1; "
+                  "SELECT RAISE(ABORT, 'disk full') WHERE (SELECT n FROM written) > " +
+                  std::to_string(rows) + "; END;");
+}
+
+}  // namespace
+
+TEST(CheckRunForInstitution, NoTotalRowWithAValueMeansNoData) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addRow(db, 1, 1, 8, 1, 0, {});                        // a total row of zeros
+    addRow(db, 1, 1, 3, 1, 501, {{4, 5}, {5, 9}});        // figures only in a speciality row
+    seedOldProtocol(db);
+
+    const auto result = runChecksForInstitution(db, 1);
+    EXPECT_EQ(result.outcome, CheckOutcome::NoData);
+    ASSERT_TRUE(result.message);
+    EXPECT_EQ(result.message->text,
+              "Невозможно провести проверку по формулам контроля, т.к.\r\nотсутствуют данные по выбранному "
+              "образовательному учреждению.");
+    EXPECT_EQ(result.message->caption, "Ошибка");
+    EXPECT_EQ(result.message->icon, MessageIcon::Warning);
+    EXPECT_TRUE(result.records.empty());
+    EXPECT_TRUE(errorTable(db).empty());  // emptied all the same
+}
+
+TEST(CheckRunForInstitution, CleanFiguresGiveTheEmptyProtocolMessage) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addCleanFigures(db, 1);
+    seedOldProtocol(db);
+    const auto result = runChecksForInstitution(db, 1);
+    EXPECT_EQ(result.outcome, CheckOutcome::Clean);
+    ASSERT_TRUE(result.message);
+    EXPECT_EQ(result.message->text, "Ошибки в протоколе контроля отсутствуют.");
+    EXPECT_EQ(result.message->caption, "Сообщение");
+    EXPECT_EQ(result.message->icon, MessageIcon::Information);
+    EXPECT_TRUE(errorTable(db).empty());
+}
+
+TEST(CheckRunForInstitution, ViolationsFillTheProtocolOnceForTheSelectedInstitution) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addInstitution(db, 2, 1, "Филиал");
+    addViolation(db, 1);
+    addRow(db, 1, 3, 3, 2, 501, {{4, 1}, {5, 2}, {6, 2}, {8, 2}});  // GR5 <= GR4 violated
+    addViolation(db, 2);                                            // another institution's: not checked
+    seedOldProtocol(db);
+
+    const auto first = runChecksForInstitution(db, 1);
+    EXPECT_EQ(first.outcome, CheckOutcome::Violations);
+    EXPECT_FALSE(first.message);
+    const std::vector<ErrorRow> expected = {
+        {1, 22, 0, 2, 1, 0, "Графа 3 строка 01 =  Сумме граф (4+5) строки 01", "5 = 2+2"},
+        {1, 22, 3, 3, 2, 501, "Графа 5 строка 02 <=  Графа 4 строка 02", "2 <= 1"},
+    };
+    EXPECT_EQ(asRows(first.records), expected);
+    EXPECT_EQ(errorTable(db), expected);
+
+    // A second run gives the same protocol, not twice as many rows.
+    const auto second = runChecksForInstitution(db, 1);
+    EXPECT_EQ(second.records, first.records);
+    EXPECT_EQ(errorTable(db), expected);
+}
+
+TEST(CheckRunForInstitution, ADatabaseErrorLeavesTheProtocolAsItWas) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addViolation(db, 1);
+    addRow(db, 1, 0, 2, 2, 0, {{3, 5}});  // a second violation
+    seedOldProtocol(db);
+    const auto before = errorTable(db);
+    failProtocolWriteAfter(db, 1);  // the second record fails
+    try {
+        runChecksForInstitution(db, 1);
+        FAIL() << "the run went on after a database error";
+    } catch (const db::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(errorTable(db), before);
+}
+
+TEST(CheckRunForInstitution, NullValuesCountAsZero) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addRow(db, 1, 0, 2, 1, 0, {{3, 5}, {4, 2}, {5, 3}});
+    addRow(db, 1, 0, 2, 2, 0, {{3, 4}});
+    addRow(db, 1, 1, 3, 1, 501, {{4, 6}, {5, 5}});
+    // A database edited by hand: NULL in some cells.
+    db.execScript("UPDATE T_DATA SET GR4 = NULL WHERE ID_SECTION = 2 AND ID_ROW = 1;"
+                  "UPDATE T_DATA SET GR4 = NULL, GR5 = NULL, GR6 = NULL WHERE ID_SECTION = 2 AND ID_ROW = 2;"
+                  "UPDATE T_DATA SET GR6 = NULL, GR8 = NULL WHERE DIC_VAL = 501;");
+    const auto result = runChecksForInstitution(db, 1);
+    const std::vector<ErrorRow> expected = {
+        {1, 22, 0, 2, 1, 0, "Графа 3 строка 01 =  Сумме граф (4+5) строки 01", "5 = 0+3"},
+        {1, 22, 0, 2, 2, 0, "Графа 3 строка 02 =  Сумме граф (4+5) строки 02", "4 = 0+0"},
+        {1, 22, 1, 3, 1, 501, "Графа 5 строка 01 =  Сумме граф (8+9+10+11) строки 01", "5 = 0+0+0+0"},
+        {1, 22, 1, 3, 1, 501, "Графа 5 строка 01 =  Сумме граф (6+7) строки 01", "5 = 0+0"},
+    };
+    EXPECT_EQ(asRows(result.records), expected);
+    EXPECT_EQ(errorTable(db), expected);
+
+    // A NULL beside a value does not hide the value from the data test.
+    db.execScript("DELETE FROM T_DATA; ");
+    addRow(db, 1, 1, 8, 1, 0, {{4, 5}, {5, 0}});
+    db.execScript("UPDATE T_DATA SET GR3 = NULL;");
+    EXPECT_EQ(runChecksForInstitution(db, 1).outcome, CheckOutcome::Violations);  // 0 = 5+0
+    EXPECT_TRUE(checkOutputXmlForFil(db).checkedInstitutions == std::vector<int>{1});
+}
+
+TEST(ProtocolQueries, ListTheProtocolForTheReport) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 5, 5, "Колледж");
+    addInstitution(db, 2, 5, "Филиал № 1");
+    db.exec("INSERT INTO T_DICTIONARY (ID_DIC, DIC_TYPE, KOD, NAME) VALUES (501, 1, '080114', 'Экономика')");
+    // Found in this order: a branch first, then the head.
+    db.execScript(
+        "INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) VALUES "
+        "(2, 22, 1, 3, 1, 501, 'b1', '1 <= 0'),"
+        "(2, 22, 1, 0, 0, 0, 'b2', '1 = 0'),"
+        "(5, 22, 0, 15, 3, 0, 'h1', '10 >= 11'),"
+        "(5, 22, 3, 7, 0, 0, 'h2', '9 = 8');");
+    const std::vector<std::string> columns = {"PARENT_ID", "ID",      "Form_ID", "INSTITUTION", "Section",  "Section_name",
+                                              "VO",        "VO_NAME", "KOD_NAME", "strk",       "err_name", "err_value"};
+    auto read = [&](db::Statement st) {
+        EXPECT_EQ(st.columnCount(), static_cast<int>(columns.size()));
+        for (int i = 0; i < st.columnCount() && i < static_cast<int>(columns.size()); ++i)
+            EXPECT_EQ(st.columnName(i), columns[static_cast<std::size_t>(i)]);
+        std::vector<std::vector<std::string>> rows;
+        while (st.step()) {
+            std::vector<std::string> row;
+            for (int i = 0; i < st.columnCount(); ++i) row.push_back(st.getText(i));
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const auto all = read(db::openStoredQuery(db, "Q_Err_Rep_All_OU", {"22"}));
+    const std::vector<std::vector<std::string>> expected = {
+        {"5", "5", "22", "Колледж", "3.1.1", "Распределение численности основного персонала по уровню образования", "0",
+         "Без учета формы обучения", "", "3", "h1", "10 >= 11"},
+        {"5", "5", "22", "Колледж", "2.3",
+         "Распределение численности студентов, приема и выпуска по источникам финансирования обучения. Целевая "
+         "подготовка.",
+         "3", "Очно-заочная (вечерняя)", "", "0", "h2", "9 = 8"},
+        {"5", "2", "22", "Филиал № 1", "2.1.1", "Распределение приема по специальностям", "1", "Очная",
+         "080114 Экономика", "1", "b1", "1 <= 0"},
+        {"5", "2", "22", "Филиал № 1", "", "Межраздельный контроль", "1", "Очная", "", "0", "b2", "1 = 0"},
+    };
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(read(db::openStoredQuery(db, "Q_Err_Rep", {"2", "22"})),
+              (std::vector<std::vector<std::string>>{expected[2], expected[3]}));
+    EXPECT_TRUE(read(db::openStoredQuery(db, "Q_Err_Rep", {"5", "23"})).empty());
+}
+
+// ---------------------------------------------------------------------------
+// The gates before output.
+
+TEST(OutputGates, NoInstitutionWithData) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addRow(db, 1, 1, 8, 1, 0, {});
+    seedOldProtocol(db);
+    const auto before = errorTable(db);
+
+    const auto branch = checkOutputXmlForFil(db);
+    EXPECT_FALSE(branch.pass);
+    ASSERT_TRUE(branch.message);
+    EXPECT_EQ(branch.message->text,
+              "Данные для головного образовательного учреждения не формируются.\n\rОтсутствуют данные по филиалу(ам).");
+    EXPECT_EQ(branch.message->caption, "Сообщение");
+    EXPECT_EQ(branch.message->icon, MessageIcon::Warning);
+    EXPECT_FALSE(branch.showProtocolOfAll);
+    EXPECT_EQ(errorTable(db), before);  // not touched
+
+    const auto final = checkOutputXml(db, 1);
+    EXPECT_TRUE(final.pass);
+    EXPECT_FALSE(final.message);
+    EXPECT_TRUE(final.headWithoutData);
+    EXPECT_TRUE(final.checkedInstitutions.empty());
+}
+
+TEST(OutputGates, DataOnlyInBranches) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addInstitution(db, 2, 1, "Филиал № 1");
+    addInstitution(db, 3, 1, "Филиал № 2");
+    addCleanFigures(db, 3);
+    addCleanFigures(db, 2);
+    const auto final = checkOutputXml(db, 1);
+    EXPECT_TRUE(final.pass);
+    EXPECT_FALSE(final.message);
+    EXPECT_TRUE(final.headWithoutData);
+    EXPECT_EQ(final.checkedInstitutions, (std::vector<int>{2, 3}));
+    const auto branch = checkOutputXmlForFil(db);
+    EXPECT_TRUE(branch.pass);
+    EXPECT_FALSE(branch.message);
+}
+
+TEST(OutputGates, ViolationsOnlyInABranchRefuseOutput) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addInstitution(db, 2, 1, "Филиал № 1");
+    addInstitution(db, 3, 1, "Филиал № 2");
+    addCleanFigures(db, 1);
+    addViolation(db, 3);
+    addCleanFigures(db, 2);
+    seedOldProtocol(db);
+
+    const auto final = checkOutputXml(db, 1);
+    EXPECT_FALSE(final.pass);
+    ASSERT_TRUE(final.message);
+    EXPECT_EQ(final.message->text, "Данные для Центрстат не формируются.\n\rНаличие ошибок в протоколе контроля.");
+    EXPECT_EQ(final.message->caption, "Сообщение");
+    EXPECT_EQ(final.message->icon, MessageIcon::Warning);
+    EXPECT_TRUE(final.showProtocolOfAll);
+    EXPECT_FALSE(final.headWithoutData);
+    EXPECT_EQ(final.checkedInstitutions, (std::vector<int>{1, 2, 3}));
+    const std::vector<ErrorRow> expected = {
+        {3, 22, 0, 2, 1, 0, "Графа 3 строка 01 =  Сумме граф (4+5) строки 01", "5 = 2+2"}};
+    EXPECT_EQ(asRows(final.records), expected);
+    EXPECT_EQ(errorTable(db), expected);
+
+    const auto branch = checkOutputXmlForFil(db);
+    EXPECT_FALSE(branch.pass);
+    ASSERT_TRUE(branch.message);
+    EXPECT_EQ(branch.message->text,
+              "Данные для головного образовательного учреждения не формируются.\n\rНаличие ошибок в протоколе контроля.");
+    EXPECT_EQ(branch.message->caption, "Сообщение");
+    EXPECT_TRUE(branch.showProtocolOfAll);
+    EXPECT_EQ(errorTable(db), expected);
+}
+
+TEST(OutputGates, HeadWithoutDataLooksAtColumnsUpToSeventeen) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addInstitution(db, 2, 1, "Филиал");
+    addRow(db, 1, 0, 17, 1, 0, {{18, 4}});  // a value, but beyond GR17
+    addCleanFigures(db, 2);
+    auto final = checkOutputXml(db, 1);
+    EXPECT_TRUE(final.headWithoutData);
+    EXPECT_EQ(final.checkedInstitutions, (std::vector<int>{1, 2}));  // the head has data all the same
+    db.exec("UPDATE T_DATA SET GR17 = 1 WHERE ID = 1");
+    final = checkOutputXml(db, 1);
+    EXPECT_FALSE(final.headWithoutData);
+}
+
+TEST(OutputGates, ADatabaseErrorLeavesTheProtocolAsItWas) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addInstitution(db, 2, 1, "Филиал");
+    addViolation(db, 1);
+    addViolation(db, 2);
+    seedOldProtocol(db);
+    const auto before = errorTable(db);
+    failProtocolWriteAfter(db, 1);
+    EXPECT_THROW(checkOutputXml(db, 1), db::DbError);
+    EXPECT_THROW(checkOutputXmlForFil(db), db::DbError);
+    EXPECT_EQ(errorTable(db), before);
+}
