@@ -12,18 +12,16 @@ struct Dataset {
     QStringList fields;
     std::vector<QStringList> rows;
 
-    int fieldIndex(const QString& name) const { return fields.indexOf(name, 0); }
-    QString value(std::size_t row, const QString& field) const {
-        const int i = fields.indexOf(name(field));
-        return i >= 0 && row < rows.size() && i < rows[row].size() ? rows[row][i] : QString();
-    }
-
-private:
     // Field names match without regard to case, as the stored queries' do.
-    QString name(const QString& field) const {
-        for (const auto& f : fields)
-            if (f.compare(field, Qt::CaseInsensitive) == 0) return f;
-        return field;
+    int fieldIndex(const QString& field) const {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].compare(field, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    }
+    bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
+    QString value(std::size_t row, const QString& field) const {
+        const int i = fieldIndex(field);
+        return i >= 0 && row < rows.size() && i < rows[row].size() ? rows[row][i] : QString();
     }
 };
 

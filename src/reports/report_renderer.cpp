@@ -60,7 +60,8 @@ public:
                 changed = true;  // a change resets every deeper group
                 groupValues[g] = v;
                 double need = 0;
-                for (const auto& l : tpl_.groups[g].header) need += l.heightMm * kPointsPerMm;
+                for (const auto& l : tpl_.groups[g].header)
+                    if (shown(l, &data_, r)) need += l.heightMm * kPointsPerMm;
                 if (y_ + need + titleHeight() + rowHeight(r) > bottom_) newPage();
                 for (const auto& l : tpl_.groups[g].header) addLine(l, &data_, r);
                 titlesNeeded = true;
@@ -123,7 +124,20 @@ private:
         atPageTop_ = true;
     }
 
+    bool filled(const QString& field, const Dataset* data, std::size_t row) const {
+        const QString marker = QLatin1Char('[') + field + QLatin1Char(']');
+        const QString value = substitute(marker, data, row, vars_);
+        return !value.isEmpty() && value != marker;
+    }
+
+    bool shown(const TemplateLine& l, const Dataset* data, std::size_t row) const {
+        if (!l.ifField.isEmpty() && !filled(l.ifField, data, row)) return false;
+        if (!l.unlessField.isEmpty() && filled(l.unlessField, data, row)) return false;
+        return true;
+    }
+
     void addLine(const TemplateLine& l, const Dataset* data, std::size_t row, bool keepMarkers = false) {
+        if (!shown(l, data, row)) return;
         PageItem item;
         const double h = l.heightMm * kPointsPerMm;
         item.rect = QRectF(margin_, y_, contentWidth_, h);
@@ -219,13 +233,7 @@ QString substitute(const QString& text, const Dataset* data, std::size_t row, co
         const auto m = it.next();
         out += text.mid(last, m.capturedStart() - last);
         const QString name = m.captured(1);
-        if (data != nullptr && data->fieldIndex(name) >= 0) {
-            out += data->value(row, name);
-        } else if (data != nullptr && [&] {
-                       for (const auto& f : data->fields)
-                           if (f.compare(name, Qt::CaseInsensitive) == 0) return true;
-                       return false;
-                   }()) {
+        if (data != nullptr && data->hasField(name)) {
             out += data->value(row, name);
         } else if (variables.contains(name)) {
             out += variables.value(name);

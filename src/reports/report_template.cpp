@@ -40,6 +40,8 @@ std::vector<TemplateLine> readLines(QXmlStreamReader& xml) {
         l.align = parseAlign(a.value(QLatin1String("align")));
         l.bold = flag(a, "bold", false);
         l.fontSize = number(a, "font-size", 0);
+        l.ifField = a.value(QLatin1String("if")).toString();
+        l.unlessField = a.value(QLatin1String("unless")).toString();
         l.text = xml.readElementText();
         lines.push_back(l);
     }

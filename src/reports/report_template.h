@@ -26,7 +26,10 @@
 //   </report>
 //
 //   line: <line height="5" align="left|center|right" bold="true"
-//               font-size="10">text</line>
+//               font-size="10" if="FIELD" unless="FIELD">text</line>
+//         with if="FIELD" the line is left out when the field (or
+//         variable) is empty for the current record, with unless="FIELD"
+//         when it is not.
 //
 // In any text, [NAME] stands for the value of the field NAME of the current
 // record, or else of the report variable NAME; [PAGE] and [PAGES] for the
@@ -49,6 +52,8 @@ struct TemplateLine {
     Align align = Align::Left;
     bool bold = false;
     double fontSize = 0;  // 0: the report's size
+    QString ifField;      // left out when this field is empty
+    QString unlessField;  // left out when this field is not empty
 };
 
 struct TemplateColumn {

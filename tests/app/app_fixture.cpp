@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <filesystem>
+
 namespace kmt3::test {
 
 namespace {
@@ -25,6 +27,9 @@ AppFixture::AppFixture(int branches, bool branchDatabase) : folder(branchDatabas
     auto recorder = std::make_unique<app::RecordingDialogs>();
     dialogs = recorder.get();
     app::setDialogs(std::move(recorder));
+    // The templates, as the build puts them into the program folder.
+    for (const auto& t : std::filesystem::directory_iterator(std::filesystem::path(KMT3_DATA_DIR) / "templates"))
+        std::filesystem::copy_file(t.path(), folder.folder.dir / t.path().filename());
     auto db = folder.open();
     if (branchDatabase) {
         db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (9999, 0, 'Филиал')");

@@ -84,7 +84,7 @@ void ProtocolPanel::showProtocol(reports::RenderedReport report, std::vector<che
     for (std::size_t i = 0; i < records_.size(); ++i) {
         const auto& r = records_[i];
         QString where;
-        if (institutionNames.size() > 1 && static_cast<qsizetype>(i) < institutionNames.size())
+        if (static_cast<qsizetype>(i) < institutionNames.size())
             where = institutionNames[static_cast<qsizetype>(i)] + QStringLiteral(". ");
         if (r.section > 0) where += QStringLiteral("Раздел ") + QString::fromUtf8(form::sectionNumber(r.section).data()) + QStringLiteral(". ");
         if (r.vo > 0) where += QString::fromUtf8(form::voLabel(r.vo).data()).mid(2) + QStringLiteral(". ");

@@ -25,6 +25,8 @@ class ProtocolPanel : public QFrame {
 public:
     explicit ProtocolPanel(QWidget* parent = nullptr);
 
+    // `institutionNames` (one per record) lead each violation of the list;
+    // empty when the protocol is of one institution.
     void showProtocol(reports::RenderedReport report, std::vector<checks::ProtocolRecord> records,
                       const QStringList& institutionNames);
     void clear();

@@ -434,11 +434,14 @@ bool MainWindow::reportErr(bool allInstitutions, std::vector<checks::ProtocolRec
         return false;
     }
     QStringList names;
-    for (const auto& r : records) {
-        QString name;
-        for (const auto& e : db::listInstitutions(db_))
-            if (e.id == r.id) name = QString::fromStdString(e.name);
-        names << name;
+    if (allInstitutions) {
+        const auto institutions = db::listInstitutions(db_);
+        for (const auto& r : records) {
+            QString name;
+            for (const auto& e : institutions)
+                if (e.id == r.id) name = QString::fromStdString(e.name);
+            names << name;
+        }
     }
     QMap<QString, QString> variables;
     variables.insert(QStringLiteral("FORM"), kCaption);

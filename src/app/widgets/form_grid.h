@@ -17,6 +17,7 @@ public:
     explicit FormGridView(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void setFrozenColumns(int count);
     int frozenColumns() const { return frozenCount_; }
     QTableView* frozenView() const { return frozen_; }
@@ -34,7 +35,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;
 

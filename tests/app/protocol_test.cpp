@@ -1,0 +1,157 @@
+#include "app/checks/protocol_panel.h"
+#include "app/entry/built_page.h"
+#include "app/entry/data_rows_model.h"
+#include "app/entry/fixed_page.h"
+#include "app/widgets/form_grid.h"
+#include "app_fixture.h"
+#include "core/checks/check_messages.h"
+#include "reports/report_preview.h"
+
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace kmt3;
+using test::AppFixture;
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Section 2.5, full-time, row 01: GR5 = 3 above GR4 = 2. No other ratio
+// reads these cells.
+void addViolation(const db::Database& db, int institution) {
+    db.exec("INSERT OR REPLACE INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5) "
+            "VALUES (?1, 22, 1, 9, 1, 0, 2, 3)",
+            institution);
+}
+
+void fixViolation(const db::Database& db, int institution) {
+    db.exec("UPDATE T_DATA SET GR4 = 3 WHERE ID = ?1 AND ID_SECTION = 9 AND ID_ROW = 1", institution);
+}
+
+}  // namespace
+
+class ProtocolTest : public QObject {
+    Q_OBJECT
+private slots:
+    void controlProtocolShowsViolationsAndHidesWhenThereAreNone() {
+        AppFixture f;
+        auto db = f.folder.open();
+        auto w = f.openWindow();
+
+        // No data: the message, nothing else.
+        w->dxBarButtonControlClick();
+        QCOMPARE(f.dialogs->texts(), QStringList{qs(checks::kNoDataMessage)});
+        QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
+        QVERIFY(f.dialogs->shown.back().icon == app::UserDialogs::Icon::Warning);
+        QVERIFY(!w->protocolPanel()->isVisible());
+
+        addViolation(db, 1);
+        w->dxBarButtonControlClick();
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        QVERIFY(w->protocolPanel()->isVisible());
+        QCOMPARE(w->protocol()->violations()->topLevelItemCount(), 1);
+        QVERIFY(w->protocol()->violations()->topLevelItem(0)->text(0).contains(
+            QStringLiteral("Графа 5 строка 01 <=  Графа 4 строка 01")));
+        QCOMPARE(w->protocol()->violations()->topLevelItem(0)->text(1), QStringLiteral("3 <= 2"));
+        QVERIFY(w->protocol()->preview()->pageCount() >= 1);
+        const QString text = w->protocol()->preview()->report().toText();
+        QVERIFY(text.contains(QStringLiteral("Колледж")));
+        QVERIFY(text.contains(QStringLiteral("3 <= 2")));
+
+        // Export to text.
+        QTemporaryDir dir;
+        QVERIFY(w->protocol()->exportText(dir.filePath(QStringLiteral("p.txt"))));
+
+        // Twice gives the same protocol, not twice as much.
+        w->dxBarButtonControlClick();
+        QCOMPARE(w->protocol()->violations()->topLevelItemCount(), 1);
+
+        // Closing hides it; a new run shows it again.
+        w->protocol()->findChild<QAction*>(QStringLiteral("ToolButton4"))->trigger();
+        QVERIFY(!w->protocolPanel()->isVisible());
+        w->dxBarButtonControlClick();
+        QVERIFY(w->protocolPanel()->isVisible());
+
+        // Corrected: the message, and the view goes away.
+        fixViolation(db, 1);
+        w->dxBarButtonControlClick();
+        QCOMPARE(f.dialogs->texts().last(), qs(checks::kNoErrorsMessage));
+        QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Сообщение"));
+        QVERIFY(f.dialogs->shown.back().icon == app::UserDialogs::Icon::Information);
+        QVERIFY(!w->protocolPanel()->isVisible());
+    }
+
+    void aViolationLeadsToItsCell() {
+        AppFixture f;
+        auto db = f.folder.open();
+        addViolation(db, 1);
+        // A speciality row of 2.1.1 whose GR5 exceeds its GR4.
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5, GR6, GR8) "
+                "VALUES (1, 22, 3, 3, 2, (SELECT min(ID_DIC) FROM T_DICTIONARY WHERE DIC_TYPE = 1), 9, 10, 10, 10)");
+        auto w = f.openWindow();
+        w->dxBarButtonControlClick();
+        const auto& records = w->protocol()->records();
+        QVERIFY(records.size() >= 2);
+
+        // Within-row ratio of section 2.5.
+        auto* list = w->protocol()->violations();
+        list->setCurrentItem(list->topLevelItem(0));
+        emit list->itemActivated(list->topLevelItem(0), 0);
+        auto* built = qobject_cast<app::BuiltPage*>(w->activePage());
+        QVERIFY(built != nullptr);
+        QCOMPARE(built->sectionId(), 9);
+        QCOMPARE(w->currentVo(), 1);
+        const QModelIndex cell = built->grid()->view()->currentIndex();
+        QVERIFY(cell.isValid());
+        QCOMPARE(built->model()->rows()[static_cast<std::size_t>(cell.row())].data.key.row, 1);
+        QCOMPARE(built->model()->columns()[static_cast<std::size_t>(cell.column())].valueColumn, 5);
+
+        // A per-speciality ratio: the speciality page of row 2, its row.
+        int speciality = -1;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].dicVal != 0) speciality = static_cast<int>(i);
+        QVERIFY(speciality >= 0);
+        w->goToViolation(records[static_cast<std::size_t>(speciality)]);
+        auto* fixed = qobject_cast<app::FixedPage*>(w->activePage());
+        QVERIFY(fixed != nullptr);
+        QCOMPARE(fixed->sectionId(), 3);
+        QCOMPARE(w->currentVo(), 3);
+        QCOMPARE(fixed->innerIndex(), 1);
+        const QModelIndex spec = fixed->specialityGrid(1)->view()->currentIndex();
+        QCOMPARE(spec.row(), 0);
+        QCOMPARE(fixed->specialityModel(1)->rows().front().data.key.dicVal, records[static_cast<std::size_t>(speciality)].dicVal);
+    }
+
+    void gatesRefuseOutputWhileAnyInstitutionViolatesARatio() {
+        AppFixture f;
+        auto db = f.folder.open();
+        auto w = f.openWindow();
+        // No data anywhere: the branch gate says so, the final gate lets it pass.
+        QVERIFY(!w->checkOutputXMLforFIL());
+        QCOMPARE(f.dialogs->texts().last(), qs(checks::kHeadOutputNoDataMessage));
+        QVERIFY(w->checkOutputXML());
+        QVERIFY(w->headWithoutData());
+
+        // Violations only in a branch: refused, the protocol of everyone.
+        addViolation(db, 3);
+        const auto before = f.dialogs->shown.size();
+        QVERIFY(!w->checkOutputXML());
+        QCOMPARE(f.dialogs->shown.size(), before + 1);
+        QCOMPARE(f.dialogs->texts().last(), qs(checks::kFederalOutputErrorsMessage));
+        QVERIFY(w->headWithoutData());
+        QVERIFY(w->protocolPanel()->isVisible());
+        QCOMPARE(w->protocol()->records().front().id, 3);
+        QVERIFY(w->protocol()->violations()->topLevelItem(0)->text(0).startsWith(QStringLiteral("Филиал 2")));
+        QVERIFY(!w->checkOutputXMLforFIL());
+        QCOMPARE(f.dialogs->texts().last(), qs(checks::kHeadOutputErrorsMessage));
+
+        fixViolation(db, 3);
+        QVERIFY(w->checkOutputXML());
+    }
+};
+
+QTEST_MAIN(ProtocolTest)
+#include "protocol_test.moc"
