@@ -5,6 +5,10 @@
 #include "core/db/transaction.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
+#include "core/entry/classifier_pages.h"
+#include "core/entry/dictionary.h"
+#include "core/entry/read_only_cells.h"
+#include "core/entry/row_rules.h"
 #include "core/form/form_description.h"
 
 #include <algorithm>
@@ -21,19 +25,6 @@ namespace kmt3::datagen {
 namespace {
 
 double& at(Values& v, int column) { return v[static_cast<std::size_t>(column - form::kFirstValueColumn)]; }
-
-struct SpecialityRows {
-    int section;
-    std::vector<int> rows;
-    const char* dictionary;
-};
-const std::array<SpecialityRows, 5> kSpecialityRows = {{
-    {3, {1, 2}, "Q_DIC_FGOS"},
-    {4, {1, 2}, "Q_DIC_FGOS"},
-    {5, {1, 2}, "Q_DIC_OKSO"},
-    {12, {1, 2}, "Q_DIC_OKSO"},
-    {13, {2, 4, 5}, "Q_Republic_Str_2"},
-}};
 
 std::vector<int> studyForms(int section) {
     switch (form::sectionForms(section)) {
@@ -76,10 +67,9 @@ std::vector<int> valueColumns(const form::FormDescription& d, int section) {
     return cols;
 }
 
-std::vector<int> dictionaryIds(const db::Database& db, const char* query) {
+std::vector<int> dictionaryIds(const db::Database& db, std::string_view query) {
     std::vector<int> ids;
-    auto st = db.prepare(std::string("SELECT ID_DIC FROM ") + query);
-    while (st.step()) ids.push_back(st.getInt(0));
+    for (const auto& e : entry::loadDictionary(db, query)) ids.push_back(e.idDic);
     return ids;
 }
 
@@ -136,8 +126,6 @@ GenSummary generateData(const db::Database& db, const GenOptions& options) {
     }
     db.execScript("DELETE FROM T_DATA;");
 
-    std::map<int, std::vector<int>> dictionaries;
-    for (const auto& s : kSpecialityRows) dictionaries[s.section] = dictionaryIds(db, s.dictionary);
 
     Writer writer(db);
     if (options.consistent) {
@@ -145,39 +133,54 @@ GenSummary generateData(const db::Database& db, const GenOptions& options) {
         tx.commit();
         return GenSummary{static_cast<int>(institutions.size()), writer.count};
     }
+    // Random figures: every value column of every row, speciality rows from
+    // the dictionary of their page with their totals summed as the entry
+    // pages sum them; locked cells stay 0 and section 1.1 takes 0 or 1.
+    std::map<std::string_view, std::vector<int>> dictionaries;
+    for (const auto& page : entry::classifierPages())
+        if (!dictionaries.count(page.dictionary)) dictionaries[page.dictionary] = dictionaryIds(db, page.dictionary);
     for (const int id : institutions) {
         for (const auto& section : description.sections()) {
             const auto cols = valueColumns(description, section.id);
-            const auto* spec = std::find_if(kSpecialityRows.begin(), kSpecialityRows.end(),
-                                            [&](const SpecialityRows& s) { return s.section == section.id; });
+            const auto& locked = description.readOnlyCells(section.id);
+            const auto& columns = description.columns(section.id);
+            auto isLocked = [&](int row, int column) {
+                for (const auto& c : columns)
+                    if (form::valueColumnNumber(c.field) == column)
+                        return entry::isReadOnlyCell(locked, row, c.num);
+                return false;
+            };
             for (const int vo : studyForms(section.id)) {
                 std::map<int, Values> totals;
                 for (const auto& r : description.rows(section.id)) {
                     Values v{};
-                    for (const int c : cols) at(v, c) = count(0, 150);
+                    for (const int c : cols)
+                        if (!isLocked(r.rowNum, c)) at(v, c) = section.id == 1 ? count(0, 1) : count(0, 150);
                     totals[r.rowNum] = v;
                 }
-                if (spec != kSpecialityRows.end()) {
-                    const auto& dic = dictionaries[section.id];
-                    for (const int row : spec->rows) {
-                        Values sum{};
-                        std::vector<int> picked = dic;
-                        std::shuffle(picked.begin(), picked.end(), rng);
-                        picked.resize(std::min<std::size_t>(picked.size(), static_cast<std::size_t>(options.specialities)));
-                        std::sort(picked.begin(), picked.end());
-                        for (const int entry : picked) {
-                            Values v{};
-                            for (const int c : cols) at(v, c) = count(0, 60);
-                            writer.write(id, vo, section.id, row, entry, v);
-                            for (std::size_t i = 0; i < v.size(); ++i) sum[i] += v[i];
-                        }
-                        totals[row] = sum;
+                bool speciality = false;
+                for (const auto& page : entry::classifierPages()) {
+                    if (page.section != section.id) continue;
+                    speciality = true;
+                    Values sum{};
+                    std::vector<int> picked = dictionaries[page.dictionary];
+                    std::shuffle(picked.begin(), picked.end(), rng);
+                    picked.resize(std::min<std::size_t>(picked.size(), static_cast<std::size_t>(options.specialities)));
+                    std::sort(picked.begin(), picked.end());
+                    for (const int entry : picked) {
+                        Values v{};
+                        for (const int c : cols)
+                            if (!entry::fixedPageCellRule(section.id, entry::FixedGrid::Speciality, 0, c).locked)
+                                at(v, c) = count(0, 60);
+                        writer.write(id, vo, section.id, page.row, entry, v);
+                        for (std::size_t i = 0; i < v.size(); ++i) sum[i] += v[i];
                     }
-                    if (section.id != 13 && totals.count(1) && totals.count(2)) {
-                        Values s3{};
-                        for (std::size_t i = 0; i < s3.size(); ++i) s3[i] = totals[1][i] + totals[2][i];
-                        totals[3] = s3;
-                    }
+                    totals[page.row] = sum;
+                }
+                if (speciality && section.id != 13 && totals.count(1) && totals.count(2)) {
+                    Values s3{};
+                    for (std::size_t i = 0; i < s3.size(); ++i) s3[i] = totals[1][i] + totals[2][i];
+                    totals[3] = s3;
                 }
                 for (const auto& [row, v] : totals) writer.write(id, vo, section.id, row, 0, v);
             }

@@ -1,6 +1,7 @@
 // Saves pictures of the main window on several pages, for a reader to look
 // at: kmt3_screenshots --dir PROGRAM_FOLDER --out DIR
 
+#include "app/checks/protocol_panel.h"
 #include "app/entry/fixed_page.h"
 #include "app/entry/section_page.h"
 #include "app/main/main_window.h"
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
         window.grab().save(file);
         std::cout << file.toStdString() << "\n";
     }
+    // The control protocol of the head institution.
+    window.pageControl()->setCurrentIndex(5);
+    window.dxBarButtonControlClick();
+    QApplication::processEvents();
+    window.grab().save(out + QStringLiteral("/13-control-protocol.png"));
+    std::cout << (out + QStringLiteral("/13-control-protocol.png")).toStdString() << "\n";
     for (const auto& m : recorder->shown) std::cout << "message: " << m.text.toStdString() << "\n";
     return 0;
 }
