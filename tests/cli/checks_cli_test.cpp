@@ -1,37 +1,17 @@
 // kmt3-cli check and kmt3-cli gate, run as the real program on a temporary
 // program folder.
 
-#include "fixtures/test_support.h"
+#include "cli/cli_runner.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
+using kmt3::test::runCli;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-Run runCli(const TestFolder& f, const std::string& args) {
-    const auto out = f.dir / "cli.out";
-    const auto err = f.dir / "cli.err";
-    const std::string command = std::string("'") + KMT3_CLI + "' --dir '" + f.dir.path().string() + "' " + args +
-                                " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    Run r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = test::readText(out);
-    r.err = test::readText(err);
-    return r;
-}
 
 void addInstitution(const db::Database& db, int id, int parent, const std::string& name) {
     db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", id, parent, name);

@@ -1,36 +1,16 @@
 // kmt3-cli totals, driven as a user runs it.
 
-#include "fixtures/test_support.h"
+#include "cli/cli_runner.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include <sys/wait.h>
 
 using namespace kmt3;
+using kmt3::test::runCli;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun runCli(const test::TestFolder& f, const std::string& arguments) {
-    const auto outFile = f.dir / "stdout.txt";
-    const auto errFile = f.dir / "stderr.txt";
-    const std::string command = std::string(KMT3_CLI) + " --dir '" + f.dir.path().string() + "' " + arguments +
-                                " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = test::readText(outFile);
-    run.err = test::readText(errFile);
-    return run;
-}
 
 // A head institution with two specialities in row 1 of 2.1.1 and one state
 // in row 2 of 2.9, full-time.

@@ -1,0 +1,68 @@
+// kmt3-cli db: creating, describing and filling a database from the command line.
+
+#include "cli/cli_runner.h"
+#include "core/db/startup.h"
+
+#include <gtest/gtest.h>
+
+using namespace kmt3;
+using kmt3::test::runCli;
+
+TEST(DbCommand, CreatesHeadAndBranchDatabasesAndDescribesThem) {
+    test::TempDir dir;
+    auto run = runCli(dir.path(), "db create " + (dir / "DBKMT3.mdb").string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = runCli(dir.path(), "db create --branch " + (dir / "branch.mdb").string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(db::databaseType(db::Database::open(dir / "branch.mdb", test::kPassword)), 1);
+    EXPECT_EQ(db::databaseType(db::Database::open(dir / "DBKMT3.mdb", test::kPassword)), 0);
+
+    run = runCli(dir.path(), "db info");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Sections: 18"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2.1.3. Распределение численности студентов 3-6 курсов"), std::string::npos);
+    EXPECT_EQ(run.out.find("problem:"), std::string::npos) << run.out;
+
+    run = runCli(dir.path(), "db info --json");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("{\"type_db\":0,\"form\":{\"id\":22,\"okud\":\"0609517\",\"year\":2012}", 0), 0u) << run.out;
+    std::size_t sections = 0;
+    for (auto at = run.out.find("\"number\":"); at != std::string::npos; at = run.out.find("\"number\":", at + 1)) ++sections;
+    EXPECT_EQ(sections, 18u);
+
+    // An existing file is never overwritten.
+    run = runCli(dir.path(), "db create " + (dir / "DBKMT3.mdb").string());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("уже существует"), std::string::npos) << run.err;
+}
+
+TEST(DbCommand, ImportsTheInstitutionListOnce) {
+    test::TestFolder f;
+    test::writeText(f.folder.institutionList(),
+                    "<L><I><ID>1</ID><PARENT_ID>1</PARENT_ID><NAME>Колледж</NAME></I>"
+                    "<I><ID>2</ID><PARENT_ID>1</PARENT_ID><NAME>Филиал</NAME></I></L>");
+    auto run = runCli(f, "db import");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Imported 2 institution(s)"), std::string::npos) << run.out;
+    run = runCli(f, "db import");
+    EXPECT_EQ(run.exitCode, 1);
+    run = runCli(f, "db info");
+    EXPECT_NE(run.out.find("1\thead\tКолледж"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2\tbranch\tФилиал"), std::string::npos) << run.out;
+}
+
+TEST(DbCommand, ErrorsExitWithTwoAndTheEnginesMessage) {
+    test::TempDir dir;
+    auto run = runCli(dir.path(), "db info");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("DBKMT3.mdb"), std::string::npos) << run.err;
+    test::writeText(dir / "DBKMT3.mdb", std::string(4096, 'q'));
+    run = runCli(dir.path(), "db info");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("not a database"), std::string::npos) << run.err;
+    run = runCli(dir.path(), "db frobnicate");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+    run = runCli(dir.path(), "nothing");
+    EXPECT_EQ(run.exitCode, 2);
+}
