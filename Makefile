@@ -23,7 +23,8 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
 
 bench: build
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_bench
+	$(BUILD)/bench/kmt3_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_app_bench
 
 clean:
 	rm -rf $(BUILD)
