@@ -151,19 +151,24 @@ private:
         y_ += h;
     }
 
+    // One cell of the row of column titles or of a record.
+    void addCell(double x, std::size_t column, double h, const QString& text, Align align, bool bold) {
+        PageItem item;
+        item.rect = QRectF(x, y_, widths_[column], h);
+        item.text = text;
+        item.align = align;
+        item.bold = bold;
+        item.fontSize = columnsFont();
+        item.frame = tpl_.columnsFrame;
+        item.wrap = true;
+        report_.pages.back().items.push_back(item);
+    }
+
     void addTitles() {
         const double h = titleHeight();
         double x = margin_;
         for (std::size_t c = 0; c < tpl_.columns.size(); ++c) {
-            PageItem item;
-            item.rect = QRectF(x, y_, widths_[c], h);
-            item.text = tpl_.columns[c].title;
-            item.align = Align::Center;
-            item.bold = true;
-            item.fontSize = columnsFont();
-            item.frame = tpl_.columnsFrame;
-            item.wrap = true;
-            report_.pages.back().items.push_back(item);
+            addCell(x, c, h, tpl_.columns[c].title, Align::Center, true);
             x += widths_[c];
         }
         y_ += h;
@@ -173,14 +178,7 @@ private:
     void addRow(std::size_t r, double h) {
         double x = margin_;
         for (std::size_t c = 0; c < tpl_.columns.size(); ++c) {
-            PageItem item;
-            item.rect = QRectF(x, y_, widths_[c], h);
-            item.text = substitute(tpl_.columns[c].text, &data_, r, vars_);
-            item.align = tpl_.columns[c].align;
-            item.fontSize = columnsFont();
-            item.frame = tpl_.columnsFrame;
-            item.wrap = true;
-            report_.pages.back().items.push_back(item);
+            addCell(x, c, h, substitute(tpl_.columns[c].text, &data_, r, vars_), tpl_.columns[c].align, false);
             x += widths_[c];
         }
         y_ += h;

@@ -1,6 +1,10 @@
 #include "app_fixture.h"
 
+#include "app/entry/data_rows_model.h"
+#include "app/entry/section_page.h"
+
 #include <QApplication>
+#include <QTabWidget>
 
 #include <filesystem>
 
@@ -49,6 +53,21 @@ std::unique_ptr<app::MainWindow> AppFixture::openWindow() {
     w->show();
     QApplication::processEvents();
     return w;
+}
+
+void showPage(app::MainWindow& w, int section, int vo, int inner) {
+    auto* page = w.page(section);
+    w.pageControl()->setCurrentWidget(page);
+    if (vo > 0) page->setStudyForm(vo);
+    if (inner >= 0) page->setInnerIndex(inner);
+    w.pageChange();
+}
+
+int columnOf(const app::DataRowsModel& model, int gr) {
+    for (std::size_t i = 0; i < model.columns().size(); ++i)
+        if (model.columns()[i].kind == app::GridColumn::Kind::Value && model.columns()[i].valueColumn == gr)
+            return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace kmt3::test

@@ -20,4 +20,19 @@ struct AppFixture {
     std::unique_ptr<app::MainWindow> openWindow();
 };
 
+// Shows a section's page as a user picks it: the page, the form of study, the
+// inner page, then the page change.
+void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1);
+
+}  // namespace kmt3::test
+
+namespace kmt3::app {
+class DataRowsModel;
+}
+
+namespace kmt3::test {
+
+// The grid column of a model that shows GRn; -1 when none.
+int columnOf(const app::DataRowsModel& model, int gr);
+
 }  // namespace kmt3::test

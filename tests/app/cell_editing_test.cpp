@@ -15,24 +15,10 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::columnOf;
+using test::showPage;
 
 namespace {
-
-void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1) {
-    auto* page = w.page(section);
-    w.pageControl()->setCurrentWidget(page);
-    if (vo > 0) page->setStudyForm(vo);
-    if (inner >= 0) page->setInnerIndex(inner);
-    w.pageChange();
-}
-
-// The grid column showing GRn.
-int columnOf(const app::DataRowsModel& model, int gr) {
-    for (std::size_t i = 0; i < model.columns().size(); ++i)
-        if (model.columns()[i].kind == app::GridColumn::Kind::Value && model.columns()[i].valueColumn == gr)
-            return static_cast<int>(i);
-    return -1;
-}
 
 // Types into a cell as a user does: the cursor on it, the keys, Enter.
 void type(app::FormGrid* grid, int row, int column, const QString& keys) {

@@ -21,19 +21,13 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::columnOf;
+using test::showPage;
 
 namespace {
 
 app::BuiltPage* builtPage(app::MainWindow& w, int section) { return qobject_cast<app::BuiltPage*>(w.page(section)); }
 app::FixedPage* fixedPage(app::MainWindow& w, int section) { return qobject_cast<app::FixedPage*>(w.page(section)); }
-
-void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1) {
-    auto* page = w.page(section);
-    w.pageControl()->setCurrentWidget(page);
-    if (vo > 0) page->setStudyForm(vo);
-    if (inner >= 0) page->setInnerIndex(inner);
-    w.pageChange();
-}
 
 std::int64_t count(const db::Database& db, const std::string& sql) { return db.scalarInt(sql, -1); }
 

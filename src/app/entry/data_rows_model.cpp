@@ -154,8 +154,7 @@ bool DataRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
 }
 
-QString DataRowsModel::paste(const QModelIndex& from, const QString& text, int sectionId) {
-    (void)sectionId;  // the key filter goes by the row's own section
+QString DataRowsModel::paste(const QModelIndex& from, const QString& text) {
     const auto block = entry::parseClipboardBlock(text.toStdString());
     const int top = from.row(), left = from.column();
     auto target = [&](int r, int c) -> std::optional<entry::PasteCell> {

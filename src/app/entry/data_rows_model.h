@@ -61,7 +61,7 @@ public:
     // through the key filter and value entry as if typed, locked cells are
     // skipped; accepted values are written in one transaction. Returns the
     // message listing what was refused (empty when everything went in).
-    QString paste(const QModelIndex& from, const QString& text, int sectionId);
+    QString paste(const QModelIndex& from, const QString& text);
 
 signals:
     void entryRefused(const QString& message);

@@ -49,7 +49,7 @@ void SectionPage::connectGrid(FormGrid* grid) {
     connect(grid, &FormGrid::pasteRequested, this, [this, grid](const QModelIndex& from, const QString& text) {
         grid->view()->endEdit();
         if (auto* model = qobject_cast<DataRowsModel*>(grid->model())) {
-            const QString refused = model->paste(from, text, sectionId_);
+            const QString refused = model->paste(from, text);
             if (!refused.isEmpty()) emit pasteRefused(refused);
         }
     });

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
             QObject::connect(window, &QObject::destroyed, &dialog, &QDialog::reject);
             window->showMaximized();
         });
-        return dialog.exec() == QDialog::Accepted ? 0 : 0;
+        dialog.exec();
+        return 0;
     }
     }
     return 0;
