@@ -139,9 +139,9 @@ private slots:
         QCOMPARE(shade(1, 4), static_cast<int>(app::CellShade::Shaded));
         // 2.1.3 speciality rows: GR14 is never typed, "X" in the footer.
         showPage(*w, 5, 1, 0);
-        auto* spec = qobject_cast<app::FixedPage*>(w->page(5))->specialityModel(0);
-        QCOMPARE(spec->headerData(columnOf(*spec, 14), Qt::Horizontal, app::FooterRole).toString(), QStringLiteral("X"));
-        QCOMPARE(spec->headerData(0, Qt::Horizontal, app::FooterRole).toString(), QStringLiteral("Итого"));
+        auto* specialityModel = qobject_cast<app::FixedPage*>(w->page(5))->specialityModel(0);
+        QCOMPARE(specialityModel->headerData(columnOf(*specialityModel, 14), Qt::Horizontal, app::FooterRole).toString(), QStringLiteral("X"));
+        QCOMPARE(specialityModel->headerData(0, Qt::Horizontal, app::FooterRole).toString(), QStringLiteral("Итого"));
     }
 
     void specialitiesFromTheClassifierAndTotalsAfterLeavingTheGrid() {

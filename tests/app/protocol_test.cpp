@@ -120,8 +120,8 @@ private slots:
         QCOMPARE(fixed->sectionId(), 3);
         QCOMPARE(w->currentVo(), 3);
         QCOMPARE(fixed->innerIndex(), 1);
-        const QModelIndex spec = fixed->specialityGrid(1)->view()->currentIndex();
-        QCOMPARE(spec.row(), 0);
+        const QModelIndex specialityCell = fixed->specialityGrid(1)->view()->currentIndex();
+        QCOMPARE(specialityCell.row(), 0);
         QCOMPARE(fixed->specialityModel(1)->rows().front().data.key.dicVal, records[static_cast<std::size_t>(speciality)].dicVal);
     }
 
