@@ -52,6 +52,7 @@ private slots:
         w->dxBarButtonControlClick();
         QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
         QVERIFY(w->protocolPanel()->isVisible());
+        QCOMPARE(w->protocolPanel()->height(), 192);
         QCOMPARE(w->protocol()->violations()->topLevelItemCount(), 1);
         QVERIFY(w->protocol()->violations()->topLevelItem(0)->text(0).contains(
             QStringLiteral("Графа 5 строка 01 <=  Графа 4 строка 01")));

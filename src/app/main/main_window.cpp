@@ -446,7 +446,12 @@ bool MainWindow::reportErr(bool allInstitutions, std::vector<checks::ProtocolRec
     QMap<QString, QString> variables;
     variables.insert(QStringLiteral("FORM"), kCaption);
     protocol_->showProtocol(reports::renderReport(*tpl, data, variables), std::move(records), names);
-    protocol_->show();
+    if (!protocol_->isVisible()) {
+        protocol_->show();
+        // The protocol opens 192 pixels high; the user may drag the splitter.
+        const int total = cxSplitter1->height();
+        cxSplitter1->setSizes({std::max(0, total - 192 - cxSplitter1->handleWidth()), 192});
+    }
     return true;
 }
 
