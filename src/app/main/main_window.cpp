@@ -108,7 +108,14 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, QWidget* parent)
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    // The pages go first, while the connection and the form description they
+    // draw on still exist, and without calling back into a window that is
+    // going away.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    delete takeCentralWidget();
+}
 
 QAction* MainWindow::addCommand(QToolBar* bar, const QString& name, const QString& caption,
                                 QStyle::StandardPixmap icon, bool enabled) {
