@@ -17,10 +17,12 @@ struct CliRun {
     std::string err;
 };
 
-inline CliRun runCli(const std::filesystem::path& dir, const std::string& arguments) {
+// `environment`: assignments put before the command ("NAME=value ...").
+inline CliRun runCli(const std::filesystem::path& dir, const std::string& arguments,
+                     const std::string& environment = {}) {
     const auto outFile = dir / "cli.out";
     const auto errFile = dir / "cli.err";
-    const std::string command = std::string("'") + KMT3_CLI + "' --dir '" + dir.string() + "' " + arguments + " >'" +
+    const std::string command = environment + (environment.empty() ? "" : " ") + std::string("'") + KMT3_CLI + "' --dir '" + dir.string() + "' " + arguments + " >'" +
                                 outFile.string() + "' 2>'" + errFile.string() + "'";
     const int status = std::system(command.c_str());
     CliRun run;

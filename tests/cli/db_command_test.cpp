@@ -66,3 +66,15 @@ TEST(DbCommand, ErrorsExitWithTwoAndTheEnginesMessage) {
     run = runCli(dir.path(), "nothing");
     EXPECT_EQ(run.exitCode, 2);
 }
+
+TEST(DbCommand, TheDatabasePasswordIsASettingOfTheProgramFolder) {
+    test::TempDir dir;
+    auto run = runCli(dir.path(), "db create " + (dir / "DBKMT3.mdb").string(), "KMT3_DB_PASSWORD=other");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(runCli(dir.path(), "db info").exitCode, 2);  // the default password does not open it
+    test::writeText(dir / "kmt3.ini", "[database]\npassword=other\n");
+    run = runCli(dir.path(), "db info");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The environment wins over the file.
+    EXPECT_EQ(runCli(dir.path(), "db info", "KMT3_DB_PASSWORD=wrong").exitCode, 2);
+}
