@@ -70,24 +70,13 @@ FixedPage::FixedPage(const PageEnv& env, const FixedPageDesign& design, QWidget*
 }
 
 std::vector<GridColumn> FixedPage::valueColumns(bool speciality) const {
+    // The value columns with their titles and widths are those of the form
+    // description; speciality rows count persons, whole numbers up to GR26.
     std::vector<GridColumn> list;
-    for (const auto& v : design_.values) {
-        GridColumn c;
-        c.kind = GridColumn::Kind::Value;
-        c.valueColumn = v.column;
-        c.title = v.title;
-        c.width = v.width;
-        if (speciality) {
-            // Speciality rows count persons: whole numbers up to GR26.
-            c.mask = v.column <= 26 ? QStringLiteral("0") : QString();
-        } else {
-            c.mask = v.column <= 22 ? QStringLiteral("0.0") : QString();
-            // The form description's masks replace the defaults.
-            for (const auto& d : env_.description.columns(design_.section))
-                if (d.typeCol == 2 && form::valueColumnNumber(d.field) == v.column)
-                    c.mask = QString::fromStdString(d.displayFormat);
-        }
-        list.push_back(c);
+    for (auto& c : columnsFromDescription(env_.description.columns(design_.section))) {
+        if (c.kind != GridColumn::Kind::Value) continue;
+        if (speciality) c.mask = c.valueColumn <= 26 ? QStringLiteral("0") : QString();
+        list.push_back(std::move(c));
     }
     return list;
 }
@@ -142,8 +131,9 @@ FormGrid* FixedPage::makeSpecialityGrid(QWidget* parent, int row) {
     for (auto& c : valueColumns(true)) columns.push_back(c);
     model->setColumns(std::move(columns));
     std::map<int, QString> fixedFooter;
-    for (const auto& v : design_.values)
-        if (entry::specialityFooterShowsX(design_.section, v.column)) fixedFooter[v.column] = QStringLiteral("X");
+    for (const auto& c : model->columns())
+        if (c.kind == GridColumn::Kind::Value && entry::specialityFooterShowsX(design_.section, c.valueColumn))
+            fixedFooter[c.valueColumn] = QStringLiteral("X");
     const int sectionId = design_.section;
     model->setCellRule([sectionId](const entry::DataRow&, int, int valueColumn) {
         return cellState(entry::fixedPageCellRule(sectionId, entry::FixedGrid::Speciality, 0, valueColumn));

@@ -8,12 +8,8 @@
 namespace kmt3::app {
 
 // The designed pages of the sections with speciality rows (2.1.1, 2.1.2,
-// 2.1.3, 2.8, 2.9): their headings, inner pages and grid columns.
-struct FixedValueColumn {
-    int column;     // GRn
-    QString title;  // levels separated by "|"
-    int width;
-};
+// 2.1.3, 2.8, 2.9): their headings, inner pages and caption columns. Their
+// value columns are those of the form description (T_Form_Col).
 
 struct FixedInnerPage {
     QString caption;
@@ -31,7 +27,6 @@ struct FixedPageDesign {
     int dicColumnWidth;
     bool freezeDicColumn;
     QString rowNameTitle;  // first column of the totals grid
-    std::vector<FixedValueColumn> values;
 };
 
 // The five designed pages, by section id (3, 4, 5, 12, 13); nullptr for
