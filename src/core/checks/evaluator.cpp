@@ -6,6 +6,7 @@
 #include "core/checks/speciality_ratios.h"
 #include "core/form/codes.h"
 
+#include <optional>
 #include <string>
 
 namespace kmt3::checks {
@@ -44,17 +45,25 @@ struct Sink {
 // ---------------------------------------------------------------------------
 // Within one section.
 
-// GRa op GRb (+ GRc …) on one row, which exists.
-void withinRow(const SectionRatio& r, const CheckRow& row, int vo, int section, const Sink& sink) {
-    const long double left = row.value(r.left);
+// GRa op GRb (+ GRc …) between the columns of one row: nothing when it
+// holds, else its values text (the addends joined by "+").
+std::optional<std::string> rowRelation(int leftColumn, Op op, const std::vector<int>& rightColumns,
+                                       const CheckRow& row) {
+    const long double left = row.value(leftColumn);
     long double sum = 0;
-    for (const int c : r.right) sum += row.value(c);
-    if (holds(r.op, roundTenths(left), roundTenths(sum))) return;
+    for (const int c : rightColumns) sum += row.value(c);
+    if (holds(op, roundTenths(left), roundTenths(sum))) return std::nullopt;
     std::string right;
-    for (const int c : r.right) right += (right.empty() ? "" : "+") + valueText(row.value(c));
-    const std::string nn = twoDigits(row.row);
-    sink.add(vo, section, row.row, 0, r.piece1 + nn + r.piece2 + nn,
-             valueText(left) + std::string(opText(r.op)) + right);
+    for (const int c : rightColumns) right += (right.empty() ? "" : "+") + valueText(row.value(c));
+    return valueText(left) + std::string(opText(op)) + right;
+}
+
+// A within-row ratio on one row, which exists.
+void withinRow(const SectionRatio& r, const CheckRow& row, int vo, int section, const Sink& sink) {
+    if (auto err = rowRelation(r.left, r.op, r.right, row)) {
+        const std::string nn = twoDigits(row.row);
+        sink.add(vo, section, row.row, 0, r.piece1 + nn + r.piece2 + nn, std::move(*err));
+    }
 }
 
 // The rows a within-column ratio reads, looked up once per form of study.
@@ -239,15 +248,10 @@ void evaluateAcrossSections(const CheckData& data, const Sink& sink) {
 // One speciality row.
 
 void evaluateSpeciality(const SpecialityRatio& r, const CheckRow& row, int section, const Sink& sink) {
-    const long double left = row.value(r.left);
-    long double sum = 0;
-    for (const int c : r.right) sum += row.value(c);
-    if (holds(r.op, roundTenths(left), roundTenths(sum))) return;
-    std::string right;
-    for (const int c : r.right) right += (right.empty() ? "" : "+") + valueText(row.value(c));
-    const std::string n = std::to_string(row.row);
-    sink.add(row.vo, section, row.row, row.dicVal, r.piece1 + n + r.piece2 + n,
-             valueText(left) + std::string(opText(r.op)) + right);
+    if (auto err = rowRelation(r.left, r.op, r.right, row)) {
+        const std::string n = std::to_string(row.row);
+        sink.add(row.vo, section, row.row, row.dicVal, r.piece1 + n + r.piece2 + n, std::move(*err));
+    }
 }
 
 }  // namespace
