@@ -1,7 +1,7 @@
 #include "cli/gen_command.h"
 
 #include "cli/open_database.h"
-#include "datagen/datagen.h"
+#include "core/datagen/datagen.h"
 
 #include <ostream>
 

@@ -2,6 +2,7 @@
 
 #include "app/entry/data_rows_model.h"
 #include "app/entry/section_page.h"
+#include "app/entry/section_pages.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -48,7 +49,7 @@ AppFixture::AppFixture(int branches, bool branchDatabase) : folder(branchDatabas
 AppFixture::~AppFixture() { app::setDialogs(nullptr); }
 
 std::unique_ptr<app::MainWindow> AppFixture::openWindow() {
-    auto w = std::make_unique<app::MainWindow>(folder.folder, Settings{});
+    auto w = std::make_unique<app::MainWindow>(folder.folder, Settings{}, db::Database{});
     w->resize(1400, 900);
     w->show();
     QApplication::processEvents();
@@ -57,10 +58,10 @@ std::unique_ptr<app::MainWindow> AppFixture::openWindow() {
 
 void showPage(app::MainWindow& w, int section, int vo, int inner) {
     auto* page = w.page(section);
-    w.pageControl()->setCurrentWidget(page);
+    w.pages()->setCurrentWidget(page);
     if (vo > 0) page->setStudyForm(vo);
     if (inner >= 0) page->setInnerIndex(inner);
-    w.pageChange();
+    w.pages()->pageChange();
 }
 
 int columnOf(const app::DataRowsModel& model, int gr) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/main/main_window.h"
-#include "app/main/user_dialogs.h"
+#include "app/ui/user_dialogs.h"
 #include "fixtures/test_support.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "app/entry/built_page.h"
 #include "app/entry/classifier_window.h"
 #include "app/entry/data_rows_model.h"
-#include "app/entry/fixed_page.h"
+#include "app/entry/designed_page.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/grid_roles.h"
 #include "app_fixture.h"
@@ -122,7 +122,7 @@ private slots:
         AppFixture f;
         auto w = f.openWindow();
         showPage(*w, 4, 1, 2);  // 2.1.2 totals
-        auto* page = qobject_cast<app::FixedPage*>(w->page(4));
+        auto* page = qobject_cast<app::DesignedPage*>(w->page(4));
         auto* model = page->totalsModel();
         const auto editable = [&](int idRow, int gr) {
             return bool(model->flags(model->index(model->rowOf(idRow, 0), columnOf(*model, gr))) & Qt::ItemIsEditable);
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(shade(1, 4), static_cast<int>(app::CellShade::Shaded));
         // 2.1.3 speciality rows: GR14 is never typed, "X" in the footer.
         showPage(*w, 5, 1, 0);
-        auto* specialityModel = qobject_cast<app::FixedPage*>(w->page(5))->specialityModel(0);
+        auto* specialityModel = qobject_cast<app::DesignedPage*>(w->page(5))->specialityModel(0);
         QCOMPARE(specialityModel->headerData(columnOf(*specialityModel, 14), Qt::Horizontal, app::FooterRole).toString(), QStringLiteral("X"));
         QCOMPARE(specialityModel->headerData(0, Qt::Horizontal, app::FooterRole).toString(), QStringLiteral("Итого"));
     }
@@ -149,7 +149,7 @@ private slots:
         auto db = f.folder.open();
         auto w = f.openWindow();
         showPage(*w, 3, 1, 0);  // 2.1.1, "Основное общее образование"
-        auto* page = qobject_cast<app::FixedPage*>(w->page(3));
+        auto* page = qobject_cast<app::DesignedPage*>(w->page(3));
         {
             std::unique_ptr<app::ClassifierWindow> c(page->createClassifier());
             QCOMPARE(c->windowTitle(), QStringLiteral("Справочник по специальностям"));
@@ -206,7 +206,7 @@ private slots:
         auto db = f.folder.open();
         auto w = f.openWindow();
         showPage(*w, 4, 1, 2);  // 2.1.2 totals: in row 04 only GR4…GR6 take values
-        auto* page = qobject_cast<app::FixedPage*>(w->page(4));
+        auto* page = qobject_cast<app::DesignedPage*>(w->page(4));
         auto* model = page->totalsModel();
         const QModelIndex from = model->index(model->rowOf(4, 0), columnOf(*model, 4));
         QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\t4\n"));

@@ -14,8 +14,8 @@ TEST(DbCommand, CreatesHeadAndBranchDatabasesAndDescribesThem) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     run = runCli(dir.path(), "db create --branch " + (dir / "branch.mdb").string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(db::databaseType(db::Database::open(dir / "branch.mdb", test::kPassword)), 1);
-    EXPECT_EQ(db::databaseType(db::Database::open(dir / "DBKMT3.mdb", test::kPassword)), 0);
+    EXPECT_EQ(db::databaseType(db::Database::open(dir / "branch.mdb", test::kPassword)), db::DatabaseType::Branch);
+    EXPECT_EQ(db::databaseType(db::Database::open(dir / "DBKMT3.mdb", test::kPassword)), db::DatabaseType::Head);
 
     run = runCli(dir.path(), "db info");
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -43,7 +43,7 @@ protected:
     static std::vector<const FormColumn*> valueColumns(int section) {
         std::vector<const FormColumn*> result;
         for (const auto& c : form().columns(section))
-            if (c.typeCol == 2) result.push_back(&c);
+            if (c.type == form::ColumnType::Value) result.push_back(&c);
         return result;
     }
 
@@ -94,7 +94,7 @@ TEST_F(FormData, EverySectionHasItsRowsAndValueColumns) {
         SCOPED_TRACE("section " + std::to_string(shape.section));
         const auto* s = form().section(shape.section);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->type == 2, !isFixed(shape.section));
+        EXPECT_EQ(s->designed(), isFixed(shape.section));
         EXPECT_EQ(form().rows(shape.section).size(), static_cast<std::size_t>(shape.rows));
 
         const auto values = valueColumns(shape.section);
@@ -116,7 +116,7 @@ TEST_F(FormData, CaptionColumnsComeFirstThenValueColumns) {
         ASSERT_GE(cols.size(), 3u);
         for (std::size_t i = 0; i < cols.size(); ++i) {
             EXPECT_EQ(cols[i].num, static_cast<int>(i) + 1);
-            EXPECT_EQ(cols[i].typeCol, i < 2 ? 1 : 2) << cols[i].field;
+            EXPECT_EQ(cols[i].type, i < 2 ? form::ColumnType::Caption : form::ColumnType::Value) << cols[i].field;
         }
         EXPECT_EQ(cols[0].field, "ID_ROW_NAME");
         EXPECT_EQ(cols[0].alignment, form::Align::Left);
@@ -278,8 +278,7 @@ TEST_F(FormData, RowsAreNumberedFromOneAndAppendixRowsFollowTheMainTable) {
             EXPECT_FALSE(r.tabName.empty());
             EXPECT_GE(r.typeRow, 1);
             EXPECT_LE(r.typeRow, 4);
-            ASSERT_TRUE(r.sectionType == 1 || r.sectionType == 2) << r.rowNum;
-            if (r.sectionType == 1) {
+            if (r.part == form::RowPart::Main) {
                 EXPECT_EQ(firstAppendix, 0) << "main row " << r.rowNum << " after an appendix row";
                 lastMain = r.rowNum;
             } else if (firstAppendix == 0) {
@@ -295,11 +294,12 @@ TEST_F(FormData, RowsAreNumberedFromOneAndAppendixRowsFollowTheMainTable) {
     EXPECT_EQ(form().minAppendixRow(5), 5);
     EXPECT_EQ(form().maxMainRow(5), 4);
     ASSERT_TRUE(form().section(5)->appendix.has_value());
-    EXPECT_EQ(form().section(5)->appendix->type, 1);
+    EXPECT_EQ(form().section(5)->appendix->type, form::SectionType::Designed);
     EXPECT_EQ(form().section(5)->appendix->okei, "Код по ОКЕИ: человек-792");
     // At least one built page has an appendix grid of its own.
     bool builtAppendix = false;
-    for (const auto& s : form().sections()) builtAppendix |= s.type == 2 && s.appendix && s.appendix->type == 2;
+    for (const auto& s : form().sections())
+        builtAppendix |= !s.designed() && s.appendix && s.appendix->type == form::SectionType::Built;
     EXPECT_TRUE(builtAppendix);
 }
 
@@ -313,42 +313,79 @@ TEST_F(FormData, AppendixColumnsOfSection213) {
     EXPECT_EQ(cols[1].width, 45);
     EXPECT_EQ(cols[2].field, "GR4");
     EXPECT_EQ(cols[2].name, " | ");
-    EXPECT_EQ(cols[2].typeCol, 2);
+    EXPECT_EQ(cols[2].type, form::ColumnType::Value);
     // A built appendix shows value columns of its own section's main grid.
     for (const auto& s : form().sections()) {
-        if (s.type != 2 || !s.appendix) continue;
+        if (s.designed() || !s.appendix) continue;
         SCOPED_TRACE("section " + std::to_string(s.id));
         std::set<std::string> mainFields;
         for (const auto* c : valueColumns(s.id)) mainFields.insert(c->field);
         for (const auto& c : form().appendixColumns(s.id))
-            if (c.typeCol == 2) {
+            if (c.type == form::ColumnType::Value) {
                 EXPECT_TRUE(mainFields.count(c.field)) << c.field;
             }
     }
 }
 
-TEST_F(FormData, LockedCellsLieOnPartsOfTotalsOfBuiltPages) {
+TEST_F(FormData, LockedCellsLieOnValueCellsAndXNeverOnATotal) {
     std::size_t count = 0;
     for (const auto& s : form().sections()) {
         SCOPED_TRACE("section " + std::to_string(s.id));
         const auto& cells = form().readOnlyCells(s.id);
-        if (!cells.empty()) {
-            EXPECT_EQ(s.type, 2);
-        }
         const auto& cols = form().columns(s.id);
         for (const auto& cell : cells) {
             const auto* row = form().row(s.id, cell.row);
             ASSERT_NE(row, nullptr) << "row " << cell.row;
-            EXPECT_EQ(row->sectionType, 1) << "row " << cell.row;
-            EXPECT_NE(row->typeRow, 1) << "a total row is never locked: row " << cell.row;
+            EXPECT_EQ(row->part, form::RowPart::Main) << "row " << cell.row;
             ASSERT_GE(cell.col, 1);
             ASSERT_LE(cell.col, static_cast<int>(cols.size())) << "row " << cell.row;
-            EXPECT_EQ(cols[static_cast<std::size_t>(cell.col - 1)].typeCol, 2) << "column " << cell.col;
+            EXPECT_EQ(cols[static_cast<std::size_t>(cell.col - 1)].type, form::ColumnType::Value) << "column " << cell.col;
+            // A figure the form does not ask for is never part of a total row;
+            // computed values are shown only on the designed pages.
+            if (!cell.showValue && !cell.specialityRows) {
+                EXPECT_NE(row->typeRow, 1) << "a total row is never closed: row " << cell.row;
+            }
+            if (cell.showValue || cell.specialityRows) {
+                EXPECT_TRUE(s.designed());
+            }
         }
         count += cells.size();
     }
     EXPECT_GT(count, 0u);
     EXPECT_FALSE(form().readOnlyCells(14).empty());  // age and sex
+}
+
+TEST_F(FormData, SectionsKnowTheirFormsOfStudyAndDesignedPagesTheirInnerPages) {
+    const std::vector<int> all = {1, 3, 5, 7};
+    for (const auto& s : form().sections()) {
+        SCOPED_TRACE("section " + std::to_string(s.id));
+        std::vector<int> forms;
+        for (const auto& f : s.studyForms) forms.push_back(f.vo);
+        const std::vector<int> expected = s.id <= 2 || s.id >= 15                 ? std::vector<int>{}
+                                          : s.id == 8 || s.id == 9 || s.id == 12 ? std::vector<int>{1}
+                                                                                 : all;
+        EXPECT_EQ(forms, expected);
+        EXPECT_EQ(s.takesStudyForm(0), forms.empty());
+        // A designed page: speciality pages with a dictionary, then the totals.
+        EXPECT_EQ(s.designed(), !s.innerPages.empty());
+        EXPECT_EQ(s.designed(), s.specialityColumn.has_value());
+        if (!s.designed()) continue;
+        ASSERT_NE(s.totalsPage(), nullptr);
+        EXPECT_EQ(s.totalsPage(), &s.innerPages.back());
+        EXPECT_EQ(s.totalsPage()->rowCaption, s.name);
+        for (const auto& p : s.innerPages) {
+            if (p.isTotals()) continue;
+            EXPECT_FALSE(p.dictionary.empty());
+            EXPECT_EQ(p.rowCaption.rfind("Стр.0" + std::to_string(p.row) + ". ", 0), 0u) << p.rowCaption;
+            EXPECT_EQ(s.pageOfRow(p.row), &p);
+        }
+    }
+    EXPECT_EQ(form().section(3)->studyForms.front().item, "Очная ");
+    EXPECT_EQ(form().section(12)->studyForms.front().item, "Очная");
+    EXPECT_EQ(form().section(13)->heading(), "2.9. Распределение численности студентов, приема и выпуска по гражданству");
+    EXPECT_EQ(form().voLabel(1), ". Очная форма обучения");
+    EXPECT_EQ(form().voLabel(7), ". Экстернат");
+    EXPECT_EQ(form().sectionNumber(14), "2.10");
 }
 
 TEST_F(FormData, DictionariesAreFilled) {

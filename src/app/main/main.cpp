@@ -2,13 +2,12 @@
 
 #include "app/main/branch_name_dialog.h"
 #include "app/main/main_window.h"
-#include "app/main/user_dialogs.h"
+#include "app/ui/user_dialogs.h"
 #include "core/db/startup.h"
 #include "front/program_setup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QPointer>
 
 using namespace kmt3;
 
@@ -32,31 +31,18 @@ int main(int argc, char** argv) {
 
     db::Database db;
     const auto outcome = db::runStartup(folder, settings, db);
-    switch (outcome.window) {
-    case db::StartWindow::None:
+    if (outcome.window == db::StartWindow::None) {
         app::dialogs().message(nullptr, QString::fromUtf8(outcome.errorMessage), QStringLiteral("Ошибка"),
                                app::UserDialogs::Icon::Error);
         return 0;
-    case db::StartWindow::Main: {
-        db.close();
-        auto* window = new app::MainWindow(folder, settings);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->showMaximized();
-        return app.exec();
     }
-    case db::StartWindow::BranchName: {
+    if (outcome.window == db::StartWindow::BranchName) {
+        // The branch's first run: its name first; "Отмена" ends the program.
         app::BranchNameDialog dialog(db);
-        QObject::connect(&dialog, &app::BranchNameDialog::saved, [&] {
-            // The dialog stays behind the main window; closing the main
-            // window closes it and so ends the program.
-            auto* window = new app::MainWindow(folder, settings);
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(window, &QObject::destroyed, &dialog, &QDialog::reject);
-            window->showMaximized();
-        });
-        dialog.exec();
-        return 0;
+        if (dialog.exec() != QDialog::Accepted) return 0;
     }
-    }
-    return 0;
+    auto* window = new app::MainWindow(folder, settings, std::move(db));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showMaximized();
+    return app.exec();
 }

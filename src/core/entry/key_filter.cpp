@@ -1,14 +1,12 @@
 #include "core/entry/key_filter.h"
 
-namespace kmt3::entry {
+#include "core/form/section_ids.h"
 
-namespace {
-constexpr int kSection11 = 1;  // section 1.1: yes/no cells
-}
+namespace kmt3::entry {
 
 std::optional<char32_t> filterKey(char32_t key, int sectionId) {
     if (key == U'+' || key == U'-') key = U' ';
-    if (sectionId == kSection11 && key != U'0' && key != U'1' && key != kBackspace && key != U' ')
+    if (sectionId == form::kSection1_1 && key != U'0' && key != U'1' && key != kBackspace && key != U' ')
         return std::nullopt;
     return key;
 }

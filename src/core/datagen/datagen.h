@@ -27,6 +27,6 @@ struct GenSummary {
 // ones: total rows for every section, form of study and row of the form
 // description, and speciality rows with their total rows summed from them.
 // Runs in one transaction.
-GenSummary generateData(const db::Database& db, const GenOptions& options);
+GenSummary generateData(db::Database& db, const GenOptions& options);
 
 }  // namespace kmt3::datagen
