@@ -385,11 +385,13 @@ TEST_F(FormData, DictionariesAreFilled) {
                              "(SELECT KOD FROM Q_Republic_Str_2)",
                              -1),
               0);
-    // Entries as the lists name them.
+    // Entries as the lists and the classifier of countries name them.
     const std::pair<const char*, const char*> named[] = {
         {"Q_DIC_OKSO", "060109 Сестринское дело"},
         {"Q_DIC_OKSO", "190604 Техническое обслуживание и ремонт автомобильного транспорта"},
         {"Q_DIC_FGOS", "190631 Техническое обслуживание и ремонт автомобильного транспорта"},
+        {"Q_Republic_Str_2", "498 Молдова, Республика"},
+        {"Q_Republic_Str_5", "410 Корея, Республика"},
     };
     for (const auto& [query, kodName] : named)
         EXPECT_EQ(db().scalarInt(std::string("SELECT count(*) FROM ") + query + " WHERE KOD_NAME = ?1", -1, kodName), 1)
