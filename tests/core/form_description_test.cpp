@@ -433,7 +433,11 @@ TEST_F(FormData, SpecialityDictionariesAreTheBundledListsWithIdsFromTheirCodes) 
             EXPECT_EQ(st.getInt64(0), list.type * 1000000 + std::stoi(kod)) << kod;
             EXPECT_TRUE(stored.emplace(kod, st.getText(2)).second) << "code twice: " << kod;
         }
+        EXPECT_EQ(bundled.size(), lines);
         EXPECT_EQ(stored.size(), lines);
-        EXPECT_EQ(stored, bundled);
+        for (const auto& [kod, name] : bundled) {
+            const auto it = stored.find(kod);
+            EXPECT_TRUE(it != stored.end() && it->second == name) << "not as listed: " << kod << " " << name;
+        }
     }
 }
