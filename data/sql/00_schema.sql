@@ -207,7 +207,10 @@ CREATE TABLE T_TITUL_TYPE (
 -- Dictionaries of the speciality rows. DIC_TYPE: 1 specialities by the list
 -- of specialities of secondary vocational education, 2 specialities by OKSO,
 -- 3 states of the CIS, the Baltic states, Georgia, Abkhazia and South Ossetia,
--- 4 all other states. ID_DIC is what T_DATA.DIC_VAL stores: never renumber.
+-- 4 all other states. ID_DIC is what T_DATA.DIC_VAL stores, and a function of
+-- the list and the code, so that it never changes and names its entry without
+-- the database: DIC_TYPE * 1000000 + the six-digit code for the specialities,
+-- 300000 + the three-digit OKSM code for the states, whichever list holds them.
 CREATE TABLE T_DICTIONARY (
   ID_DIC   INTEGER PRIMARY KEY,
   DIC_TYPE INTEGER NOT NULL,

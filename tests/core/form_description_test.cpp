@@ -11,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kmt3;
@@ -390,28 +394,17 @@ TEST_F(FormData, SectionsKnowTheirFormsOfStudyAndDesignedPagesTheirInnerPages) {
 
 TEST_F(FormData, DictionariesAreFilled) {
     auto count = [&](const char* query) { return db().scalarInt(std::string("SELECT count(*) FROM ") + query, -1); };
-    EXPECT_GE(count("Q_DIC_FGOS"), 200);
-    EXPECT_GE(count("Q_DIC_OKSO"), 200);
     EXPECT_EQ(count("Q_Republic_Str_2"), 16);
     EXPECT_EQ(count("Q_Republic_Str_4"), 16);
     EXPECT_GE(count("Q_Republic_Str_5"), 150);
 
-    // Ids by dictionary; codes unique within one; specialities have six digits.
-    struct Range {
-        int type;
-        int from;
-        int to;
-    };
-    for (const Range& r : {Range{1, 100000, 199999}, Range{2, 200000, 299999}, Range{3, 300000, 300999},
-                           Range{4, 300000, 300999}}) {
-        SCOPED_TRACE("DIC_TYPE " + std::to_string(r.type));
-        EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1 AND (ID_DIC < ?2 OR ID_DIC > ?3)",
-                                 -1, r.type, r.from, r.to),
-                  0);
+    // Codes unique within one dictionary, names never empty; specialities have six digits.
+    for (int type : {1, 2, 3, 4}) {
+        SCOPED_TRACE("DIC_TYPE " + std::to_string(type));
         EXPECT_EQ(db().scalarInt("SELECT count(*) - count(DISTINCT KOD) FROM T_DICTIONARY WHERE DIC_TYPE = ?1", -1,
-                                 r.type),
+                                 type),
                   0);
-        EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1 AND NAME = ''", -1, r.type), 0);
+        EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1 AND NAME = ''", -1, type), 0);
     }
     for (int type : {1, 2})
         EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1 AND KOD NOT GLOB "
@@ -429,13 +422,59 @@ TEST_F(FormData, DictionariesAreFilled) {
                              "(SELECT KOD FROM Q_Republic_Str_2)",
                              -1),
               0);
-    {
-        auto st = db().prepare("SELECT KOD_NAME FROM Q_DIC_OKSO WHERE KOD = '060109'");
-        ASSERT_TRUE(st.step());
-        EXPECT_EQ(st.getText(0), "060109 Сестринское дело");
-    }
+    // Entries as the lists and the classifier of countries name them.
+    const std::pair<const char*, const char*> named[] = {
+        {"Q_DIC_OKSO", "060109 Сестринское дело"},
+        {"Q_DIC_OKSO", "190604 Техническое обслуживание и ремонт автомобильного транспорта"},
+        {"Q_DIC_FGOS", "190631 Техническое обслуживание и ремонт автомобильного транспорта"},
+        {"Q_Republic_Str_2", "498 Молдова, Республика"},
+        {"Q_Republic_Str_5", "410 Корея, Республика"},
+    };
+    for (const auto& [query, kodName] : named)
+        EXPECT_EQ(db().scalarInt(std::string("SELECT count(*) FROM ") + query + " WHERE KOD_NAME = ?1", -1, kodName), 1)
+            << query << ": " << kodName;
 
     EXPECT_EQ(db().scalarInt("SELECT count(DISTINCT TER) FROM T_REGION", -1), 83);
     EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_REGION WHERE TER IN ('45', '40')", -1), 2);
     EXPECT_GE(db().scalarInt("SELECT count(*) FROM T_TITUL_TYPE", -1), 3);
+}
+
+// The speciality dictionaries are the bundled lists entry for entry, and an
+// id is the list's prefix and the code: 1000000 + code in the list of
+// specialities, 2000000 + code in OKSO. Output files carry these ids.
+TEST_F(FormData, SpecialityDictionariesAreTheBundledListsWithIdsFromTheirCodes) {
+    struct List {
+        int type;
+        const char* query;
+        const char* file;
+    };
+    for (const List& list : {List{1, "Q_DIC_FGOS", "specialities_spo_list_2009.tsv"},
+                             List{2, "Q_DIC_OKSO", "specialities_okso_spo.tsv"}}) {
+        SCOPED_TRACE(list.file);
+        std::ifstream in(std::filesystem::path(KMT3_DATA_DIR) / "dictionaries" / list.file);
+        ASSERT_TRUE(in);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "code\tname\tsources");
+        std::map<std::string, std::string> bundled;
+        std::size_t lines = 0;
+        while (std::getline(in, line)) {
+            ++lines;
+            const auto tab = line.find('\t');
+            bundled[line.substr(0, tab)] = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+        }
+        std::map<std::string, std::string> stored;
+        auto st = db().prepare(std::string("SELECT ID_DIC, KOD, Name FROM ") + list.query);
+        while (st.step()) {
+            const std::string kod = st.getText(1);
+            EXPECT_EQ(st.getInt64(0), list.type * 1000000 + std::stoi(kod)) << kod;
+            EXPECT_TRUE(stored.emplace(kod, st.getText(2)).second) << "code twice: " << kod;
+        }
+        EXPECT_EQ(bundled.size(), lines);
+        EXPECT_EQ(stored.size(), lines);
+        for (const auto& [kod, name] : bundled) {
+            const auto it = stored.find(kod);
+            EXPECT_TRUE(it != stored.end() && it->second == name) << "not as listed: " << kod << " " << name;
+        }
+    }
 }
