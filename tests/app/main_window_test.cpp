@@ -48,7 +48,14 @@ private slots:
             QVERIFY(page != nullptr);
             QCOMPARE(page->sectionId(), i + 1);
         }
+        // The tab captions are the sections' names when they all fit, else
+        // their numbers.
+        w->resize(2400, 900);
+        QApplication::processEvents();
         QCOMPARE(w->pages()->tabText(2), QStringLiteral("Раздел 2.1.1"));
+        w->resize(1000, 900);
+        QApplication::processEvents();
+        QCOMPARE(w->pages()->tabText(2), QStringLiteral("2.1.1"));
         QCOMPARE(w->pages()->currentIndex(), 0);
         QCOMPARE(w->infoPanel()->text(), QStringLiteral("Раздел 1.1. Без учета формы обучения"));
         QVERIFY(!w->protocol()->isVisible());
