@@ -2,8 +2,9 @@
 // speciality page with 300 rows, each beside the bare read of the same rows.
 
 #include "app/entry/section_page.h"
+#include "app/entry/section_pages.h"
 #include "app/main/main_window.h"
-#include "app/main/user_dialogs.h"
+#include "app/ui/user_dialogs.h"
 #include "bench_fixture.h"
 #include "core/db/db_builder.h"
 
@@ -50,7 +51,7 @@ BENCHMARK(BM_BareRead_Institution)->Unit(benchmark::kMillisecond);
 void BM_StartupToMainWindowShown(benchmark::State& state) {
     const ProgramFolder folder{folder300()};
     for (auto _ : state) {
-        app::MainWindow window(folder, Settings{});
+        app::MainWindow window(folder, Settings{}, db::Database{});
         window.resize(1400, 900);
         window.show();
         QApplication::processEvents();
@@ -69,7 +70,7 @@ void BM_BareRead_300SpecialityRows(benchmark::State& state) {
 BENCHMARK(BM_BareRead_300SpecialityRows)->Unit(benchmark::kMillisecond);
 
 void BM_PageChange_300SpecialityRows(benchmark::State& state) {
-    app::MainWindow window(ProgramFolder{folder300()}, Settings{});
+    app::MainWindow window(ProgramFolder{folder300()}, Settings{}, db::Database{});
     window.resize(1400, 900);
     window.show();
     QApplication::processEvents();
@@ -78,10 +79,10 @@ void BM_PageChange_300SpecialityRows(benchmark::State& state) {
     for (auto _ : state) {
         // Away and back: the second change binds the 300 rows.
         state.PauseTiming();
-        window.pageControl()->setCurrentWidget(other);
+        window.pages()->setCurrentWidget(other);
         QApplication::processEvents();
         state.ResumeTiming();
-        window.pageControl()->setCurrentWidget(page);
+        window.pages()->setCurrentWidget(page);
         QApplication::processEvents();
     }
 }

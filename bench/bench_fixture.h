@@ -2,7 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/db/db_builder.h"
-#include "datagen/datagen.h"
+#include "core/datagen/datagen.h"
 
 #include <filesystem>
 #include <map>

@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
 """Writes the states dictionaries of section 2.9 as SQL.
 
-Usage: tools/gen_states_sql.py countries_iso3166_ru.tsv > data/sql/32_dic_states.sql
+Usage: tools/gen_states_sql.py data/dictionaries/countries_iso3166_ru.tsv > data/sql/32_dic_states.sql
 
 The input is the list of ISO 3166 countries with Russian names (columns
 numeric, alpha2, alpha3, name_ru, official_name_ru). The all-Russian classifier
-of the countries of the world uses the same numeric codes and adds Abkhazia
-(895) and South Ossetia (896).
+of the countries of the world (ОКСМ, ОК (МК (ИСО 3166) 004-97) 025-2001) uses
+the same numeric codes, adds Abkhazia (895) and South Ossetia (896), and has
+short names of its own: where they differ from the ISO list's names, OKSM_NAMES
+holds them. They are the short names of a public copy of OKSM as amended in
+2011-2012 (South Sudan, Curaçao and Bonaire already in it, the Palestinian
+territory not yet renamed): the file
+admin-2_0-oss/admin/components/Options/config/countries.php of the GitHub
+repository norabirkin/vimscripts, commit 89376e1be4e06e3b413a6c5c07fd4d5b50ed1ef9.
+That copy writes the short names in capitals, as the classifier prints them;
+here they are written in the usual letter case ("Корея, Республика"). Every
+other state's ISO name equals its OKSM short name but for the letter case.
 
 DIC_TYPE 3 holds the states of rows 02 and 04 (the CIS, the Baltic states,
 Georgia, Abkhazia and South Ossetia), DIC_TYPE 4 every other state of the world
@@ -35,18 +44,35 @@ NOT_STATES = {
     832, 833, 850, 876,
 }
 
-# Names as the classifier gave them in 2012, and spelling fixes of the source.
-NAMES = {
+# OKSM short names that differ from the ISO list's names (see above).
+OKSM_NAMES = {
+    68: "Боливия, Многонациональное Государство",
+    96: "Бруней-Даруссалам",
     140: "Центрально-Африканская Республика",
     158: "Тайвань (Китай)",
+    180: "Конго, Демократическая Республика",
+    203: "Чешская Республика",
     214: "Доминиканская Республика",
+    222: "Эль-Сальвадор",
+    275: "Палестинская территория, оккупированная",
+    336: "Папский Престол (Государство-город Ватикан)",
+    364: "Иран, Исламская Республика",
+    384: "Кот д'Ивуар",
+    408: "Корея, Народно-Демократическая Республика",
+    410: "Корея, Республика",
+    498: "Молдова, Республика",
+    583: "Микронезия, Федеративные Штаты",
+    598: "Папуа-Новая Гвинея",
+    626: "Тимор-Лесте",
     748: "Свазиленд",
+    784: "Объединенные Арабские Эмираты",
     792: "Турция",
+    795: "Туркмения",
     807: "Республика Македония",
     826: "Соединенное Королевство",
+    834: "Танзания, Объединенная Республика",
     840: "Соединенные Штаты",
-    96: "Бруней-Даруссалам",
-    784: "Объединенные Арабские Эмираты",
+    862: "Венесуэла, Боливарианская Республика",
 }
 
 
@@ -64,7 +90,7 @@ def main(argv):
             code = int(row["numeric"])
             if code == RUSSIA or code in NOT_STATES:
                 continue
-            states[code] = NAMES.get(code, row["name_ru"].strip())
+            states[code] = OKSM_NAMES.get(code, row["name_ru"].strip())
     missing = NEAR_ABROAD - states.keys()
     if missing:
         sys.stderr.write("the source lacks the codes %s\n" % sorted(missing))

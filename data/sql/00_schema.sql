@@ -50,10 +50,13 @@ CREATE TABLE T_Forms (
   YEAR INTEGER
 );
 
+-- LABEL is what the information panel shows after a page's caption,
+-- following ". ".
 CREATE TABLE T_VO (
   VO       INTEGER PRIMARY KEY,
   NAME     VARCHAR(100) CHECK (length(NAME) <= 100),
-  Selected BOOLEAN NOT NULL DEFAULT 0
+  Selected BOOLEAN NOT NULL DEFAULT 0,
+  LABEL    VARCHAR(100) CHECK (length(LABEL) <= 100)
 );
 
 CREATE TABLE T_SECTION (
@@ -63,6 +66,51 @@ CREATE TABLE T_SECTION (
   NAME       VARCHAR(255),
   NAME_SHORT VARCHAR(50),
   CAPTION    TEXT,
+  PRIMARY KEY (ID_FORM, ID_SECTION)
+);
+
+-- The forms of study a section is filled in for, in the order of the buttons
+-- of its radio group "Выберите форму обучения", with their captions. A section
+-- without rows here is not split by form of study: its figures carry ID_VO 0.
+CREATE TABLE T_SECTION_VO (
+  ID_FORM    INTEGER NOT NULL,
+  ID_SECTION INTEGER NOT NULL,
+  ID_VO      INTEGER NOT NULL CHECK (ID_VO IN (1, 3, 5, 7)),
+  POS        INTEGER NOT NULL,
+  ITEM       VARCHAR(50) NOT NULL,
+  PRIMARY KEY (ID_FORM, ID_SECTION, ID_VO),
+  UNIQUE (ID_FORM, ID_SECTION, POS)
+);
+
+-- Sections whose page is designed into the main window (ID_TYPE 1): their
+-- inner pages, in tab order. A page shows the speciality rows of ID_ROW, added
+-- from the dictionary query DIC_QUERY through a classifier window with the
+-- caption DIC_CAPTION and the name column DIC_NAME_TITLE; ID_ROW 0 is the page
+-- of total rows. ROW_CAPTION is the first of the two lines above the grid
+-- (NULL: the section's NAME).
+CREATE TABLE T_SECTION_PAGE (
+  ID_FORM        INTEGER NOT NULL,
+  ID_SECTION     INTEGER NOT NULL,
+  PAGE_NUM       INTEGER NOT NULL,
+  CAPTION        VARCHAR(100) NOT NULL,
+  ID_ROW         INTEGER NOT NULL DEFAULT 0,
+  ROW_CAPTION    VARCHAR(255),
+  DIC_QUERY      VARCHAR(64),
+  DIC_CAPTION    VARCHAR(100),
+  DIC_NAME_TITLE VARCHAR(255),
+  PRIMARY KEY (ID_FORM, ID_SECTION, PAGE_NUM),
+  CHECK ((ID_ROW = 0) = (DIC_QUERY IS NULL))
+);
+
+-- The first column of the speciality grids of a designed section: the
+-- dictionary entry of the row, with its title and width; FROZEN 1 keeps it in
+-- view while the grid scrolls sideways.
+CREATE TABLE T_SECTION_DIC_COL (
+  ID_FORM    INTEGER NOT NULL,
+  ID_SECTION INTEGER NOT NULL,
+  NAME       VARCHAR(255) NOT NULL,
+  Width      INTEGER NOT NULL,
+  FROZEN     INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (ID_FORM, ID_SECTION)
 );
 
@@ -118,12 +166,19 @@ CREATE TABLE T_Form_Col_Appendix (
   UNIQUE (ID_FORM, ID_SECTION, ID_COLUMN_NUM)
 );
 
+-- Cells that may not be typed into, drawn on a shaded face. ID_Col is the
+-- column's ID_COLUMN_NUM in T_Form_Col. SHOW_VALUE 0: "X" is drawn instead of
+-- the value (the form does not ask for the figure); 1: the value is shown (it
+-- is computed). DIC_ROWS 0: the total row ID_Row; 1: every speciality row of
+-- row ID_Row.
 CREATE TABLE T_Cell_ReadOnly (
   ID_Form    INTEGER NOT NULL,
   ID_Section INTEGER NOT NULL,
   ID_Row     INTEGER NOT NULL,
   ID_Col     INTEGER NOT NULL,
-  PRIMARY KEY (ID_Form, ID_Section, ID_Row, ID_Col)
+  SHOW_VALUE INTEGER NOT NULL DEFAULT 0 CHECK (SHOW_VALUE IN (0, 1)),
+  DIC_ROWS   INTEGER NOT NULL DEFAULT 0 CHECK (DIC_ROWS IN (0, 1)),
+  PRIMARY KEY (ID_Form, ID_Section, ID_Row, ID_Col, DIC_ROWS)
 );
 
 -- The control protocol, in the order the violations were found.
@@ -152,7 +207,10 @@ CREATE TABLE T_TITUL_TYPE (
 -- Dictionaries of the speciality rows. DIC_TYPE: 1 specialities by the list
 -- of specialities of secondary vocational education, 2 specialities by OKSO,
 -- 3 states of the CIS, the Baltic states, Georgia, Abkhazia and South Ossetia,
--- 4 all other states. ID_DIC is what T_DATA.DIC_VAL stores: never renumber.
+-- 4 all other states. ID_DIC is what T_DATA.DIC_VAL stores, and a function of
+-- the list and the code, so that it never changes and names its entry without
+-- the database: DIC_TYPE * 1000000 + the six-digit code for the specialities,
+-- 300000 + the three-digit OKSM code for the states, whichever list holds them.
 CREATE TABLE T_DICTIONARY (
   ID_DIC   INTEGER PRIMARY KEY,
   DIC_TYPE INTEGER NOT NULL,

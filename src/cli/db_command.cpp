@@ -4,6 +4,9 @@
 #include "cli/open_database.h"
 #include "core/db/db_builder.h"
 #include "core/db/institution_import.h"
+#include "core/db/institutions.h"
+#include "core/details/reference_lists.h"
+#include "core/entry/dictionary.h"
 #include "core/db/startup.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
@@ -54,33 +57,26 @@ int info(Context& ctx, Args& args) {
     db::Database db = openDatabase(ctx, args);
     if (!args.positionals().empty()) throw UsageError("db info takes no arguments");
     const auto form = form::FormDescription::load(db, form::kFormId);
-    const int type = db::databaseType(db);
+    const int type = db::databaseType(db) == db::DatabaseType::Branch ? 1 : 0;
 
-    std::string okud;
-    std::int64_t year = 0;
-    {
-        auto st = db.prepare("SELECT OKUD, YEAR FROM T_Forms WHERE ID = ?1");
-        st.bind(1, form::kFormId);
-        if (st.step()) {
-            okud = st.getText(0);
-            year = st.getInt64(1);
-        }
-    }
     std::vector<DictionaryCount> dictionaries;
     for (const char* q : {"Q_DIC_FGOS", "Q_DIC_OKSO", "Q_Republic_Str_2", "Q_Republic_Str_4", "Q_Republic_Str_5"})
-        dictionaries.push_back({q, db.scalarInt(std::string("SELECT count(*) FROM ") + q, 0)});
-    const auto regions = db.scalarInt("SELECT count(*) FROM T_REGION", 0);
+        dictionaries.push_back({q, static_cast<std::int64_t>(entry::loadDictionary(db, q).size())});
+    const auto regions = details::listRegions(db).size();
+    const auto institutions = db::listInstitutions(db);
+    const std::string& okud = form.okud();
+    const int year = form.year();
 
     auto valueColumns = [](const std::vector<form::FormColumn>& cols) {
         std::vector<std::string> fields;
         for (const auto& c : cols)
-            if (c.typeCol == 2) fields.push_back(c.field);
+            if (c.type == form::ColumnType::Value) fields.push_back(c.field);
         return fields;
     };
-    auto rowCount = [&](int section, int sectionType) {
+    auto rowCount = [&](int section, form::RowPart part) {
         int n = 0;
         for (const auto& r : form.rows(section))
-            if (r.sectionType == sectionType) ++n;
+            if (r.part == part) ++n;
         return n;
     };
 
@@ -90,10 +86,10 @@ int info(Context& ctx, Args& args) {
           << ",\"year\":" << year << "},\"sections\":[";
         bool first = true;
         for (const auto& s : form.sections()) {
-            o << (first ? "" : ",") << "{\"id\":" << s.id << ",\"number\":" << jsonString(form::sectionNumber(s.id))
-              << ",\"type\":" << s.type << ",\"name\":" << jsonString(s.name)
-              << ",\"heading\":" << jsonString(s.heading()) << ",\"rows\":" << rowCount(s.id, 1)
-              << ",\"appendix_rows\":" << rowCount(s.id, 2) << ",\"columns\":[";
+            o << (first ? "" : ",") << "{\"id\":" << s.id << ",\"number\":" << jsonString(s.nameShort)
+              << ",\"type\":" << static_cast<int>(s.type) << ",\"name\":" << jsonString(s.name)
+              << ",\"heading\":" << jsonString(s.heading()) << ",\"rows\":" << rowCount(s.id, form::RowPart::Main)
+              << ",\"appendix_rows\":" << rowCount(s.id, form::RowPart::Appendix) << ",\"columns\":[";
             bool f2 = true;
             for (const auto& f : valueColumns(form.columns(s.id))) {
                 o << (f2 ? "" : ",") << jsonString(f);
@@ -110,11 +106,10 @@ int info(Context& ctx, Args& args) {
             first = false;
         }
         o << "},\"regions\":" << regions << ",\"institutions\":[";
-        auto st = db.prepare("SELECT ID, PARENT_ID, NAME FROM Q_INSTITUTION");
         first = true;
-        while (st.step()) {
-            o << (first ? "" : ",") << "{\"id\":" << st.getInt64(0) << ",\"parent_id\":" << st.getInt64(1)
-              << ",\"name\":" << jsonString(st.getText(2)) << "}";
+        for (const auto& i : institutions) {
+            o << (first ? "" : ",") << "{\"id\":" << i.id << ",\"parent_id\":" << i.parentId
+              << ",\"name\":" << jsonString(i.name) << "}";
             first = false;
         }
         o << "]}\n";
@@ -127,9 +122,9 @@ int info(Context& ctx, Args& args) {
     o << "Sections: " << form.sections().size() << "\n";
     for (const auto& s : form.sections()) {
         const auto cols = valueColumns(form.columns(s.id));
-        o << "  " << s.id << "\t" << form::sectionNumber(s.id) << "\t" << (s.type == 2 ? "built" : "fixed")
-          << "\trows " << rowCount(s.id, 1);
-        if (s.appendix) o << " + appendix " << rowCount(s.id, 2);
+        o << "  " << s.id << "\t" << s.nameShort << "\t" << (s.designed() ? "designed" : "built")
+          << "\trows " << rowCount(s.id, form::RowPart::Main);
+        if (s.appendix) o << " + appendix " << rowCount(s.id, form::RowPart::Appendix);
         o << "\tcolumns " << cols.size();
         if (!cols.empty()) o << " (" << cols.front() << "…" << cols.back() << ")";
         o << "\tlocked cells " << form.readOnlyCells(s.id).size() << "\t" << s.heading() << "\n";
@@ -139,14 +134,8 @@ int info(Context& ctx, Args& args) {
     for (const auto& d : dictionaries) o << "  " << d.query << "\t" << d.count << " entries\n";
     o << "  T_REGION\t" << regions << " entries\n";
     o << "\nInstitutions:\n";
-    auto st = db.prepare("SELECT ID, PARENT_ID, NAME FROM Q_INSTITUTION");
-    int n = 0;
-    while (st.step()) {
-        o << "  " << st.getInt64(0) << "\t" << (st.getInt64(0) == st.getInt64(1) ? "head" : "branch") << "\t"
-          << st.getText(2) << "\n";
-        ++n;
-    }
-    if (n == 0) o << "  (none yet: the first start imports them or asks for the branch's name)\n";
+    for (const auto& i : institutions) o << "  " << i.id << "\t" << (i.isHead() ? "head" : "branch") << "\t" << i.name << "\n";
+    if (institutions.empty()) o << "  (none yet: the first start imports them or asks for the branch's name)\n";
     return kExitOk;
 }
 
@@ -163,7 +152,7 @@ int import(Context& ctx, Args& args) {
         ctx.err << db::kNoInstitutionListMessage << "\n";
         return kExitError;
     }
-    ctx.out << "Imported " << db.scalarInt("SELECT count(*) FROM T_INSTITUTION", 0) << " institution(s) from "
+    ctx.out << "Imported " << db::institutionCount(db) << " institution(s) from "
             << toUtf8(file) << "\n";
     return kExitOk;
 }

@@ -1,8 +1,10 @@
 #include "cli/totals_command.h"
 
 #include "cli/open_database.h"
+#include "core/db/institutions.h"
 #include "core/entry/totals_recomputation.h"
 #include "core/form/codes.h"
+#include "core/form/form_description.h"
 
 #include <ostream>
 #include <stdexcept>
@@ -46,14 +48,15 @@ int TotalsCommand::run(Context& ctx, Args& args) {
     if (!form::isValidVo(vo)) throw UsageError("--vo must be one of 0, 1, 3, 5, 7, not " + std::to_string(vo));
     db::Database db = openDatabase(ctx, args);
     if (!args.positionals().empty()) throw UsageError("totals takes no arguments");
-    if (db.scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE ID = ?1", 0, institution) == 0)
+    if (!db::institutionExists(db, institution))
         throw std::runtime_error("no institution with id " + std::to_string(institution));
 
     const auto summary = entry::updateDataR(db, institution, vo);
+    const auto description = form::FormDescription::load(db, form::kFormId);
     ctx.out << "Totals of institution " << institution << ", form of study " << vo << ":\n";
     if (summary.sections.empty()) ctx.out << "  nothing to recompute: form of study 0 has no speciality rows\n";
     for (const auto& s : summary.sections)
-        ctx.out << "  section " << form::sectionNumber(s.section) << ": " << describe(s) << "\n";
+        ctx.out << "  section " << description.sectionNumber(s.section) << ": " << describe(s) << "\n";
     return kExitOk;
 }
 

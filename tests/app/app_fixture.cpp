@@ -2,8 +2,10 @@
 
 #include "app/entry/data_rows_model.h"
 #include "app/entry/section_page.h"
+#include "app/entry/section_pages.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -48,7 +50,7 @@ AppFixture::AppFixture(int branches, bool branchDatabase) : folder(branchDatabas
 AppFixture::~AppFixture() { app::setDialogs(nullptr); }
 
 std::unique_ptr<app::MainWindow> AppFixture::openWindow() {
-    auto w = std::make_unique<app::MainWindow>(folder.folder, Settings{});
+    auto w = std::make_unique<app::MainWindow>(folder.folder, Settings{}, db::Database{});
     w->resize(1400, 900);
     w->show();
     QApplication::processEvents();
@@ -57,10 +59,10 @@ std::unique_ptr<app::MainWindow> AppFixture::openWindow() {
 
 void showPage(app::MainWindow& w, int section, int vo, int inner) {
     auto* page = w.page(section);
-    w.pageControl()->setCurrentWidget(page);
+    w.pages()->setCurrentWidget(page);
     if (vo > 0) page->setStudyForm(vo);
     if (inner >= 0) page->setInnerIndex(inner);
-    w.pageChange();
+    w.pages()->pageChange();
 }
 
 int columnOf(const app::DataRowsModel& model, int gr) {
@@ -68,6 +70,27 @@ int columnOf(const app::DataRowsModel& model, int gr) {
         if (model.columns()[i].kind == app::GridColumn::Kind::Value && model.columns()[i].valueColumn == gr)
             return static_cast<int>(i);
     return -1;
+}
+
+void whenShown(const char* className, std::function<void(QWidget*)> act, int timeoutMs) {
+    auto* timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, className, act, timeoutMs] {
+        *waited += timer->interval();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->inherits(className)) continue;
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+            return;
+        }
+        if (*waited >= timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            qWarning("no %s was shown", className);
+        }
+    });
+    timer->start(10);
 }
 
 }  // namespace kmt3::test

@@ -1,7 +1,7 @@
 #include "app/entry/built_page.h"
 #include "app/entry/classifier_window.h"
 #include "app/entry/data_rows_model.h"
-#include "app/entry/fixed_page.h"
+#include "app/entry/designed_page.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/grid_roles.h"
 #include "app_fixture.h"
@@ -60,12 +60,14 @@ private slots:
         QVERIFY(f.dialogs->shown.empty());
 
         type(page->grid(), 0, gr3, QStringLiteral("12345678901"));
+        QTest::qWait(20);  // the message comes once the editor is closed
         QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Значение превышает предельно допустимое."));
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
-        type(page->grid(), 0, gr3, QStringLiteral("-5"));  // the sign becomes a blank
-        QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Неверный формат или значение вне допустимого диапазона"));
         QCOMPARE(stored(db, row1, 3), 1234567890.0);
         QCOMPARE(page->model()->index(0, gr3).data().toString(), QStringLiteral("1234567890"));
+        type(page->grid(), 0, gr3, QStringLiteral("-5+"));  // signs do nothing, without a message
+        QCOMPARE(stored(db, row1, 3), 5.0);
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
 
         // Clearing stores 0.
         auto* view = page->grid()->view();
@@ -122,7 +124,7 @@ private slots:
         AppFixture f;
         auto w = f.openWindow();
         showPage(*w, 4, 1, 2);  // 2.1.2 totals
-        auto* page = qobject_cast<app::FixedPage*>(w->page(4));
+        auto* page = qobject_cast<app::DesignedPage*>(w->page(4));
         auto* model = page->totalsModel();
         const auto editable = [&](int idRow, int gr) {
             return bool(model->flags(model->index(model->rowOf(idRow, 0), columnOf(*model, gr))) & Qt::ItemIsEditable);
@@ -139,7 +141,7 @@ private slots:
         QCOMPARE(shade(1, 4), static_cast<int>(app::CellShade::Shaded));
         // 2.1.3 speciality rows: GR14 is never typed, "X" in the footer.
         showPage(*w, 5, 1, 0);
-        auto* specialityModel = qobject_cast<app::FixedPage*>(w->page(5))->specialityModel(0);
+        auto* specialityModel = qobject_cast<app::DesignedPage*>(w->page(5))->specialityModel(0);
         QCOMPARE(specialityModel->headerData(columnOf(*specialityModel, 14), Qt::Horizontal, app::FooterRole).toString(), QStringLiteral("X"));
         QCOMPARE(specialityModel->headerData(0, Qt::Horizontal, app::FooterRole).toString(), QStringLiteral("Итого"));
     }
@@ -149,7 +151,7 @@ private slots:
         auto db = f.folder.open();
         auto w = f.openWindow();
         showPage(*w, 3, 1, 0);  // 2.1.1, "Основное общее образование"
-        auto* page = qobject_cast<app::FixedPage*>(w->page(3));
+        auto* page = qobject_cast<app::DesignedPage*>(w->page(3));
         {
             std::unique_ptr<app::ClassifierWindow> c(page->createClassifier());
             QCOMPARE(c->windowTitle(), QStringLiteral("Справочник по специальностям"));
@@ -206,7 +208,7 @@ private slots:
         auto db = f.folder.open();
         auto w = f.openWindow();
         showPage(*w, 4, 1, 2);  // 2.1.2 totals: in row 04 only GR4…GR6 take values
-        auto* page = qobject_cast<app::FixedPage*>(w->page(4));
+        auto* page = qobject_cast<app::DesignedPage*>(w->page(4));
         auto* model = page->totalsModel();
         const QModelIndex from = model->index(model->rowOf(4, 0), columnOf(*model, 4));
         QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\t4\n"));

@@ -1,11 +1,13 @@
+#include "app/checks/protocol_panel.h"
 #include "app/entry/built_page.h"
 #include "app/entry/data_rows_model.h"
-#include "app/entry/fixed_page.h"
+#include "app/entry/designed_page.h"
 #include "app/main/branch_name_dialog.h"
 #include "app/main/institution_selector.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/multi_level_header.h"
 #include "app_fixture.h"
+#include "app/entry/section_pages.h"
 #include "core/db/startup.h"
 #include "core/platform/last_institution.h"
 
@@ -27,7 +29,7 @@ using test::showPage;
 namespace {
 
 app::BuiltPage* builtPage(app::MainWindow& w, int section) { return qobject_cast<app::BuiltPage*>(w.page(section)); }
-app::FixedPage* fixedPage(app::MainWindow& w, int section) { return qobject_cast<app::FixedPage*>(w.page(section)); }
+app::DesignedPage* designedPage(app::MainWindow& w, int section) { return qobject_cast<app::DesignedPage*>(w.page(section)); }
 
 std::int64_t count(const db::Database& db, const std::string& sql) { return db.scalarInt(sql, -1); }
 
@@ -40,16 +42,23 @@ private slots:
         AppFixture f;
         auto w = f.openWindow();
         QCOMPARE(w->windowTitle(), QStringLiteral("Форма № КМТ-3 (2012)"));
-        QCOMPARE(w->pageControl()->count(), 18);
+        QCOMPARE(w->pages()->count(), 18);
         for (int i = 0; i < 18; ++i) {
-            auto* page = qobject_cast<app::SectionPage*>(w->pageControl()->widget(i));
+            auto* page = qobject_cast<app::SectionPage*>(w->pages()->widget(i));
             QVERIFY(page != nullptr);
             QCOMPARE(page->sectionId(), i + 1);
         }
-        QCOMPARE(w->pageControl()->tabText(2), QStringLiteral("Раздел 2.1.1"));
-        QCOMPARE(w->pageControl()->currentIndex(), 0);
+        // The tab captions are the sections' names when they all fit, else
+        // their numbers.
+        w->resize(2400, 900);
+        QApplication::processEvents();
+        QCOMPARE(w->pages()->tabText(2), QStringLiteral("Раздел 2.1.1"));
+        w->resize(1000, 900);
+        QApplication::processEvents();
+        QCOMPARE(w->pages()->tabText(2), QStringLiteral("2.1.1"));
+        QCOMPARE(w->pages()->currentIndex(), 0);
         QCOMPARE(w->infoPanel()->text(), QStringLiteral("Раздел 1.1. Без учета формы обучения"));
-        QVERIFY(!w->protocolPanel()->isVisible());
+        QVERIFY(!w->protocol()->isVisible());
         QVERIFY(f.dialogs->shown.empty());
     }
 
@@ -93,11 +102,11 @@ private slots:
         for (const Case c : {Case{false, true, true, false}, Case{true, false, false, true}}) {
             AppFixture f(1, c.branch);
             auto w = f.openWindow();
-            QCOMPARE(w->command(QStringLiteral("dxBarSubItem5"))->isVisible(), c.outputMenu);
-            QCOMPARE(w->command(QStringLiteral("dxBarButtonLoadDataFil"))->isVisible(), c.loadBranch);
-            QCOMPARE(w->command(QStringLiteral("dxBarButtonMakeForMainInst"))->isVisible(), c.forHead);
-            QVERIFY(w->command(QStringLiteral("dxBarLargeButton9"))->isEnabled());
-            QCOMPARE(w->command(QStringLiteral("dxBarLargeButton9"))->toolTip(), QStringLiteral("Выйти"));
+            QCOMPARE(w->command(QStringLiteral("OutputMenu"))->isVisible(), c.outputMenu);
+            QCOMPARE(w->command(QStringLiteral("LoadDataFil"))->isVisible(), c.loadBranch);
+            QCOMPARE(w->command(QStringLiteral("MakeForMainInst"))->isVisible(), c.forHead);
+            QVERIFY(w->command(QStringLiteral("Exit"))->isEnabled());
+            QCOMPARE(w->command(QStringLiteral("Exit"))->toolTip(), QStringLiteral("Выйти"));
         }
     }
 
@@ -129,7 +138,7 @@ private slots:
         auto w = f.openWindow();
         int section = 0;
         for (const auto& s : w->description().sections())
-            if (s.type == 2 && s.appendix) section = s.id;
+            if (!s.designed() && s.appendix) section = s.id;
         QVERIFY(section > 0);
         showPage(*w, section, 1);
         auto* page = builtPage(*w, section);
@@ -149,13 +158,13 @@ private slots:
     void sectionOneTwoIsDisabledForABranch() {
         AppFixture f;
         auto w = f.openWindow();
-        QVERIFY(w->pageControl()->isTabEnabled(1));
+        QVERIFY(w->pages()->isTabEnabled(1));
         w->selector()->locate(2);
-        w->pageChange();
-        QVERIFY(!w->pageControl()->isTabEnabled(1));
+        w->pages()->pageChange();
+        QVERIFY(!w->pages()->isTabEnabled(1));
         w->selector()->locate(1);
-        w->pageChange();
-        QVERIFY(w->pageControl()->isTabEnabled(1));
+        w->pages()->pageChange();
+        QVERIFY(w->pages()->isTabEnabled(1));
     }
 
     void switchingTheFormOfStudyRebindsAndRecolours() {
@@ -181,7 +190,7 @@ private slots:
         db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4) VALUES "
                 "(1, 22, 1, 13, 2, 300031, 1), (1, 22, 1, 13, 4, 300051, 2), (1, 22, 1, 13, 5, 300004, 3)");
         auto w = f.openWindow();
-        auto* page = fixedPage(*w, 13);
+        auto* page = designedPage(*w, 13);
         const std::vector<std::pair<int, int>> pages = {{0, 2}, {1, 4}, {2, 5}};
         for (const auto& [inner, row] : pages) {
             showPage(*w, 13, 1, inner);
@@ -218,8 +227,17 @@ private slots:
         QCOMPARE(f.dialogs->shown.front().caption, QStringLiteral("Ошибка"));
         QVERIFY(f.dialogs->shown.front().icon == app::UserDialogs::Icon::Warning);
         QCOMPARE(w->currentInstitution(), -1);
-        showPage(*w, 3, 1, 2);
-        QCOMPARE(fixedPage(*w, 3)->totalsModel()->rowCount(), 0);
+        // The pages come from the database: none without it, and the
+        // commands find nothing to work on.
+        QCOMPARE(w->pages()->count(), 0);
+        w->command(QStringLiteral("Control"))->trigger();
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        // Once the file is sound again, reconnecting brings the pages.
+        std::filesystem::remove(f.folder.folder.database());
+        test::TestFolder fresh;
+        std::filesystem::copy_file(fresh.folder.database(), f.folder.folder.database());
+        QVERIFY(w->dbActivate());
+        QCOMPARE(w->pages()->count(), 18);
     }
 
     void unknownFieldOfTheDescriptionIsReportedOnce() {
@@ -244,7 +262,7 @@ private slots:
         QTest::keyClicks(dialog.nameEdit(), QStringLiteral("   "));
         QTest::keyClick(dialog.nameEdit(), Qt::Key_Return);
         QCOMPARE(dialog.nameEdit()->toPlainText(), QStringLiteral("   "));
-        auto* save = dialog.findChild<QPushButton*>(QStringLiteral("btnSave"));
+        auto* save = dialog.findChild<QPushButton*>(QStringLiteral("Save"));
         save->click();
         QCOMPARE(f.dialogs->texts(), QStringList{QString::fromUtf8(db::kBranchNameEmptyMessage)});
         QCOMPARE(saved.count(), 0);

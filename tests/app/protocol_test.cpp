@@ -1,11 +1,12 @@
 #include "app/checks/protocol_panel.h"
 #include "app/entry/built_page.h"
 #include "app/entry/data_rows_model.h"
-#include "app/entry/fixed_page.h"
+#include "app/entry/designed_page.h"
 #include "app/widgets/form_grid.h"
 #include "app_fixture.h"
+#include "app/checks/protocol_controller.h"
 #include "core/checks/check_messages.h"
-#include "reports/report_preview.h"
+#include "app/reports/report_preview.h"
 
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,13 +22,13 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 // Section 2.5, full-time, row 01: GR5 = 3 above GR4 = 2. No other ratio
 // reads these cells.
-void addViolation(const db::Database& db, int institution) {
+void addViolation(db::Database& db, int institution) {
     db.exec("INSERT OR REPLACE INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5) "
             "VALUES (?1, 22, 1, 9, 1, 0, 2, 3)",
             institution);
 }
 
-void fixViolation(const db::Database& db, int institution) {
+void fixViolation(db::Database& db, int institution) {
     db.exec("UPDATE T_DATA SET GR4 = 3 WHERE ID = ?1 AND ID_SECTION = 9 AND ID_ROW = 1", institution);
 }
 
@@ -42,17 +43,17 @@ private slots:
         auto w = f.openWindow();
 
         // No data: the message, nothing else.
-        w->dxBarButtonControlClick();
+        w->command(QStringLiteral("Control"))->trigger();
         QCOMPARE(f.dialogs->texts(), QStringList{qs(checks::kNoDataMessage)});
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
         QVERIFY(f.dialogs->shown.back().icon == app::UserDialogs::Icon::Warning);
-        QVERIFY(!w->protocolPanel()->isVisible());
+        QVERIFY(!w->protocol()->isVisible());
 
         addViolation(db, 1);
-        w->dxBarButtonControlClick();
+        w->command(QStringLiteral("Control"))->trigger();
         QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
-        QVERIFY(w->protocolPanel()->isVisible());
-        QCOMPARE(w->protocolPanel()->height(), 192);
+        QVERIFY(w->protocol()->isVisible());
+        QCOMPARE(w->protocol()->height(), 192);
         QCOMPARE(w->protocol()->violations()->topLevelItemCount(), 1);
         QVERIFY(w->protocol()->violations()->topLevelItem(0)->text(0).contains(
             QStringLiteral("Графа 5 строка 01 <=  Графа 4 строка 01")));
@@ -67,22 +68,22 @@ private slots:
         QVERIFY(w->protocol()->exportText(dir.filePath(QStringLiteral("p.txt"))));
 
         // Twice gives the same protocol, not twice as much.
-        w->dxBarButtonControlClick();
+        w->command(QStringLiteral("Control"))->trigger();
         QCOMPARE(w->protocol()->violations()->topLevelItemCount(), 1);
 
         // Closing hides it; a new run shows it again.
-        w->protocol()->findChild<QAction*>(QStringLiteral("ToolButton4"))->trigger();
-        QVERIFY(!w->protocolPanel()->isVisible());
-        w->dxBarButtonControlClick();
-        QVERIFY(w->protocolPanel()->isVisible());
+        w->protocol()->findChild<QAction*>(QStringLiteral("CloseProtocol"))->trigger();
+        QVERIFY(!w->protocol()->isVisible());
+        w->command(QStringLiteral("Control"))->trigger();
+        QVERIFY(w->protocol()->isVisible());
 
         // Corrected: the message, and the view goes away.
         fixViolation(db, 1);
-        w->dxBarButtonControlClick();
+        w->command(QStringLiteral("Control"))->trigger();
         QCOMPARE(f.dialogs->texts().last(), qs(checks::kNoErrorsMessage));
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Сообщение"));
         QVERIFY(f.dialogs->shown.back().icon == app::UserDialogs::Icon::Information);
-        QVERIFY(!w->protocolPanel()->isVisible());
+        QVERIFY(!w->protocol()->isVisible());
     }
 
     void aViolationLeadsToItsCell() {
@@ -93,7 +94,7 @@ private slots:
         db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5, GR6, GR8) "
                 "VALUES (1, 22, 3, 3, 2, (SELECT min(ID_DIC) FROM T_DICTIONARY WHERE DIC_TYPE = 1), 9, 10, 10, 10)");
         auto w = f.openWindow();
-        w->dxBarButtonControlClick();
+        w->command(QStringLiteral("Control"))->trigger();
         const auto& records = w->protocol()->records();
         QVERIFY(records.size() >= 2);
 
@@ -116,7 +117,7 @@ private slots:
             if (records[i].dicVal != 0) speciality = static_cast<int>(i);
         QVERIFY(speciality >= 0);
         w->goToViolation(records[static_cast<std::size_t>(speciality)]);
-        auto* fixed = qobject_cast<app::FixedPage*>(w->activePage());
+        auto* fixed = qobject_cast<app::DesignedPage*>(w->activePage());
         QVERIFY(fixed != nullptr);
         QCOMPARE(fixed->sectionId(), 3);
         QCOMPARE(w->currentVo(), 3);
@@ -131,26 +132,26 @@ private slots:
         auto db = f.folder.open();
         auto w = f.openWindow();
         // No data anywhere: the branch gate says so, the final gate lets it pass.
-        QVERIFY(!w->checkOutputXMLforFIL());
+        QVERIFY(!w->checks()->checkOutputXMLforFIL());
         QCOMPARE(f.dialogs->texts().last(), qs(checks::kHeadOutputNoDataMessage));
-        QVERIFY(w->checkOutputXML());
-        QVERIFY(w->headWithoutData());
+        QVERIFY(w->checks()->checkOutputXML(w->currentParent()));
+        QVERIFY(w->checks()->headWithoutData());
 
         // Violations only in a branch: refused, the protocol of everyone.
         addViolation(db, 3);
         const auto before = f.dialogs->shown.size();
-        QVERIFY(!w->checkOutputXML());
+        QVERIFY(!w->checks()->checkOutputXML(w->currentParent()));
         QCOMPARE(f.dialogs->shown.size(), before + 1);
         QCOMPARE(f.dialogs->texts().last(), qs(checks::kFederalOutputErrorsMessage));
-        QVERIFY(w->headWithoutData());
-        QVERIFY(w->protocolPanel()->isVisible());
+        QVERIFY(w->checks()->headWithoutData());
+        QVERIFY(w->protocol()->isVisible());
         QCOMPARE(w->protocol()->records().front().id, 3);
         QVERIFY(w->protocol()->violations()->topLevelItem(0)->text(0).startsWith(QStringLiteral("Филиал 2")));
-        QVERIFY(!w->checkOutputXMLforFIL());
+        QVERIFY(!w->checks()->checkOutputXMLforFIL());
         QCOMPARE(f.dialogs->texts().last(), qs(checks::kHeadOutputErrorsMessage));
 
         fixViolation(db, 3);
-        QVERIFY(w->checkOutputXML());
+        QVERIFY(w->checks()->checkOutputXML(w->currentParent()));
     }
 };
 

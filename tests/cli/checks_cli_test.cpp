@@ -13,11 +13,11 @@ using kmt3::test::runCli;
 
 namespace {
 
-void addInstitution(const db::Database& db, int id, int parent, const std::string& name) {
+void addInstitution(db::Database& db, int id, int parent, const std::string& name) {
     db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", id, parent, name);
 }
 
-void addRow(const db::Database& db, int id, int vo, int section, int row, double gr3, double gr4, double gr5) {
+void addRow(db::Database& db, int id, int vo, int section, int row, double gr3, double gr4, double gr5) {
     db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3, GR4, GR5) "
             "VALUES (?1, 22, ?2, ?3, ?4, 0, ?5, ?6, ?7)",
             id, vo, section, row, gr3, gr4, gr5);

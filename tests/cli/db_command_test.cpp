@@ -14,8 +14,8 @@ TEST(DbCommand, CreatesHeadAndBranchDatabasesAndDescribesThem) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     run = runCli(dir.path(), "db create --branch " + (dir / "branch.mdb").string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(db::databaseType(db::Database::open(dir / "branch.mdb", test::kPassword)), 1);
-    EXPECT_EQ(db::databaseType(db::Database::open(dir / "DBKMT3.mdb", test::kPassword)), 0);
+    EXPECT_EQ(db::databaseType(db::Database::open(dir / "branch.mdb", test::kPassword)), db::DatabaseType::Branch);
+    EXPECT_EQ(db::databaseType(db::Database::open(dir / "DBKMT3.mdb", test::kPassword)), db::DatabaseType::Head);
 
     run = runCli(dir.path(), "db info");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -77,4 +77,30 @@ TEST(DbCommand, TheDatabasePasswordIsASettingOfTheProgramFolder) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The environment wins over the file.
     EXPECT_EQ(runCli(dir.path(), "db info", "KMT3_DB_PASSWORD=wrong").exitCode, 2);
+}
+
+TEST(GenCommand, LeavesTheHeadWithTheBranchesAskedForWhateverTheDatabaseHeld) {
+    test::TestFolder f;
+    {
+        auto db = f.open();
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Колледж'), (2, 1, 'Филиал')");
+    }
+    auto branches = [&] {
+        return f.open().scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE PARENT_ID = 1 AND ID <> 1", -1);
+    };
+    auto run = runCli(f, "gen --branches 3");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(branches(), 3);
+    EXPECT_NE(run.out.find("for 4 institution(s)"), std::string::npos) << run.out;
+    run = runCli(f, "gen --branches 1");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(branches(), 1);
+    EXPECT_EQ(f.open().scalarInt("SELECT count(DISTINCT ID) FROM T_DATA", -1), 2);  // no figures left behind
+    run = runCli(f, "gen");  // without the option the institutions stay
+    EXPECT_EQ(branches(), 1);
+
+    test::TestFolder branch(true);
+    run = runCli(branch, "gen --branches 2");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("branch"), std::string::npos) << run.err;
 }

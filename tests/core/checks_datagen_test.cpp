@@ -3,7 +3,7 @@
 
 #include "core/checks/check_run.h"
 #include "core/entry/totals_recomputation.h"
-#include "datagen/datagen.h"
+#include "core/datagen/datagen.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>

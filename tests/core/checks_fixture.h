@@ -72,7 +72,7 @@ inline checks::Protocol runSpecialityGroup(const checks::CheckData& data, int gr
 
 // A record as a test expects it.
 inline checks::ProtocolRecord rec(int vo, int section, int strk, std::string name, std::string err, int dic = 0) {
-    return {kInstitution, kForm, vo, section, strk, dic, std::move(name), std::move(err)};
+    return {kInstitution, kForm, vo, section, strk, dic, std::move(name), std::move(err), {}};
 }
 
 // The records whose rule text begins with `prefix`.

@@ -22,11 +22,11 @@ namespace {
 
 using Values = std::map<int, double>;
 
-void addInstitution(const db::Database& db, int id, int parent, const std::string& name) {
+void addInstitution(db::Database& db, int id, int parent, const std::string& name) {
     db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", id, parent, name);
 }
 
-void addRow(const db::Database& db, int id, int vo, int section, int row, int dic, const Values& values) {
+void addRow(db::Database& db, int id, int vo, int section, int row, int dic, const Values& values) {
     db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (?1, 22, ?2, ?3, ?4, ?5)", id,
             vo, section, row, dic);
     for (const auto& [c, v] : values)
@@ -37,10 +37,10 @@ void addRow(const db::Database& db, int id, int vo, int section, int row, int di
 }
 
 // A full-time allowance of section 2.4 that satisfies its ratios.
-void addCleanFigures(const db::Database& db, int id) { addRow(db, id, 1, 8, 1, 0, {{3, 5}, {4, 2}, {5, 3}}); }
+void addCleanFigures(db::Database& db, int id) { addRow(db, id, 1, 8, 1, 0, {{3, 5}, {4, 2}, {5, 3}}); }
 
 // Section 1.2 row 1 with GR3 = 5 against GR4 + GR5 = 4: one violation.
-void addViolation(const db::Database& db, int id) { addRow(db, id, 0, 2, 1, 0, {{3, 5}, {4, 2}, {5, 2}}); }
+void addViolation(db::Database& db, int id) { addRow(db, id, 0, 2, 1, 0, {{3, 5}, {4, 2}, {5, 2}}); }
 
 using ErrorRow = std::tuple<int, int, int, int, int, int, std::string, std::string>;
 
@@ -59,13 +59,13 @@ std::vector<ErrorRow> asRows(const Protocol& records) {
     return rows;
 }
 
-void seedOldProtocol(const db::Database& db) {
+void seedOldProtocol(db::Database& db) {
     db.exec("INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) "
             "VALUES (99, 22, 1, 6, 2, 0, 'old', '1 = 2')");
 }
 
 // From the n-th new protocol row on, the database refuses to write T_ERROR.
-void failProtocolWriteAfter(const db::Database& db, int rows) {
+void failProtocolWriteAfter(db::Database& db, int rows) {
     db.execScript("CREATE TEMP TABLE written (n INTEGER); INSERT INTO written VALUES (0);");
     db.execScript("CREATE TEMP TRIGGER fail_protocol BEFORE INSERT ON T_ERROR BEGIN "
                   "UPDATE written SET n = n + 1; "

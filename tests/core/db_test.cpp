@@ -11,11 +11,11 @@ using kmt3::test::TestFolder;
 
 namespace {
 
-void addInstitution(const db::Database& db, int id, int parent) {
+void addInstitution(db::Database& db, int id, int parent) {
     db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, 'x')", id, parent);
 }
 
-void addRow(const db::Database& db, int id, int section, int row, int dic, double gr3 = 0) {
+void addRow(db::Database& db, int id, int section, int row, int dic, double gr3 = 0) {
     db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3) VALUES (?1, 22, 1, ?2, ?3, ?4, ?5)",
             id, section, row, dic, gr3);
 }
@@ -162,5 +162,10 @@ TEST(StoredQuery, RunsByNameWithPositionalTextParameters) {
 
     EXPECT_THROW(db::openStoredQuery(db, "Q_Nothing"), db::DbError);
     EXPECT_THROW(db::openStoredQuery(db, "Q_INSTITUTION; DROP TABLE T_DATA"), db::DbError);
-    EXPECT_THROW(db::openStoredQuery(db, "Q_Primary_Add", {"1"}), db::DbError);
+    EXPECT_THROW(db::openStoredQuery(db, "Q_Count_Primary_Add", {"1"}), db::DbError);
+    EXPECT_THROW(db::execStoredQuery(db, "Q_Primary_Add", {"1"}), db::DbError);
+    // A query that writes is not opened on a connection given for reading.
+    const db::Database& reading = db;
+    EXPECT_THROW(db::openStoredQuery(reading, "Q_Primary_Add", params), std::logic_error);
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_DATA", -1), rows);
 }

@@ -5,7 +5,6 @@
 #include "core/entry/add_record.h"
 #include "core/entry/clipboard_block.h"
 #include "core/entry/paste_block.h"
-#include "core/entry/read_only_cells.h"
 #include "core/form/form_description.h"
 #include "entry_fixture.h"
 
@@ -60,7 +59,7 @@ struct Grid {
     const EntryDb& f;
     int section;
     int columns = 3;  // the block may not go past grid column 6
-    std::vector<form::CellRef> readOnly;
+    form::FormDescription description;
 
     std::optional<PasteCell> operator()(int r, int c) const {
         const int gridColumn = c + 4;
@@ -69,7 +68,7 @@ struct Grid {
         cell.key = RowKey{kInstitution, 22, section == 1 ? 0 : 1, section, r + 1, 0};
         cell.column = gridColumn;  // GR number = grid position here
         cell.mask = "0.0";
-        cell.locked = isReadOnlyCell(readOnly, r + 1, gridColumn);
+        cell.locked = description.lockedCell(section, r + 1, gridColumn, false) != nullptr;
         return cell;
     }
 };
@@ -79,7 +78,7 @@ TEST(PasteBlock, WritesAcceptedCellsAndListsTheRefusals) {
     f.db.exec("INSERT INTO T_Cell_ReadOnly (ID_Form, ID_Section, ID_Row, ID_Col) VALUES (22, 6, 1, 5)");
     addRecord(f.db, kInstitution, 22, 6, 1);
     writeValue(f.db, RowKey{kInstitution, 22, 1, 6, 1, 0}, 5, 42);
-    const Grid grid{f, 6, 3, form::FormDescription::load(f.db, 22).readOnlyCells(6)};
+    const Grid grid{f, 6, 3, form::FormDescription::load(f.db, 22)};
 
     const auto result = pasteBlock(f.db, parseClipboardBlock("1\t2\t3\n4\t-5\t6,25\t7\n"), grid);
     EXPECT_EQ(result.written, 4);

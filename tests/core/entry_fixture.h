@@ -5,6 +5,7 @@
 
 #include "core/db/database.h"
 #include "core/entry/data_rows.h"
+#include "core/form/form_description.h"
 #include "fixtures/test_support.h"
 
 #include <map>
@@ -27,6 +28,7 @@ inline constexpr int kStateB = 990301;  // states of row 5 of 2.9
 struct EntryDb {
     TestFolder folder;
     db::Database db = folder.open();
+    form::FormDescription description = form::FormDescription::load(db, 22);
 
     EntryDb() {
         db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?1, 'Колледж')", kInstitution);

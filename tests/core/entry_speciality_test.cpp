@@ -2,7 +2,6 @@
 // dictionaries and their sort order.
 
 #include "core/db/db_error.h"
-#include "core/entry/classifier_pages.h"
 #include "core/entry/dictionary.h"
 #include "core/entry/speciality_rows.h"
 #include "entry_fixture.h"
@@ -17,34 +16,35 @@ using test::EntryDb;
 
 namespace {
 
-TEST(ClassifierPages, MapInnerPagesToRowsAndDictionaries) {
-    const auto* p = classifierPage(13, 1);
+TEST(InnerPages, MapInnerPagesToRowsAndDictionaries) {
+    EntryDb f;
+    const auto* p = f.description.section(13)->innerPage(1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->row, 4);
     EXPECT_EQ(p->dictionary, "Q_Republic_Str_4");
-    EXPECT_EQ(p->windowCaption, "Справочник по государствам");
-    EXPECT_EQ(p->nameTitle, "Наименование государства");
+    EXPECT_EQ(p->classifierCaption, "Справочник по государствам");
+    EXPECT_EQ(p->classifierNameTitle, "Наименование государства");
 
-    p = classifierPage(12, 1);
+    p = f.description.section(12)->innerPage(1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->row, 2);
     EXPECT_EQ(p->dictionary, "Q_DIC_OKSO");
-    EXPECT_EQ(p->windowCaption, "Справочник по направлениям подготовки");
+    EXPECT_EQ(p->classifierCaption, "Справочник по направлениям подготовки");
 
-    p = classifierPage(5, 0);
+    p = f.description.section(5)->innerPage(0);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->nameTitle, "Наименование специальности по ОКСО");
+    EXPECT_EQ(p->classifierNameTitle, "Наименование специальности по ОКСО");
 
-    // totals pages and other sections open no dictionary
-    EXPECT_EQ(classifierPage(3, 2), nullptr);
-    EXPECT_EQ(classifierPage(13, 3), nullptr);
-    EXPECT_EQ(classifierPage(6, 0), nullptr);
+    // totals pages open no dictionary; built sections have no inner pages
+    EXPECT_TRUE(f.description.section(3)->innerPage(2)->isTotals());
+    EXPECT_EQ(f.description.section(13)->totalsPage()->index, 3);
+    EXPECT_EQ(f.description.section(6)->innerPage(0), nullptr);
 }
 
 TEST(SpecialityRows, AddedRowsStartWithZerosAndShowTheirEntry) {
     EntryDb f;
-    addSpeciality(f.db, test::kInstitution, 1, 3, 1, test::kFgosA);
-    addSpeciality(f.db, test::kInstitution, 1, 3, 1, test::kFgosB);
+    addSpeciality(f.db, f.description, test::kInstitution, 1, 3, 1, test::kFgosA);
+    addSpeciality(f.db, f.description, test::kInstitution, 1, 3, 1, test::kFgosB);
     const auto rows = loadSpecialityRows(f.db, test::kInstitution, 22, 1, 3, 1);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].kodName, "99.01.01 Дизайн");
@@ -57,19 +57,19 @@ TEST(SpecialityRows, AddedRowsStartWithZerosAndShowTheirEntry) {
 
 TEST(SpecialityRows, SecondPageOf29AddsToRow4) {
     EntryDb f;
-    const auto* page = classifierPage(13, 1);
-    const auto key = addSpeciality(f.db, test::kInstitution, 5, page->section, page->row, test::kStateA);
+    const auto* page = f.description.section(13)->innerPage(1);
+    const auto key = addSpeciality(f.db, f.description, test::kInstitution, 5, 13, page->row, test::kStateA);
     EXPECT_EQ(key, (RowKey{test::kInstitution, 22, 5, 13, 4, test::kStateA}));
     EXPECT_TRUE(loadRow(f.db, key));
 }
 
 TEST(SpecialityRows, AnEntryAlreadyInTheRowIsRefusedAndNothingChanges) {
     EntryDb f;
-    const auto key = addSpeciality(f.db, test::kInstitution, 1, 5, 2, test::kOksoA);
+    const auto key = addSpeciality(f.db, f.description, test::kInstitution, 1, 5, 2, test::kOksoA);
     writeValue(f.db, key, 4, 12);
     const auto before = f.snapshot();
     try {
-        addSpeciality(f.db, test::kInstitution, 1, 5, 2, test::kOksoA);
+        addSpeciality(f.db, f.description, test::kInstitution, 1, 5, 2, test::kOksoA);
         FAIL() << "a second row with the same entry was added";
     } catch (const DuplicateSpecialityError& e) {
         EXPECT_EQ(e.kodName(), "990101 Механика");
@@ -77,14 +77,14 @@ TEST(SpecialityRows, AnEntryAlreadyInTheRowIsRefusedAndNothingChanges) {
     }
     EXPECT_EQ(f.snapshot(), before);
     // the same entry in the other row of the page is another speciality row
-    addSpeciality(f.db, test::kInstitution, 1, 5, 1, test::kOksoA);
+    addSpeciality(f.db, f.description, test::kInstitution, 1, 5, 1, test::kOksoA);
 }
 
 TEST(SpecialityRows, OtherRefusalsAreNotTakenForDuplicates) {
     EntryDb f;
-    EXPECT_THROW(addSpeciality(f.db, 42, 1, 3, 1, test::kFgosA), db::DbError);  // unknown institution
+    EXPECT_THROW(addSpeciality(f.db, f.description, 42, 1, 3, 1, test::kFgosA), db::DbError);  // unknown institution
     try {
-        addSpeciality(f.db, 42, 1, 3, 1, test::kFgosA);
+        addSpeciality(f.db, f.description, 42, 1, 3, 1, test::kFgosA);
     } catch (const DuplicateSpecialityError&) {
         FAIL() << "an unknown institution was reported as a duplicate";
     } catch (const db::DbError&) {
@@ -93,19 +93,19 @@ TEST(SpecialityRows, OtherRefusalsAreNotTakenForDuplicates) {
 
 TEST(SpecialityRows, OnlyRowsAndFormsOfStudyOfTheClassifierPages) {
     EntryDb f;
-    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 1, 13, 1, test::kStateA), std::invalid_argument);
-    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 1, 3, 3, test::kFgosA), std::invalid_argument);
-    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 1, 6, 1, test::kFgosA), std::invalid_argument);
-    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 3, 12, 1, test::kOksoA), std::invalid_argument);  // 2.8: 1 only
-    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 0, 3, 1, test::kFgosA), std::invalid_argument);
-    EXPECT_THROW(addSpeciality(f.db, test::kInstitution, 1, 3, 1, 0), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, f.description, test::kInstitution, 1, 13, 1, test::kStateA), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, f.description, test::kInstitution, 1, 3, 3, test::kFgosA), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, f.description, test::kInstitution, 1, 6, 1, test::kFgosA), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, f.description, test::kInstitution, 3, 12, 1, test::kOksoA), std::invalid_argument);  // 2.8: 1 only
+    EXPECT_THROW(addSpeciality(f.db, f.description, test::kInstitution, 0, 3, 1, test::kFgosA), std::invalid_argument);
+    EXPECT_THROW(addSpeciality(f.db, f.description, test::kInstitution, 1, 3, 1, 0), std::invalid_argument);
     EXPECT_TRUE(f.snapshot().empty());
 }
 
 TEST(SpecialityRows, DeleteRemovesOnlyThatRow) {
     EntryDb f;
-    const auto a = addSpeciality(f.db, test::kInstitution, 1, 4, 1, test::kFgosA);
-    const auto b = addSpeciality(f.db, test::kInstitution, 1, 4, 1, test::kFgosB);
+    const auto a = addSpeciality(f.db, f.description, test::kInstitution, 1, 4, 1, test::kFgosA);
+    const auto b = addSpeciality(f.db, f.description, test::kInstitution, 1, 4, 1, test::kFgosB);
     EXPECT_TRUE(deleteSpeciality(f.db, a));
     EXPECT_FALSE(deleteSpeciality(f.db, a));
     EXPECT_TRUE(loadRow(f.db, b));
@@ -124,11 +124,13 @@ TEST(Dictionary, LoadsTheEntriesOfAQuery) {
     for (const auto& e : states) EXPECT_NE(e.idDic, test::kStateA);  // rows 2, 4 list other states
 }
 
-TEST(Dictionary, OnlyTheFiveDictionaryQueriesRun) {
+TEST(Dictionary, OnlyAStoredQueryWithTheDictionaryFieldsRuns) {
     EntryDb f;
-    EXPECT_THROW(loadDictionary(f.db, "T_DATA"), std::invalid_argument);
-    EXPECT_THROW(loadDictionary(f.db, "Q_INSTITUTION"), std::invalid_argument);
-    EXPECT_THROW(loadDictionary(f.db, "Q_DIC_FGOS; DROP TABLE T_DATA"), std::invalid_argument);
+    EXPECT_THROW(loadDictionary(f.db, "T_DATA"), db::DbError);         // a table is no stored query
+    EXPECT_THROW(loadDictionary(f.db, "Q_INSTITUTION"), db::DbError);  // no ID_DIC, KOD, Name, KOD_NAME
+    EXPECT_THROW(loadDictionary(f.db, "Q_DIC_FGOS; DROP TABLE T_DATA"), db::DbError);
+    EXPECT_FALSE(loadDictionary(f.db, "Q_DIC_FGOS").empty());
+    EXPECT_EQ(f.db.scalarInt("SELECT count(*) FROM sqlite_master WHERE name = 'T_DATA'", 0), 1);
 }
 
 std::vector<std::string> names(const std::vector<DictionaryEntry>& entries) {

@@ -36,8 +36,8 @@ TEST(AddRecord, CreatesTheMissingTotalRowsWithZerosOnce) {
 
 TEST(UpdateDataR, TwoSpecialitiesOfRow1Of211SumIntoRows01And03) {
     EntryDb f;
-    const auto a = addSpeciality(f.db, kInstitution, 1, 3, 1, test::kFgosA);
-    const auto b = addSpeciality(f.db, kInstitution, 1, 3, 1, test::kFgosB);
+    const auto a = addSpeciality(f.db, f.description, kInstitution, 1, 3, 1, test::kFgosA);
+    const auto b = addSpeciality(f.db, f.description, kInstitution, 1, 3, 1, test::kFgosB);
     writeValue(f.db, a, 4, 3);
     writeValue(f.db, b, 4, 4);
     writeValue(f.db, a, 5, 2);

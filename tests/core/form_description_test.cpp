@@ -11,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kmt3;
@@ -43,7 +47,7 @@ protected:
     static std::vector<const FormColumn*> valueColumns(int section) {
         std::vector<const FormColumn*> result;
         for (const auto& c : form().columns(section))
-            if (c.typeCol == 2) result.push_back(&c);
+            if (c.type == form::ColumnType::Value) result.push_back(&c);
         return result;
     }
 
@@ -94,7 +98,7 @@ TEST_F(FormData, EverySectionHasItsRowsAndValueColumns) {
         SCOPED_TRACE("section " + std::to_string(shape.section));
         const auto* s = form().section(shape.section);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->type == 2, !isFixed(shape.section));
+        EXPECT_EQ(s->designed(), isFixed(shape.section));
         EXPECT_EQ(form().rows(shape.section).size(), static_cast<std::size_t>(shape.rows));
 
         const auto values = valueColumns(shape.section);
@@ -116,7 +120,7 @@ TEST_F(FormData, CaptionColumnsComeFirstThenValueColumns) {
         ASSERT_GE(cols.size(), 3u);
         for (std::size_t i = 0; i < cols.size(); ++i) {
             EXPECT_EQ(cols[i].num, static_cast<int>(i) + 1);
-            EXPECT_EQ(cols[i].typeCol, i < 2 ? 1 : 2) << cols[i].field;
+            EXPECT_EQ(cols[i].type, i < 2 ? form::ColumnType::Caption : form::ColumnType::Value) << cols[i].field;
         }
         EXPECT_EQ(cols[0].field, "ID_ROW_NAME");
         EXPECT_EQ(cols[0].alignment, form::Align::Left);
@@ -278,8 +282,7 @@ TEST_F(FormData, RowsAreNumberedFromOneAndAppendixRowsFollowTheMainTable) {
             EXPECT_FALSE(r.tabName.empty());
             EXPECT_GE(r.typeRow, 1);
             EXPECT_LE(r.typeRow, 4);
-            ASSERT_TRUE(r.sectionType == 1 || r.sectionType == 2) << r.rowNum;
-            if (r.sectionType == 1) {
+            if (r.part == form::RowPart::Main) {
                 EXPECT_EQ(firstAppendix, 0) << "main row " << r.rowNum << " after an appendix row";
                 lastMain = r.rowNum;
             } else if (firstAppendix == 0) {
@@ -295,11 +298,12 @@ TEST_F(FormData, RowsAreNumberedFromOneAndAppendixRowsFollowTheMainTable) {
     EXPECT_EQ(form().minAppendixRow(5), 5);
     EXPECT_EQ(form().maxMainRow(5), 4);
     ASSERT_TRUE(form().section(5)->appendix.has_value());
-    EXPECT_EQ(form().section(5)->appendix->type, 1);
+    EXPECT_EQ(form().section(5)->appendix->type, form::SectionType::Designed);
     EXPECT_EQ(form().section(5)->appendix->okei, "Код по ОКЕИ: человек-792");
     // At least one built page has an appendix grid of its own.
     bool builtAppendix = false;
-    for (const auto& s : form().sections()) builtAppendix |= s.type == 2 && s.appendix && s.appendix->type == 2;
+    for (const auto& s : form().sections())
+        builtAppendix |= !s.designed() && s.appendix && s.appendix->type == form::SectionType::Built;
     EXPECT_TRUE(builtAppendix);
 }
 
@@ -313,37 +317,41 @@ TEST_F(FormData, AppendixColumnsOfSection213) {
     EXPECT_EQ(cols[1].width, 45);
     EXPECT_EQ(cols[2].field, "GR4");
     EXPECT_EQ(cols[2].name, " | ");
-    EXPECT_EQ(cols[2].typeCol, 2);
+    EXPECT_EQ(cols[2].type, form::ColumnType::Value);
     // A built appendix shows value columns of its own section's main grid.
     for (const auto& s : form().sections()) {
-        if (s.type != 2 || !s.appendix) continue;
+        if (s.designed() || !s.appendix) continue;
         SCOPED_TRACE("section " + std::to_string(s.id));
         std::set<std::string> mainFields;
         for (const auto* c : valueColumns(s.id)) mainFields.insert(c->field);
         for (const auto& c : form().appendixColumns(s.id))
-            if (c.typeCol == 2) {
+            if (c.type == form::ColumnType::Value) {
                 EXPECT_TRUE(mainFields.count(c.field)) << c.field;
             }
     }
 }
 
-TEST_F(FormData, LockedCellsLieOnPartsOfTotalsOfBuiltPages) {
+TEST_F(FormData, LockedCellsLieOnValueCellsAndXNeverOnATotal) {
     std::size_t count = 0;
     for (const auto& s : form().sections()) {
         SCOPED_TRACE("section " + std::to_string(s.id));
         const auto& cells = form().readOnlyCells(s.id);
-        if (!cells.empty()) {
-            EXPECT_EQ(s.type, 2);
-        }
         const auto& cols = form().columns(s.id);
         for (const auto& cell : cells) {
             const auto* row = form().row(s.id, cell.row);
             ASSERT_NE(row, nullptr) << "row " << cell.row;
-            EXPECT_EQ(row->sectionType, 1) << "row " << cell.row;
-            EXPECT_NE(row->typeRow, 1) << "a total row is never locked: row " << cell.row;
+            EXPECT_EQ(row->part, form::RowPart::Main) << "row " << cell.row;
             ASSERT_GE(cell.col, 1);
             ASSERT_LE(cell.col, static_cast<int>(cols.size())) << "row " << cell.row;
-            EXPECT_EQ(cols[static_cast<std::size_t>(cell.col - 1)].typeCol, 2) << "column " << cell.col;
+            EXPECT_EQ(cols[static_cast<std::size_t>(cell.col - 1)].type, form::ColumnType::Value) << "column " << cell.col;
+            // A figure the form does not ask for is never part of a total row;
+            // computed values are shown only on the designed pages.
+            if (!cell.showValue && !cell.specialityRows) {
+                EXPECT_NE(row->typeRow, 1) << "a total row is never closed: row " << cell.row;
+            }
+            if (cell.showValue || cell.specialityRows) {
+                EXPECT_TRUE(s.designed());
+            }
         }
         count += cells.size();
     }
@@ -351,30 +359,52 @@ TEST_F(FormData, LockedCellsLieOnPartsOfTotalsOfBuiltPages) {
     EXPECT_FALSE(form().readOnlyCells(14).empty());  // age and sex
 }
 
+TEST_F(FormData, SectionsKnowTheirFormsOfStudyAndDesignedPagesTheirInnerPages) {
+    const std::vector<int> all = {1, 3, 5, 7};
+    for (const auto& s : form().sections()) {
+        SCOPED_TRACE("section " + std::to_string(s.id));
+        std::vector<int> forms;
+        for (const auto& f : s.studyForms) forms.push_back(f.vo);
+        const std::vector<int> expected = s.id <= 2 || s.id >= 15                 ? std::vector<int>{}
+                                          : s.id == 8 || s.id == 9 || s.id == 12 ? std::vector<int>{1}
+                                                                                 : all;
+        EXPECT_EQ(forms, expected);
+        EXPECT_EQ(s.takesStudyForm(0), forms.empty());
+        // A designed page: speciality pages with a dictionary, then the totals.
+        EXPECT_EQ(s.designed(), !s.innerPages.empty());
+        EXPECT_EQ(s.designed(), s.specialityColumn.has_value());
+        if (!s.designed()) continue;
+        ASSERT_NE(s.totalsPage(), nullptr);
+        EXPECT_EQ(s.totalsPage(), &s.innerPages.back());
+        EXPECT_EQ(s.totalsPage()->rowCaption, s.name);
+        for (const auto& p : s.innerPages) {
+            if (p.isTotals()) continue;
+            EXPECT_FALSE(p.dictionary.empty());
+            EXPECT_EQ(p.rowCaption.rfind("Стр.0" + std::to_string(p.row) + ". ", 0), 0u) << p.rowCaption;
+            EXPECT_EQ(s.pageOfRow(p.row), &p);
+        }
+    }
+    EXPECT_EQ(form().section(3)->studyForms.front().item, "Очная ");
+    EXPECT_EQ(form().section(12)->studyForms.front().item, "Очная");
+    EXPECT_EQ(form().section(13)->heading(), "2.9. Распределение численности студентов, приема и выпуска по гражданству");
+    EXPECT_EQ(form().voLabel(1), ". Очная форма обучения");
+    EXPECT_EQ(form().voLabel(7), ". Экстернат");
+    EXPECT_EQ(form().sectionNumber(14), "2.10");
+}
+
 TEST_F(FormData, DictionariesAreFilled) {
     auto count = [&](const char* query) { return db().scalarInt(std::string("SELECT count(*) FROM ") + query, -1); };
-    EXPECT_GE(count("Q_DIC_FGOS"), 200);
-    EXPECT_GE(count("Q_DIC_OKSO"), 200);
     EXPECT_EQ(count("Q_Republic_Str_2"), 16);
     EXPECT_EQ(count("Q_Republic_Str_4"), 16);
     EXPECT_GE(count("Q_Republic_Str_5"), 150);
 
-    // Ids by dictionary; codes unique within one; specialities have six digits.
-    struct Range {
-        int type;
-        int from;
-        int to;
-    };
-    for (const Range& r : {Range{1, 100000, 199999}, Range{2, 200000, 299999}, Range{3, 300000, 300999},
-                           Range{4, 300000, 300999}}) {
-        SCOPED_TRACE("DIC_TYPE " + std::to_string(r.type));
-        EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1 AND (ID_DIC < ?2 OR ID_DIC > ?3)",
-                                 -1, r.type, r.from, r.to),
-                  0);
+    // Codes unique within one dictionary, names never empty; specialities have six digits.
+    for (int type : {1, 2, 3, 4}) {
+        SCOPED_TRACE("DIC_TYPE " + std::to_string(type));
         EXPECT_EQ(db().scalarInt("SELECT count(*) - count(DISTINCT KOD) FROM T_DICTIONARY WHERE DIC_TYPE = ?1", -1,
-                                 r.type),
+                                 type),
                   0);
-        EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1 AND NAME = ''", -1, r.type), 0);
+        EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1 AND NAME = ''", -1, type), 0);
     }
     for (int type : {1, 2})
         EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_DICTIONARY WHERE DIC_TYPE = ?1 AND KOD NOT GLOB "
@@ -392,13 +422,59 @@ TEST_F(FormData, DictionariesAreFilled) {
                              "(SELECT KOD FROM Q_Republic_Str_2)",
                              -1),
               0);
-    {
-        auto st = db().prepare("SELECT KOD_NAME FROM Q_DIC_OKSO WHERE KOD = '060109'");
-        ASSERT_TRUE(st.step());
-        EXPECT_EQ(st.getText(0), "060109 Сестринское дело");
-    }
+    // Entries as the lists and the classifier of countries name them.
+    const std::pair<const char*, const char*> named[] = {
+        {"Q_DIC_OKSO", "060109 Сестринское дело"},
+        {"Q_DIC_OKSO", "190604 Техническое обслуживание и ремонт автомобильного транспорта"},
+        {"Q_DIC_FGOS", "190631 Техническое обслуживание и ремонт автомобильного транспорта"},
+        {"Q_Republic_Str_2", "498 Молдова, Республика"},
+        {"Q_Republic_Str_5", "410 Корея, Республика"},
+    };
+    for (const auto& [query, kodName] : named)
+        EXPECT_EQ(db().scalarInt(std::string("SELECT count(*) FROM ") + query + " WHERE KOD_NAME = ?1", -1, kodName), 1)
+            << query << ": " << kodName;
 
     EXPECT_EQ(db().scalarInt("SELECT count(DISTINCT TER) FROM T_REGION", -1), 83);
     EXPECT_EQ(db().scalarInt("SELECT count(*) FROM T_REGION WHERE TER IN ('45', '40')", -1), 2);
     EXPECT_GE(db().scalarInt("SELECT count(*) FROM T_TITUL_TYPE", -1), 3);
+}
+
+// The speciality dictionaries are the bundled lists entry for entry, and an
+// id is the list's prefix and the code: 1000000 + code in the list of
+// specialities, 2000000 + code in OKSO. Output files carry these ids.
+TEST_F(FormData, SpecialityDictionariesAreTheBundledListsWithIdsFromTheirCodes) {
+    struct List {
+        int type;
+        const char* query;
+        const char* file;
+    };
+    for (const List& list : {List{1, "Q_DIC_FGOS", "specialities_spo_list_2009.tsv"},
+                             List{2, "Q_DIC_OKSO", "specialities_okso_spo.tsv"}}) {
+        SCOPED_TRACE(list.file);
+        std::ifstream in(std::filesystem::path(KMT3_DATA_DIR) / "dictionaries" / list.file);
+        ASSERT_TRUE(in);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "code\tname\tsources");
+        std::map<std::string, std::string> bundled;
+        std::size_t lines = 0;
+        while (std::getline(in, line)) {
+            ++lines;
+            const auto tab = line.find('\t');
+            bundled[line.substr(0, tab)] = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+        }
+        std::map<std::string, std::string> stored;
+        auto st = db().prepare(std::string("SELECT ID_DIC, KOD, Name FROM ") + list.query);
+        while (st.step()) {
+            const std::string kod = st.getText(1);
+            EXPECT_EQ(st.getInt64(0), list.type * 1000000 + std::stoi(kod)) << kod;
+            EXPECT_TRUE(stored.emplace(kod, st.getText(2)).second) << "code twice: " << kod;
+        }
+        EXPECT_EQ(bundled.size(), lines);
+        EXPECT_EQ(stored.size(), lines);
+        for (const auto& [kod, name] : bundled) {
+            const auto it = stored.find(kod);
+            EXPECT_TRUE(it != stored.end() && it->second == name) << "not as listed: " << kod << " " << name;
+        }
+    }
 }

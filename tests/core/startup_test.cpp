@@ -201,7 +201,8 @@ TEST(InstitutionImport, BadFilesThrowAndLeaveTheTableEmpty) {
         EXPECT_TRUE(db::isFirstRun(db)) << what;
     }
     TestFolder f;
-    EXPECT_FALSE(db::importInstitutionFromXml(f.open(), f.dir / "absent.xml"));
+    auto db = f.open();
+    EXPECT_FALSE(db::importInstitutionFromXml(db, f.dir / "absent.xml"));
 }
 
 TEST(BranchOwnRecord, BlankNamesAreRefusedOthersStoredAsTyped) {

@@ -2,12 +2,14 @@
 // at: kmt3_screenshots --dir PROGRAM_FOLDER --out DIR
 
 #include "app/checks/protocol_panel.h"
-#include "app/entry/fixed_page.h"
+#include "app/checks/protocol_controller.h"
 #include "app/entry/section_page.h"
+#include "app/entry/section_pages.h"
 #include "app/main/main_window.h"
-#include "app/main/user_dialogs.h"
+#include "app/ui/user_dialogs.h"
 #include "front/program_setup.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
     auto* recorder = new app::RecordingDialogs;
     app::setDialogs(std::unique_ptr<app::UserDialogs>(recorder));
     const auto folder = front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
-    app::MainWindow window(folder, front::loadSettings(folder));
+    app::MainWindow window(folder, front::loadSettings(folder), db::Database{});
     window.resize(1600, 900);
     window.show();
 
@@ -53,18 +55,18 @@ int main(int argc, char** argv) {
     for (const auto& s : shots) {
         auto* page = window.page(s.section);
         if (page == nullptr) continue;
-        window.pageControl()->setCurrentWidget(page);
+        window.pages()->setCurrentWidget(page);
         if (s.vo > 0) page->setStudyForm(s.vo);
         if (s.inner >= 0) page->setInnerIndex(s.inner);
-        window.pageChange();
+        window.pages()->pageChange();
         QApplication::processEvents();
         const QString file = out + QLatin1Char('/') + QLatin1String(s.name) + QStringLiteral(".png");
         window.grab().save(file);
         std::cout << file.toStdString() << "\n";
     }
     // The control protocol of the head institution.
-    window.pageControl()->setCurrentIndex(5);
-    window.dxBarButtonControlClick();
+    window.pages()->setCurrentIndex(5);
+    window.command(QStringLiteral("Control"))->trigger();
     QApplication::processEvents();
     window.grab().save(out + QStringLiteral("/13-control-protocol.png"));
     std::cout << (out + QStringLiteral("/13-control-protocol.png")).toStdString() << "\n";

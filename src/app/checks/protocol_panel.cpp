@@ -1,11 +1,9 @@
 #include "app/checks/protocol_panel.h"
 
-#include "app/main/user_dialogs.h"
-#include "core/form/codes.h"
-#include "reports/report_preview.h"
+#include "app/reports/report_preview.h"
+#include "app/ui/user_dialogs.h"
 
-#include <QDesktopServices>
-#include <QFile>
+#include <QSaveFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSplitter>
@@ -42,18 +40,18 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     bar->setIconSize(QSize(16, 16));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* print = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogStart), QStringLiteral("Печать"));
-    print->setObjectName(QStringLiteral("ToolButton1"));
+    print->setObjectName(QStringLiteral("PrintProtocol"));
     auto* exportText = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Экспорт в текст"));
-    exportText->setObjectName(QStringLiteral("ToolButton6"));
+    exportText->setObjectName(QStringLiteral("ExportProtocol"));
     auto* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"));
-    close->setObjectName(QStringLiteral("ToolButton4"));
-    connect(print, &QAction::triggered, this, &ProtocolPanel::ToolButton1Click);
-    connect(exportText, &QAction::triggered, this, &ProtocolPanel::ToolButton6Click);
+    close->setObjectName(QStringLiteral("CloseProtocol"));
+    connect(print, &QAction::triggered, this, &ProtocolPanel::print);
+    connect(exportText, &QAction::triggered, this, &ProtocolPanel::exportToText);
     connect(close, &QAction::triggered, this, &ProtocolPanel::closeRequested);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
-    frxPreview1 = new reports::ReportPreview(split);
-    frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
+    preview_ = new ReportPreview(split);
+    preview_->setObjectName(QStringLiteral("ProtocolPreview"));
     list_ = new ViolationList(split);
     list_->setObjectName(QStringLiteral("ViolationList"));
     list_->setHeaderLabels({QStringLiteral("Нарушение (двойной щелчок — перейти к ячейке)"), QStringLiteral("Значения")});
@@ -61,7 +59,7 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     list_->setAlternatingRowColors(true);
     list_->header()->setStretchLastSection(true);
     list_->setColumnWidth(0, 420);
-    split->addWidget(frxPreview1);
+    split->addWidget(preview_);
     split->addWidget(list_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -78,43 +76,39 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
 }
 
 void ProtocolPanel::showProtocol(reports::RenderedReport report, std::vector<checks::ProtocolRecord> records,
-                                 const QStringList& institutionNames) {
+                                 const QStringList& where) {
     records_ = std::move(records);
     list_->clear();
     for (std::size_t i = 0; i < records_.size(); ++i) {
         const auto& r = records_[i];
-        QString where;
-        if (static_cast<qsizetype>(i) < institutionNames.size())
-            where = institutionNames[static_cast<qsizetype>(i)] + QStringLiteral(". ");
-        if (r.section > 0) where += QStringLiteral("Раздел ") + QString::fromUtf8(form::sectionNumber(r.section).data()) + QStringLiteral(". ");
-        if (r.vo > 0) where += QString::fromUtf8(form::voLabel(r.vo).data()).mid(2) + QStringLiteral(". ");
-        auto* item = new QTreeWidgetItem(list_, {where + QString::fromStdString(r.name), QString::fromStdString(r.err)});
+        const QString lead = static_cast<qsizetype>(i) < where.size() ? where[static_cast<qsizetype>(i)] : QString();
+        auto* item = new QTreeWidgetItem(list_, {lead + QString::fromStdString(r.name), QString::fromStdString(r.err)});
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         item->setToolTip(0, item->text(0));
     }
     if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
-    frxPreview1->setReport(std::move(report));
+    preview_->setReport(std::move(report));
 }
 
 void ProtocolPanel::clear() {
     records_.clear();
     list_->clear();
-    frxPreview1->clear();
+    preview_->clear();
 }
 
-void ProtocolPanel::ToolButton1Click() {
-    if (!frxPreview1->isEmpty()) frxPreview1->printWithDialog();
+void ProtocolPanel::print() {
+    if (!preview_->isEmpty()) preview_->printWithDialog();
 }
 
 bool ProtocolPanel::exportText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const QByteArray text = frxPreview1->report().toText().toUtf8();
-    return file.write(text) == text.size() && file.flush();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray text = preview_->report().toText().toUtf8();
+    return file.write(text) == text.size() && file.commit();
 }
 
-void ProtocolPanel::ToolButton6Click() {
-    if (frxPreview1->isEmpty()) return;
+void ProtocolPanel::exportToText() {
+    if (preview_->isEmpty()) return;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = dialogs().saveFile(this, QStringLiteral("Экспорт протокола в текст"),
                                             dir + QStringLiteral("/Протокол контроля.txt"),
@@ -125,7 +119,7 @@ void ProtocolPanel::ToolButton6Click() {
                           UserDialogs::Icon::Error);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    dialogs().openUrl(QUrl::fromLocalFile(path));
 }
 
 }  // namespace kmt3::app

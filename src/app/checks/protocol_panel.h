@@ -11,11 +11,9 @@ class QTreeWidget;
 class QToolBar;
 class QAction;
 
-namespace kmt3::reports {
-class ReportPreview;
-}
-
 namespace kmt3::app {
+
+class ReportPreview;
 
 // The control protocol at the bottom of the main window: a tool bar (print,
 // export to text, close), the rendered protocol, and beside it the list of
@@ -25,27 +23,29 @@ class ProtocolPanel : public QFrame {
 public:
     explicit ProtocolPanel(QWidget* parent = nullptr);
 
-    // `institutionNames` (one per record) lead each violation of the list;
-    // empty when the protocol is of one institution.
+    // `where` (one per record) leads each violation of the list: the
+    // institution, section and form of study.
     void showProtocol(reports::RenderedReport report, std::vector<checks::ProtocolRecord> records,
-                      const QStringList& institutionNames);
+                      const QStringList& where);
     void clear();
-    reports::ReportPreview* preview() const { return frxPreview1; }
+    ReportPreview* preview() const { return preview_; }
     QTreeWidget* violations() const { return list_; }
     const std::vector<checks::ProtocolRecord>& records() const { return records_; }
 
-    // "Печать", export to text, close.
-    void ToolButton1Click();
-    // Writes the protocol as text into the file; false when it cannot.
+    // "Печать": the printer dialog, then printing.
+    void print();
+    // Writes the protocol as text into the file, whole or not at all; false
+    // when it cannot.
     bool exportText(const QString& path);
-    void ToolButton6Click();
+    // Export to text: asks for the file, writes it, opens it.
+    void exportToText();
 
 signals:
     void closeRequested();
     void violationActivated(const kmt3::checks::ProtocolRecord& record);
 
 private:
-    reports::ReportPreview* frxPreview1;
+    ReportPreview* preview_;
     QTreeWidget* list_;
     std::vector<checks::ProtocolRecord> records_;
 };

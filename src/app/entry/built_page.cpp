@@ -6,7 +6,6 @@
 #include "app/widgets/form_grid_delegate.h"
 #include "core/entry/add_record.h"
 #include "core/entry/data_rows.h"
-#include "core/entry/read_only_cells.h"
 #include "core/form/codes.h"
 
 #include <QFrame>
@@ -42,7 +41,7 @@ std::vector<DataRowsModel::Row> asRows(std::vector<entry::DataRow> rows) {
 }  // namespace
 
 BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidget* parent)
-    : SectionPage(env, section.id, QString::fromStdString(section.name), parent) {
+    : SectionPage(env, section, parent) {
     setObjectName(QStringLiteral("cxTab%1").arg(section.id));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -51,14 +50,11 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
     auto* heading = headingLabel(QString::fromStdString(section.heading()), this);
     heading->setObjectName(QStringLiteral("lblName_%1").arg(id));
     layout->addWidget(heading);
-    if ((id >= 3 && id <= 7) || (id >= 10 && id <= 14))
-        addStudyFormGroup(layout, {QStringLiteral("Очная"), QStringLiteral("Очно-заочная (вечерняя)"),
-                                   QStringLiteral("Заочная"), QStringLiteral("Экстернат")});
-    else if (id == 8 || id == 9)
-        addStudyFormGroup(layout, {QStringLiteral("Очная")});
+    addStudyFormGroup(layout);
 
     model_ = new DataRowsModel(env.db, env.description, this);
-    if (!section.appendix) {
+    // An appendix grid is built for an appendix part described for built pages.
+    if (!section.appendix || section.appendix->type != form::SectionType::Built) {
         grid_ = makeGrid(model_, env.description.columns(id), this);
         layout->addWidget(grid_, 1);
     } else {
@@ -106,12 +102,8 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
     }
     grid_->setObjectName(QStringLiteral("DBGrid_%1").arg(id));
 
-    // Locked cells of the main table: drawn shaded with "X", no typing.
-    const int sectionId = id;
-    model_->setCellRule([this, sectionId](const entry::DataRow& row, int gridColumn, int) {
-        const bool listed = entry::isReadOnlyCell(env_.description.readOnlyCells(sectionId), row.key.row, gridColumn);
-        return listed ? CellState{CellShade::ShadedX, true} : CellState{};
-    });
+    // Locked cells of the main table: drawn shaded, no typing.
+    model_->setCellRule(lockedCellRule(env_.description, id, false));
 }
 
 FormGrid* BuiltPage::makeGrid(DataRowsModel* model, const std::vector<form::FormColumn>& description,

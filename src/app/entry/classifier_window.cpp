@@ -1,6 +1,6 @@
 #include "app/entry/classifier_window.h"
 
-#include "app/main/user_dialogs.h"
+#include "app/ui/user_dialogs.h"
 #include "core/db/db_error.h"
 #include "core/entry/speciality_rows.h"
 
@@ -17,9 +17,8 @@
 
 namespace kmt3::app {
 
-ClassifierWindow::ClassifierWindow(const db::Database& db, const entry::ClassifierPage* page, int institution, int vo,
-                                   QWidget* parent)
-    : QDialog(parent), db_(db), page_(page), institution_(institution), vo_(vo) {
+ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* parent)
+    : QDialog(parent), db_(db), target_(target) {
     setObjectName(QStringLiteral("TfrmClassifier"));
     setWindowTitle(QStringLiteral("Классификатор"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -27,29 +26,29 @@ ClassifierWindow::ClassifierWindow(const db::Database& db, const entry::Classifi
 
     model_ = new QStandardItemModel(0, 2, this);
     model_->setHorizontalHeaderLabels({QStringLiteral("Код"), QString()});
-    DBGrid_Classifier = new QTableView(this);
-    DBGrid_Classifier->setObjectName(QStringLiteral("DBGrid_Classifier"));
-    DBGrid_Classifier->setModel(model_);
-    DBGrid_Classifier->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid_Classifier->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid_Classifier->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid_Classifier->setWordWrap(true);
-    DBGrid_Classifier->verticalHeader()->setDefaultSectionSize(DBGrid_Classifier->fontMetrics().height() + 6);
-    DBGrid_Classifier->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    DBGrid_Classifier->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    DBGrid_Classifier->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    DBGrid_Classifier->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    DBGrid_Classifier->horizontalHeader()->setSortIndicatorShown(true);
-    DBGrid_Classifier->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-    DBGrid_Classifier->setColumnWidth(0, 83);
-    connect(DBGrid_Classifier->horizontalHeader(), &QHeaderView::sectionClicked, this, &ClassifierWindow::titleClick);
-    connect(DBGrid_Classifier, &QTableView::doubleClicked, this, &ClassifierWindow::btnAddRecClick);
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("ClassifierGrid"));
+    grid_->setModel(model_);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setWordWrap(true);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    grid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid_->horizontalHeader()->setSortIndicatorShown(true);
+    grid_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    grid_->setColumnWidth(0, 83);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &ClassifierWindow::titleClick);
+    connect(grid_, &QTableView::doubleClicked, this, &ClassifierWindow::btnAddRecClick);
 
     find_ = new QLineEdit(this);
     find_->setPlaceholderText(QStringLiteral("Найти: код или наименование, Enter — следующая запись, Esc — закрыть"));
     find_->hide();
     connect(find_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        DBGrid_Classifier->setCurrentIndex(QModelIndex());
+        grid_->setCurrentIndex(QModelIndex());
         findNext(text);
     });
     connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(find_->text()); });
@@ -62,7 +61,7 @@ ClassifierWindow::ClassifierWindow(const db::Database& db, const entry::Classifi
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), find_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
         find_->hide();
-        DBGrid_Classifier->setFocus();
+        grid_->setFocus();
     });
 
     auto* hint = new QLabel(QStringLiteral("Для поиска записи в таблице нажмите [Ctrl]+[F] "), this);
@@ -78,16 +77,15 @@ ClassifierWindow::ClassifierWindow(const db::Database& db, const entry::Classifi
     bottom->addWidget(btnAddRec);
     bottom->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(DBGrid_Classifier, 1);
+    layout->addWidget(grid_, 1);
     layout->addWidget(find_);
     layout->addLayout(bottom);
 
     // Opened by the page and inner page it was called from.
-    if (page_ != nullptr) {
-        setWindowTitle(QString::fromUtf8(page_->windowCaption.data(), static_cast<qsizetype>(page_->windowCaption.size())));
-        model_->setHorizontalHeaderItem(
-            1, new QStandardItem(QString::fromUtf8(page_->nameTitle.data(), static_cast<qsizetype>(page_->nameTitle.size()))));
-        entries_ = entry::loadDictionary(db_, page_->dictionary);
+    if (const auto* page = target_.page; page != nullptr && !page->isTotals()) {
+        setWindowTitle(QString::fromStdString(page->classifierCaption));
+        model_->setHorizontalHeaderItem(1, new QStandardItem(QString::fromStdString(page->classifierNameTitle)));
+        entries_ = entry::loadDictionary(db_, page->dictionary);
     }
     fill();
     if (parent != nullptr) move(parent->window()->geometry().center() - rect().center());
@@ -106,22 +104,22 @@ void ClassifierWindow::fill() {
 }
 
 const entry::DictionaryEntry* ClassifierWindow::selected() const {
-    const QModelIndex current = DBGrid_Classifier->currentIndex();
+    const QModelIndex current = grid_->currentIndex();
     if (!current.isValid() || current.row() >= static_cast<int>(entries_.size())) return nullptr;
     return &entries_[static_cast<std::size_t>(current.row())];
 }
 
 void ClassifierWindow::selectRow(int row) {
-    DBGrid_Classifier->setCurrentIndex(model_->index(row, 0));
-    DBGrid_Classifier->selectRow(row);
-    DBGrid_Classifier->scrollTo(model_->index(row, 0));
+    grid_->setCurrentIndex(model_->index(row, 0));
+    grid_->selectRow(row);
+    grid_->scrollTo(model_->index(row, 0));
 }
 
 void ClassifierWindow::titleClick(int column) {
     const auto order = sort_.titleClick(column);
     if (!order) return;
     entry::sortDictionary(entries_, *order);
-    DBGrid_Classifier->horizontalHeader()->setSortIndicator(column, order->descending ? Qt::DescendingOrder
+    grid_->horizontalHeader()->setSortIndicator(column, order->descending ? Qt::DescendingOrder
                                                                                        : Qt::AscendingOrder);
     fill();
 }
@@ -129,7 +127,7 @@ void ClassifierWindow::titleClick(int column) {
 bool ClassifierWindow::findNext(const QString& text) {
     if (text.isEmpty() || entries_.empty()) return false;
     const int n = static_cast<int>(entries_.size());
-    const QModelIndex current = DBGrid_Classifier->currentIndex();
+    const QModelIndex current = grid_->currentIndex();
     const int start = current.isValid() ? current.row() + 1 : 0;
     for (int k = 0; k < n; ++k) {
         const int i = (start + k) % n;
@@ -149,14 +147,15 @@ void ClassifierWindow::btnAddRecClick() {
         return;
     }
     const auto* entry = selected();
-    if (entry == nullptr || page_ == nullptr) return;
+    if (entry == nullptr || target_.page == nullptr) return;
     try {
-        entry::addSpeciality(db_, institution_, vo_, page_->section, page_->row, entry->idDic);
+        entry::addSpeciality(db_, target_.description, target_.institution, target_.vo, target_.section,
+                             target_.page->row, entry->idDic);
     } catch (const entry::DuplicateSpecialityError& e) {
         dialogs().message(this, QString::fromUtf8(e.what()), QStringLiteral("Сообщение"), UserDialogs::Icon::Warning);
         return;
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
+        showError(this, QString::fromUtf8(e.what()));
         return;
     }
     emit added();

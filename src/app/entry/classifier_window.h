@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/entry/classifier_pages.h"
 #include "core/entry/dictionary.h"
+#include "core/form/form_description.h"
 
 #include <QDialog>
 
@@ -21,11 +21,17 @@ namespace kmt3::app {
 class ClassifierWindow : public QDialog {
     Q_OBJECT
 public:
-    // `page` is nullptr on a totals page or another section: nothing is listed.
-    ClassifierWindow(const db::Database& db, const entry::ClassifierPage* page, int institution, int vo,
-                     QWidget* parent = nullptr);
+    // Where the entries go: the speciality rows of one inner page.
+    struct Target {
+        const form::FormDescription& description;
+        int section = 0;
+        const form::InnerPage* page = nullptr;  // nullptr or the totals page: nothing is listed
+        int institution = 0;
+        int vo = 0;
+    };
+    ClassifierWindow(db::Database& db, Target target, QWidget* parent = nullptr);
 
-    QTableView* grid() const { return DBGrid_Classifier; }
+    QTableView* grid() const { return grid_; }
     const std::vector<entry::DictionaryEntry>& entries() const { return entries_; }
     // The entry of the selected row; nullptr when none.
     const entry::DictionaryEntry* selected() const;
@@ -47,13 +53,11 @@ signals:
 private:
     void fill();
 
-    const db::Database& db_;
-    const entry::ClassifierPage* page_;
-    int institution_;
-    int vo_;
+    db::Database& db_;
+    Target target_;
     std::vector<entry::DictionaryEntry> entries_;
     entry::ClassifierSort sort_;
-    QTableView* DBGrid_Classifier;
+    QTableView* grid_;
     QStandardItemModel* model_;
     QLineEdit* find_;
 };

@@ -7,7 +7,7 @@
 
 namespace kmt3::app {
 
-DataRowsModel::DataRowsModel(const db::Database& db, const form::FormDescription& description, QObject* parent)
+DataRowsModel::DataRowsModel(db::Database& db, const form::FormDescription& description, QObject* parent)
     : QAbstractTableModel(parent), db_(db), description_(description) {}
 
 void DataRowsModel::setColumns(std::vector<GridColumn> columns) {
@@ -51,7 +51,7 @@ int DataRowsModel::columnCount(const QModelIndex& parent) const {
 CellState DataRowsModel::cellState(int row, int column) const {
     const auto& c = columns_[static_cast<std::size_t>(column)];
     if (c.kind != GridColumn::Kind::Value || !cellRule_) return {};
-    return cellRule_(rows_[static_cast<std::size_t>(row)].data, column + 1, c.valueColumn);
+    return cellRule_(rows_[static_cast<std::size_t>(row)].data, c);
 }
 
 QString DataRowsModel::valueText(const Row& row, const GridColumn& column) const {
@@ -139,14 +139,19 @@ bool DataRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     if (typed == valueText(row, column)) return false;
     const EntryOutcome outcome = applyEntry(typed, column.mask);
     if (!outcome.ok) {
-        emit entryRefused(outcome.message);
+        // The message comes once the grid has finished with its editor: a
+        // message box taking the focus now would close the editor while the
+        // grid is still committing it.
+        QMetaObject::invokeMethod(
+            this, [this, message = outcome.message] { emit entryRefused(message); }, Qt::QueuedConnection);
         return false;
     }
     try {
         entry::writeValue(db_, row.data.key, column.valueColumn, outcome.value);
         if (const auto stored = entry::loadRow(db_, row.data.key)) row.data = *stored;
-    } catch (const db::DbError& e) {
-        emit databaseError(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        QMetaObject::invokeMethod(
+            this, [this, message = QString::fromUtf8(e.what())] { emit databaseError(message); }, Qt::QueuedConnection);
         return false;
     }
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
@@ -203,6 +208,14 @@ QString DataRowsModel::paste(const QModelIndex& from, const QString& text) {
         lines << where + QStringLiteral(": ") + QString::fromStdString(refusal.message);
     }
     return lines.join(QStringLiteral("\r\n"));
+}
+
+DataRowsModel::CellRule lockedCellRule(const form::FormDescription& description, int section, bool specialityRows) {
+    return [&description, section, specialityRows](const entry::DataRow& row, const GridColumn& column) {
+        const auto* cell = description.lockedCell(section, row.key.row, column.num, specialityRows);
+        if (cell == nullptr) return CellState{};
+        return CellState{cell->showValue ? CellShade::Shaded : CellShade::ShadedX, true};
+    };
 }
 
 }  // namespace kmt3::app

@@ -31,10 +31,10 @@ public:
         entry::DataRow data;
         QString dicName;  // speciality rows only
     };
-    // For a value cell: its state; the grid column is 1-based.
-    using CellRule = std::function<CellState(const entry::DataRow& row, int gridColumn, int valueColumn)>;
+    // For a value cell: its state.
+    using CellRule = std::function<CellState(const entry::DataRow& row, const GridColumn& column)>;
 
-    DataRowsModel(const db::Database& db, const form::FormDescription& description, QObject* parent = nullptr);
+    DataRowsModel(db::Database& db, const form::FormDescription& description, QObject* parent = nullptr);
 
     void setColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& columns() const { return columns_; }
@@ -71,7 +71,7 @@ private:
     QString valueText(const Row& row, const GridColumn& column) const;
     QString sumText(int column) const;
 
-    const db::Database& db_;
+    db::Database& db_;
     const form::FormDescription& description_;
     std::vector<GridColumn> columns_;
     std::vector<Row> rows_;
@@ -80,5 +80,9 @@ private:
     QString footerFirst_;
     std::map<int, QString> footerFixed_;
 };
+
+// The locked cells of a section as the form description lists them: for its
+// total rows, or (specialityRows) for the speciality rows of each row.
+DataRowsModel::CellRule lockedCellRule(const form::FormDescription& description, int section, bool specialityRows);
 
 }  // namespace kmt3::app

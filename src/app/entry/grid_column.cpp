@@ -9,6 +9,7 @@ std::vector<GridColumn> columnsFromDescription(const std::vector<form::FormColum
     std::vector<GridColumn> columns;
     for (const auto& d : description) {
         GridColumn c;
+        c.num = d.num;
         c.title = QString::fromStdString(d.name);
         c.width = d.width > 0 ? d.width : 64;
         switch (form::captionField(d.field)) {
@@ -36,8 +37,8 @@ std::vector<GridColumn> columnsFromDescription(const std::vector<form::FormColum
         case form::Align::Default:
             c.alignment = caption ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter;
         }
-        c.readOnly = caption || d.typeCol == 1;
-        c.tooltip = d.typeCol == 1;
+        c.readOnly = caption || d.type == form::ColumnType::Caption;
+        c.tooltip = d.type == form::ColumnType::Caption;
         columns.push_back(std::move(c));
     }
     return columns;

@@ -19,6 +19,7 @@ struct GridColumn {
     };
     Kind kind = Kind::Value;
     int valueColumn = 0;  // 3 … 28 for Kind::Value
+    int num = 0;          // ID_COLUMN_NUM of the form description, 0 for a column of its own
     QString title;        // levels separated by "|"
     int width = 64;
     Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter;

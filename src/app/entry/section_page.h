@@ -18,20 +18,22 @@ class FormGrid;
 // What every page works on: the connection and the form description, both
 // owned by the main window and valid as long as it lives.
 struct PageEnv {
-    const db::Database& db;
+    db::Database& db;
     const form::FormDescription& description;
 };
 
-// One page of the section page control. Its tag is the section id.
+// One page of the section page control, for one section of the form.
 class SectionPage : public QWidget {
     Q_OBJECT
 public:
-    SectionPage(const PageEnv& env, int sectionId, const QString& caption, QWidget* parent = nullptr);
+    SectionPage(const PageEnv& env, const form::SectionInfo& section, QWidget* parent = nullptr);
 
-    int sectionId() const { return sectionId_; }
-    const QString& caption() const { return caption_; }
-    // The form of study picked on the page's radio group: 1, 3, 5 or 7;
-    // -1 when the page has no group or nothing is picked.
+    int sectionId() const { return section_.id; }
+    const form::SectionInfo& section() const { return section_; }
+    // The tab caption ("Раздел 2.1.1").
+    QString caption() const { return QString::fromStdString(section_.name); }
+    // The form of study the page shows: 0 for a section without a split by
+    // form of study, else the one picked on its radio group.
     int studyForm() const;
     void setStudyForm(int vo);
 
@@ -59,16 +61,15 @@ signals:
     void pasteRefused(const QString& message);
 
 protected:
-    // The radio group "Выберите форму обучения" with these items, added to
-    // the layout.
-    void addStudyFormGroup(QBoxLayout* layout, const QStringList& items);
+    // The radio group "Выберите форму обучения" of the section's forms of
+    // study, added to the layout; none for a section without a split.
+    void addStudyFormGroup(QBoxLayout* layout);
     void connectGrid(FormGrid* grid);
 
     PageEnv env_;
 
 private:
-    int sectionId_;
-    QString caption_;
+    const form::SectionInfo& section_;
     QButtonGroup* radio_ = nullptr;
 };
 

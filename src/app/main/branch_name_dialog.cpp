@@ -1,6 +1,6 @@
 #include "app/main/branch_name_dialog.h"
 
-#include "app/main/user_dialogs.h"
+#include "app/ui/user_dialogs.h"
 #include "core/db/db_error.h"
 #include "core/db/startup.h"
 
@@ -40,7 +40,7 @@ protected:
 
 }  // namespace
 
-BranchNameDialog::BranchNameDialog(const db::Database& db, QWidget* parent) : QDialog(parent), db_(db) {
+BranchNameDialog::BranchNameDialog(db::Database& db, QWidget* parent) : QDialog(parent), db_(db) {
     const QString title = QStringLiteral("Введите наименование филиала");
     setWindowTitle(title);
     auto* heading = new QLabel(title, this);
@@ -48,20 +48,20 @@ BranchNameDialog::BranchNameDialog(const db::Database& db, QWidget* parent) : QD
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    cxMemoNameFil = new OneLineMemo(this);
-    cxMemoNameFil->setObjectName(QStringLiteral("cxMemoNameFil"));
-    cxMemoNameFil->setTabChangesFocus(true);
+    nameEdit_ = new OneLineMemo(this);
+    nameEdit_->setObjectName(QStringLiteral("BranchName"));
+    nameEdit_->setTabChangesFocus(true);
     auto* btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setObjectName(QStringLiteral("Save"));
     auto* btnClose = new QPushButton(QStringLiteral("Отмена"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setObjectName(QStringLiteral("Cancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave);
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
-    layout->addWidget(cxMemoNameFil);
+    layout->addWidget(nameEdit_);
     layout->addLayout(buttons);
     resize(420, 180);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -72,17 +72,17 @@ BranchNameDialog::BranchNameDialog(const db::Database& db, QWidget* parent) : QD
 
 void BranchNameDialog::btnSaveClick() {
     try {
-        if (!db::saveBranchOwnRecord(db_, cxMemoNameFil->toPlainText().toStdString())) {
+        if (!db::saveBranchOwnRecord(db_, nameEdit_->toPlainText().toStdString())) {
             dialogs().message(this, QString::fromUtf8(db::kBranchNameEmptyMessage), QStringLiteral("Ошибка"),
                               UserDialogs::Icon::Error);
             return;
         }
-    } catch (const db::DbError& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
+    } catch (const std::exception& e) {
+        showError(this, QString::fromUtf8(e.what()));
         return;
     }
-    setEnabled(false);
     emit saved();
+    accept();
 }
 
 }  // namespace kmt3::app

@@ -8,12 +8,13 @@ class QPlainTextEdit;
 
 namespace kmt3::app {
 
-// The branch's name on the first run of a branch database.
+// The branch's name on the first run of a branch database. "Сохранить"
+// stores it and closes the dialog (accepted); "Отмена" closes it (rejected).
 class BranchNameDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit BranchNameDialog(const db::Database& db, QWidget* parent = nullptr);
-    QPlainTextEdit* nameEdit() const { return cxMemoNameFil; }
+    explicit BranchNameDialog(db::Database& db, QWidget* parent = nullptr);
+    QPlainTextEdit* nameEdit() const { return nameEdit_; }
 
 signals:
     // The name was saved: the main window comes next.
@@ -22,8 +23,8 @@ signals:
 private:
     void btnSaveClick();
 
-    const db::Database& db_;
-    QPlainTextEdit* cxMemoNameFil;
+    db::Database& db_;
+    QPlainTextEdit* nameEdit_;
 };
 
 }  // namespace kmt3::app

@@ -1,14 +1,10 @@
 // kmt3: the program.
 
-#include "app/main/branch_name_dialog.h"
-#include "app/main/main_window.h"
-#include "app/main/user_dialogs.h"
-#include "core/db/startup.h"
+#include "app/main/start.h"
 #include "front/program_setup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QPointer>
 
 using namespace kmt3;
 
@@ -30,33 +26,6 @@ int main(int argc, char** argv) {
         front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
     const Settings settings = front::loadSettings(folder);
 
-    db::Database db;
-    const auto outcome = db::runStartup(folder, settings, db);
-    switch (outcome.window) {
-    case db::StartWindow::None:
-        app::dialogs().message(nullptr, QString::fromUtf8(outcome.errorMessage), QStringLiteral("Ошибка"),
-                               app::UserDialogs::Icon::Error);
-        return 0;
-    case db::StartWindow::Main: {
-        db.close();
-        auto* window = new app::MainWindow(folder, settings);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->showMaximized();
-        return app.exec();
-    }
-    case db::StartWindow::BranchName: {
-        app::BranchNameDialog dialog(db);
-        QObject::connect(&dialog, &app::BranchNameDialog::saved, [&] {
-            // The dialog stays behind the main window; closing the main
-            // window closes it and so ends the program.
-            auto* window = new app::MainWindow(folder, settings);
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(window, &QObject::destroyed, &dialog, &QDialog::reject);
-            window->showMaximized();
-        });
-        dialog.exec();
-        return 0;
-    }
-    }
-    return 0;
+    if (app::startProgram(folder, settings) == nullptr) return 0;
+    return app.exec();
 }

@@ -2,80 +2,69 @@
 
 #include "core/checks/protocol_record.h"
 #include "core/db/database.h"
+#include "core/db/startup.h"
 #include "core/form/form_description.h"
 #include "core/platform/program_folder.h"
 #include "core/platform/settings.h"
 
 #include <QMainWindow>
-#include <QStyle>
 
-#include <map>
-#include <optional>
-#include <utility>
-#include <vector>
 #include <memory>
 
 class QAction;
 class QLabel;
 class QSplitter;
-class QTabWidget;
-class QToolBar;
-class QToolButton;
 
 namespace kmt3::app {
 
+class CommandBar;
 class InstitutionSelector;
+class ProtocolController;
 class ProtocolPanel;
 class SectionPage;
+class SectionPages;
 struct PageEnv;
 
-// The main window: command bar, institution selector, information panel,
-// the section pages and, at the bottom, the control protocol.
+// The main window. It arranges: the command bar, the institution selector,
+// the information panel, the section pages and, at the bottom, the control
+// protocol; the work is done by those parts.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(ProgramFolder folder, Settings settings, QWidget* parent = nullptr);
+    // `db` is the connection start-up opened (it may be closed: the window
+    // then opens the database itself).
+    MainWindow(ProgramFolder folder, Settings settings, db::Database db, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // (Re)connects to the database and reopens the institution list;
-    // false after showing the connection warning.
+    // Reconnects to the database and reopens the institution list, as the
+    // windows that change the database ask when they close; false after
+    // showing the connection warning.
     bool dbActivate();
-    // The page change: works out the form of study and rebinds the active page.
-    void pageChange();
     // Posts a pending edit and, on a page of speciality rows, recomputes the
     // totals. Every command runs it first.
     void checkBrowse();
     // Remembers the institution in "Temp.txt".
-    void currentInst(int id);
+    void rememberInstitution(int id);
 
-    // "Протокол контроля": checks the selected institution and shows the
-    // protocol, or the message that there is nothing to show.
-    void dxBarButtonControlClick();
-    // The gates before output: true when no institution's figures violate a
-    // ratio; otherwise the message and the protocol of every institution.
-    bool checkOutputXMLforFIL();
-    bool checkOutputXML();
-    bool headWithoutData() const { return headWithoutData_; }
-    // Switches to the page, form of study, inner page and cell of a violation.
-    void goToViolation(const checks::ProtocolRecord& record);
-    ProtocolPanel* protocol() const { return protocol_; }
-
-    const db::Database& database() const { return db_; }
+    db::Database& database() { return db_; }
     const form::FormDescription& description() const { return description_; }
     const ProgramFolder& folder() const { return folder_; }
-    int databaseType() const { return dbType_; }
+    db::DatabaseType databaseType() const { return dbType_; }
     // The selected institution's id and its head's id; -1 when there is none.
     int currentInstitution() const;
     int currentParent() const;
-    int currentVo() const { return vo_; }
+    int currentVo() const;
 
-    InstitutionSelector* selector() const { return List_Inst; }
-    QTabWidget* pageControl() const { return cxPageControl1; }
-    QLabel* infoPanel() const { return PanelInfo; }
-    QWidget* protocolPanel() const { return Panel_ReportVerification; }
+    InstitutionSelector* selector() const { return selector_; }
+    SectionPages* pages() const { return pages_; }
+    QLabel* infoPanel() const { return infoPanel_; }
+    ProtocolPanel* protocol() const { return protocol_; }
+    ProtocolController* checks() const { return checks_; }
     SectionPage* page(int sectionId) const;
     SectionPage* activePage() const;
-    QAction* command(const QString& objectName) const;
+    QAction* command(const QString& id) const;
+    // Selects the institution of a violation and shows its cell.
+    void goToViolation(const checks::ProtocolRecord& record);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,47 +73,29 @@ protected:
 
 private:
     void formShow();
+    // Opens the database (unless start-up handed it over) and reads what the
+    // window keeps of it.
+    bool connect(bool reopen);
     void buildCommandBar();
-    void buildPages();  // the designed pages, then DataGrid
-    void dataGrid();
-    QAction* addCommand(QToolBar* bar, const QString& name, const QString& caption, QStyle::StandardPixmap icon,
-                        bool enabled);
-    QAction* addMenu(QToolBar* bar, const QString& name, const QString& caption, QStyle::StandardPixmap icon,
-                         const std::vector<QAction*>& items);
-    QAction* menuCommand(const QString& name, const QString& caption, bool enabled);
-    void connectPage(SectionPage* page);
     void showMessage(const QString& text);
-    void showDatabaseError(const QString& text);
-    void recomputeTotals(int institution, int vo);
-    // Shows the protocol of T_ERROR (of one institution or of all); false
-    // when it has no row.
-    bool reportErr(bool allInstitutions, std::vector<checks::ProtocolRecord> records);
-    void hideProtocol();
 
     ProgramFolder folder_;
     Settings settings_;
     db::Database db_;
     form::FormDescription description_;
     std::unique_ptr<PageEnv> env_;
-    int dbType_ = 0;
-    int vo_ = 0;
+    db::DatabaseType dbType_ = db::DatabaseType::Head;
     bool shown_ = false;
-    bool inPageChange_ = false;
-    bool headWithoutData_ = false;
-    ProtocolPanel* protocol_ = nullptr;
     const QEvent* lastWheel_ = nullptr;
     quint64 lastWheelTime_ = 0;
-    // The institution and form of study of a speciality page last bound.
-    std::optional<std::pair<int, int>> pendingTotals_;
 
-    QToolBar* bar_ = nullptr;
-    std::map<QString, QAction*> commands_;
-    std::map<QString, QAction*> menus_;  // the bar entries of the sub-menus
-    InstitutionSelector* List_Inst = nullptr;
-    QLabel* PanelInfo = nullptr;
-    QSplitter* cxSplitter1 = nullptr;
-    QTabWidget* cxPageControl1 = nullptr;
-    QWidget* Panel_ReportVerification = nullptr;
+    CommandBar* bar_ = nullptr;
+    InstitutionSelector* selector_ = nullptr;
+    QLabel* infoPanel_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    SectionPages* pages_ = nullptr;
+    ProtocolPanel* protocol_ = nullptr;
+    ProtocolController* checks_ = nullptr;
 };
 
 }  // namespace kmt3::app

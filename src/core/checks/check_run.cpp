@@ -2,45 +2,39 @@
 
 #include "core/checks/check_messages.h"
 #include "core/db/transaction.h"
+#include "core/form/fields.h"
 
 namespace kmt3::checks {
 
 namespace {
 
 // The two phases of the check source: total rows, then speciality rows.
-constexpr const char* kTotalRowsSql =
-    "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL,GR3,GR4,GR5,GR6,GR7,GR8,GR9,GR10,GR11,GR12,GR13,GR14,GR15,GR16,GR17,"
-    "GR18,GR19,GR20,GR21,GR22,GR23,GR24,GR25,GR26,GR27,GR28 FROM T_DATA "
-    "WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL=0 "
-    "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW;";
-constexpr const char* kSpecialityRowsSql =
-    "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL,GR3,GR4,GR5,GR6,GR7,GR8,GR9,GR10,GR11,GR12,GR13,GR14,GR15,GR16,GR17,"
-    "GR18,GR19,GR20,GR21,GR22,GR23,GR24,GR25,GR26,GR27,GR28 FROM T_DATA "
-    "WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL<>0 "
+const std::string kTotalRowsSql = "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL," + form::valueFieldList({.separator = ","}) +
+                                  " FROM T_DATA WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL=0 "
+                                  "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW;";
+const std::string kSpecialityRowsSql =
+    "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL," + form::valueFieldList({.separator = ","}) +
+    " FROM T_DATA WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL<>0 "
     "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL;";
 
-// The institutions whose figures hold a value: every row counts, speciality
-// rows too. A NULL left by hand-editing counts as 0 here as in the ratios.
-constexpr const char* kValueSum =
-    "(ifnull(d.GR3,0)+ifnull(d.GR4,0)+ifnull(d.GR5,0)+ifnull(d.GR6,0)+ifnull(d.GR7,0)+ifnull(d.GR8,0)"
-    "+ifnull(d.GR9,0)+ifnull(d.GR10,0)+ifnull(d.GR11,0)+ifnull(d.GR12,0)+ifnull(d.GR13,0)+ifnull(d.GR14,0)"
-    "+ifnull(d.GR15,0)+ifnull(d.GR16,0)+ifnull(d.GR17,0)";
-constexpr const char* kValueSumRest =
-    "+ifnull(d.GR18,0)+ifnull(d.GR19,0)+ifnull(d.GR20,0)+ifnull(d.GR21,0)+ifnull(d.GR22,0)+ifnull(d.GR23,0)"
-    "+ifnull(d.GR24,0)+ifnull(d.GR25,0)+ifnull(d.GR26,0)+ifnull(d.GR27,0)+ifnull(d.GR28,0)";
+// The sum of a row's values up to GR<last>. A NULL left by hand-editing
+// counts as 0 here as in the ratios.
+std::string valueSum(int last) {
+    return "(" + form::valueFieldList({.before = "ifnull(d.", .after = ",0)", .separator = "+", .last = last}) + ")";
+}
 
 // Each institution stops at its first row with a value, so this costs little
 // more than a look at the first rows of each.
 std::string institutionsWithDataSql() {
-    return std::string("SELECT i.ID FROM T_INSTITUTION i WHERE EXISTS (SELECT 1 FROM T_DATA d "
-                       "WHERE d.ID = i.ID AND d.ID_FORM = ?1 AND ") +
-           kValueSum + kValueSumRest + ") > 0) ORDER BY i.ID";
+    return "SELECT i.ID FROM T_INSTITUTION i WHERE EXISTS (SELECT 1 FROM T_DATA d "
+           "WHERE d.ID = i.ID AND d.ID_FORM = ?1 AND " +
+           valueSum(form::kLastValueColumn) + " > 0) ORDER BY i.ID";
 }
 
 // `HeadWithoutData` asks the same of the head with a sum that stops at GR17.
 std::string headHasDataSql() {
-    return std::string("SELECT 1 FROM T_DATA d WHERE d.ID = ?1 AND d.ID_FORM = ?2 AND ") + kValueSum +
-           ") > 0 AND EXISTS (SELECT 1 FROM T_INSTITUTION i WHERE i.ID = d.ID) LIMIT 1";
+    return "SELECT 1 FROM T_DATA d WHERE d.ID = ?1 AND d.ID_FORM = ?2 AND " + valueSum(17) +
+           " > 0 AND EXISTS (SELECT 1 FROM T_INSTITUTION i WHERE i.ID = d.ID) LIMIT 1";
 }
 
 std::vector<CheckRow> readRows(db::Statement& st) {
@@ -61,7 +55,7 @@ std::vector<CheckRow> readRows(db::Statement& st) {
 // The statements of one run or gate, prepared once.
 class CheckSource {
 public:
-    explicit CheckSource(const db::Database& db)
+    explicit CheckSource(db::Database& db)
         : db_(db), totals_(db.prepare(kTotalRowsSql)), specialities_(db.prepare(kSpecialityRowsSql)) {}
 
     CheckData load(int institutionId, int formId) {
@@ -92,7 +86,7 @@ private:
         return readRows(st);
     }
 
-    const db::Database& db_;
+    db::Database& db_;
     db::Statement totals_;
     db::Statement specialities_;
     std::optional<db::Statement> insert_;
@@ -100,13 +94,13 @@ private:
 
 // An empty T_ERROR is left alone: a run that finds nothing then writes
 // nothing, and costs no write to the file.
-void emptyProtocol(const db::Database& db) {
+void emptyProtocol(db::Database& db) {
     if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_ERROR)", 0) != 0) db.execScript("DELETE FROM T_ERROR;");
 }
 
 // Empties T_ERROR and checks each institution in turn; the caller's
 // transaction makes it one change.
-Protocol checkInstitutions(const db::Database& db, const std::vector<int>& institutions, int formId) {
+Protocol checkInstitutions(db::Database& db, const std::vector<int>& institutions, int formId) {
     CheckSource source(db);
     emptyProtocol(db);
     Protocol all;
@@ -130,7 +124,7 @@ Message warning(std::string_view text, std::string_view caption) {
     return {std::string(text), std::string(caption), MessageIcon::Warning};
 }
 
-GateResult gate(const db::Database& db, const std::vector<int>& institutions, int formId,
+GateResult gate(db::Database& db, const std::vector<int>& institutions, int formId,
                 std::string_view refusal) {
     GateResult result;
     result.checkedInstitutions = institutions;
@@ -148,10 +142,14 @@ GateResult gate(const db::Database& db, const std::vector<int>& institutions, in
 }  // namespace
 
 CheckData loadCheckData(const db::Database& db, int institutionId, int formId) {
-    return CheckSource(db).load(institutionId, formId);
+    auto totals = db.prepare(kTotalRowsSql);
+    auto specialities = db.prepare(kSpecialityRowsSql);
+    totals.bindAll(institutionId, formId);
+    specialities.bindAll(institutionId, formId);
+    return CheckData(readRows(totals), readRows(specialities));
 }
 
-CheckRunResult runChecksForInstitution(const db::Database& db, int institutionId, int formId) {
+CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int formId) {
     CheckRunResult result;
     db::Transaction tx(db);
     CheckSource source(db);
@@ -177,7 +175,7 @@ CheckRunResult runChecksForInstitution(const db::Database& db, int institutionId
     return result;
 }
 
-GateResult checkOutputXmlForFil(const db::Database& db, int formId) {
+GateResult checkOutputXmlForFil(db::Database& db, int formId) {
     const std::vector<int> institutions = institutionsWithData(db, formId);
     if (institutions.empty()) {
         // T_ERROR is left as it is.
@@ -188,7 +186,7 @@ GateResult checkOutputXmlForFil(const db::Database& db, int formId) {
     return gate(db, institutions, formId, kHeadOutputErrorsMessage);
 }
 
-GateResult checkOutputXml(const db::Database& db, int selectedInstitutionParentId, int formId) {
+GateResult checkOutputXml(db::Database& db, int selectedInstitutionParentId, int formId) {
     bool headHasData = false;
     {
         auto st = db.prepare(headHasDataSql());

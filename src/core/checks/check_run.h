@@ -51,15 +51,15 @@ CheckData loadCheckData(const db::Database& db, int institutionId, int formId = 
 // with a value, evaluates every ratio and fills T_ERROR with the violations.
 // All of it in one transaction: on a database error nothing changes and the
 // error (db::DbError) goes to the caller.
-CheckRunResult runChecksForInstitution(const db::Database& db, int institutionId, int formId = form::kFormId);
+CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int formId = form::kFormId);
 
 // `CheckOutputXMLforFIL`: the gate before a branch's file for its head
 // institution. Checks every institution with data in one transaction.
-GateResult checkOutputXmlForFil(const db::Database& db, int formId = form::kFormId);
+GateResult checkOutputXmlForFil(db::Database& db, int formId = form::kFormId);
 
 // `CheckOutputXML`: the gate before the final file and before sending a copy.
 // `selectedInstitutionParentId` is the PARENT_ID of the institution selected
 // in the main window: the head, whose data decides `HeadWithoutData`.
-GateResult checkOutputXml(const db::Database& db, int selectedInstitutionParentId, int formId = form::kFormId);
+GateResult checkOutputXml(db::Database& db, int selectedInstitutionParentId, int formId = form::kFormId);
 
 }  // namespace kmt3::checks

@@ -31,14 +31,18 @@ std::string valueText(long double value) { return wholeNumberText(value); }
 // A row number as two digits: "01" … "09", then "10", "11" …
 std::string twoDigits(int row) { return (row >= 0 && row < 10 ? "0" : "") + std::to_string(row); }
 
+ProtocolRecord::Cell at(const Cell& c) { return {c.section, c.row, c.column}; }
+ProtocolRecord::Cell at(const Operand& o) { return {o.section, o.row, o.column}; }
+
 // Everything one evaluation needs to append a record.
 struct Sink {
     int id;
     int formId;
     Protocol& out;
 
-    void add(int vo, int section, int strk, int dicVal, std::string name, std::string err) const {
-        out.push_back({id, formId, vo, section, strk, dicVal, std::move(name), std::move(err)});
+    void add(int vo, int section, int strk, int dicVal, std::string name, std::string err,
+             ProtocolRecord::Cell cell) const {
+        out.push_back({id, formId, vo, section, strk, dicVal, std::move(name), std::move(err), cell});
     }
 };
 
@@ -62,7 +66,7 @@ std::optional<std::string> rowRelation(int leftColumn, Op op, const std::vector<
 void withinRow(const SectionRatio& r, const CheckRow& row, int vo, int section, const Sink& sink) {
     if (auto err = rowRelation(r.left, r.op, r.right, row)) {
         const std::string nn = twoDigits(row.row);
-        sink.add(vo, section, row.row, 0, r.piece1 + nn + r.piece2 + nn, std::move(*err));
+        sink.add(vo, section, row.row, 0, r.piece1 + nn + r.piece2 + nn, std::move(*err), {section, row.row, r.left});
     }
 }
 
@@ -97,7 +101,8 @@ void withinColumn(const SectionRatio& r, const ColumnRows& rows, int column, int
         if (!rightText.empty() && rightText[0] == '+') rightText.erase(0, 1);
     }
     const std::string c = std::to_string(column);
-    sink.add(vo, section, 0, 0, r.piece1 + c + r.piece2 + c, leftText + std::string(opText(r.op)) + rightText);
+    sink.add(vo, section, 0, 0, r.piece1 + c + r.piece2 + c, leftText + std::string(opText(r.op)) + rightText,
+             {section, r.left, column});
 }
 
 // One cell <= another; a missing row gives 0 and an empty text.
@@ -109,7 +114,7 @@ void fixedCell(const CheckData& data, const SectionRatio& r, int vo, int section
     if (holds(Op::Le, roundTenths(left), roundTenths(right))) return;
     const std::string leftText = a ? valueText(left) : std::string();
     const std::string rightText = b ? valueText(right) : std::string();
-    sink.add(vo, section, 0, 0, r.piece1, leftText + std::string(opText(Op::Le)) + rightText);
+    sink.add(vo, section, 0, 0, r.piece1, leftText + std::string(opText(Op::Le)) + rightText, at(r.a));
 }
 
 // a + b = c with each cell rounded before the addition; a missing cell is 0
@@ -121,7 +126,7 @@ void crossCell(const CheckData& data, const SectionRatio& r, int vo, const Sink&
     };
     const long double a = cell(r.a), b = cell(r.b), c = cell(r.c);
     if (roundTenths(a) + roundTenths(b) == roundTenths(c)) return;
-    sink.add(vo, 0, 0, 0, r.piece1, valueText(a) + " + " + valueText(b) + " = " + valueText(c));
+    sink.add(vo, 0, 0, 0, r.piece1, valueText(a) + " + " + valueText(b) + " = " + valueText(c), at(r.a));
 }
 
 bool sameRange(const SectionRatio& a, const SectionRatio& b) {
@@ -191,16 +196,18 @@ void evaluateCross(const CheckData& data, const CrossRatio& r, int vo, const Sin
     const long double ra = roundTenths(a), rb = roundTenths(b);
     switch (r.shape) {
     case CrossShape::Equal:
-        if (ra != rb) sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b));
+        if (ra != rb) sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b), at(r.a));
         break;
     case CrossShape::Chain: {
         const long double c = operand(data, vo, r.c);
-        if (ra != rb || rb != roundTenths(c)) sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " = " + valueText(c));
+        if (ra != rb || rb != roundTenths(c))
+            sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " = " + valueText(c), at(r.a));
         break;
     }
     case CrossShape::Plus: {
         const long double c = operand(data, vo, r.c);
-        if (ra != rb + roundTenths(c)) sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " + " + valueText(c));
+        if (ra != rb + roundTenths(c))
+            sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " + " + valueText(c), at(r.a));
         break;
     }
     }
@@ -226,7 +233,7 @@ void evaluateBalance(const CheckData& data, const BalanceRatio& r, int vo, const
     if (!terms.empty() && terms[0] == '+') terms.erase(0, 1);
     const CheckRow* rightRow = data.find(vo, r.right.section, r.right.row);
     const long double right = rightRow ? rightRow->value(r.right.column) : 0.0;
-    if (roundTenths(sum) != roundTenths(right)) sink.add(vo, 0, 0, 0, r.name, terms + " = " + valueText(right));
+    if (roundTenths(sum) != roundTenths(right)) sink.add(vo, 0, 0, 0, r.name, terms + " = " + valueText(right), at(r.right));
 }
 
 void evaluateAcrossSections(const CheckData& data, const Sink& sink) {
@@ -250,7 +257,8 @@ void evaluateAcrossSections(const CheckData& data, const Sink& sink) {
 void evaluateSpeciality(const SpecialityRatio& r, const CheckRow& row, int section, const Sink& sink) {
     if (auto err = rowRelation(r.left, r.op, r.right, row)) {
         const std::string n = std::to_string(row.row);
-        sink.add(row.vo, section, row.row, row.dicVal, r.piece1 + n + r.piece2 + n, std::move(*err));
+        sink.add(row.vo, section, row.row, row.dicVal, r.piece1 + n + r.piece2 + n, std::move(*err),
+                 {section, row.row, r.left});
     }
 }
 

@@ -15,7 +15,21 @@ struct ProtocolRecord {
     std::string name;   // Name: the rule text
     std::string err;    // ERR: the values that violate it
 
-    bool operator==(const ProtocolRecord&) const = default;
+    // The cell the user is taken to: the ratio's first operand (a total row's
+    // section, row and GR column; the speciality row's for a per-speciality
+    // ratio). Not a column of T_ERROR.
+    struct Cell {
+        int section = 0;
+        int row = 0;
+        int column = 0;
+        bool operator==(const Cell&) const = default;
+    } cell;
+
+    // Records are equal when their T_ERROR rows are.
+    bool operator==(const ProtocolRecord& o) const {
+        return id == o.id && formId == o.formId && vo == o.vo && section == o.section && strk == o.strk &&
+               dicVal == o.dicVal && name == o.name && err == o.err;
+    }
 };
 
 }  // namespace kmt3::checks

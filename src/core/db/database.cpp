@@ -4,6 +4,7 @@
 #include "core/db/sqlite.h"
 #include "core/platform/paths.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace kmt3::db {
@@ -69,9 +70,16 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     return result;
 }
 
-Statement Database::prepare(std::string_view sql) const { return Statement(db_, sql); }
+Statement Database::prepare(std::string_view sql) const {
+    Statement st(db_, sql);
+    if (sqlite3_stmt_readonly(st.handle()) == 0)
+        throw std::logic_error("a statement that writes needs a writable connection: " + std::string(sql.substr(0, 60)));
+    return st;
+}
 
-void Database::execScript(std::string_view sql) const {
+Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); }
+
+void Database::execScript(std::string_view sql) {
     if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
     const std::string text(sql);
     char* error = nullptr;

@@ -32,12 +32,17 @@ public:
     void close();
     const std::filesystem::path& path() const noexcept { return path_; }
 
+    // A statement that only reads. Writing takes a non-const connection: a
+    // statement that would write is refused here (std::logic_error), so the
+    // types say who writes.
     Statement prepare(std::string_view sql) const;
+    // Any statement, writing ones included.
+    Statement prepare(std::string_view sql);
     // Runs one or more statements without parameters or results.
-    void execScript(std::string_view sql) const;
+    void execScript(std::string_view sql);
     // Runs one statement with parameters bound in order.
     template <typename... Args>
-    void exec(std::string_view sql, const Args&... args) const {
+    void exec(std::string_view sql, const Args&... args) {
         Statement st = prepare(sql);
         st.bindAll(args...);
         st.exec();

@@ -36,7 +36,7 @@ std::vector<fs::path> sqlFiles(const fs::path& dataDir) {
     return files;
 }
 
-void build(const Database& db, const std::vector<fs::path>& files, DatabaseType type) {
+void build(Database& db, const std::vector<fs::path>& files, DatabaseType type) {
     Transaction tx(db);
     for (const auto& file : files) {
         try {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/db/startup.h"
+
 #include <filesystem>
 #include <string>
 
 namespace kmt3::db {
-
-enum class DatabaseType { Head = 0, Branch = 1 };
 
 // Builds a new database file from the SQL files of dataDir/sql (run in the
 // order of their names, in one transaction) and marks its type. A failure

@@ -114,7 +114,7 @@ struct Assignment {
     std::string text;
 };
 
-void insertInstitution(const Database& db, const std::vector<Assignment>& values) {
+void insertInstitution(Database& db, const std::vector<Assignment>& values) {
     std::string columns, markers;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) {
@@ -151,7 +151,7 @@ void insertInstitution(const Database& db, const std::vector<Assignment>& values
 
 }  // namespace
 
-bool importInstitutionFromXml(const Database& db, const fs::path& file) {
+bool importInstitutionFromXml(Database& db, const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return false;
     const XmlDoc doc = parse(file);

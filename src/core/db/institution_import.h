@@ -11,6 +11,6 @@ namespace kmt3::db {
 // column (named like the column, any case; "okogu" and empty elements are
 // skipped). Runs in one transaction: a failure throws and leaves the table
 // as it was. Returns false when the file does not exist.
-bool importInstitutionFromXml(const Database& db, const std::filesystem::path& file);
+bool importInstitutionFromXml(Database& db, const std::filesystem::path& file);
 
 }  // namespace kmt3::db

@@ -14,4 +14,25 @@ std::vector<InstitutionEntry> listInstitutions(const Database& db) {
     return list;
 }
 
+int institutionCount(const Database& db) {
+    return static_cast<int>(db.scalarInt("SELECT count(*) FROM T_INSTITUTION", 0));
+}
+
+bool institutionExists(const Database& db, int id) {
+    return db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_INSTITUTION WHERE ID = ?1)", 0, id) != 0;
+}
+
+std::optional<int> headInstitution(const Database& db) {
+    const auto head = db.scalarInt("SELECT min(ID) FROM T_INSTITUTION WHERE ID = PARENT_ID", -1);
+    if (head < 0) return std::nullopt;
+    return static_cast<int>(head);
+}
+
+std::optional<int> parentOf(const Database& db, int id) {
+    Statement st = db.prepare("SELECT PARENT_ID FROM T_INSTITUTION WHERE ID = ?1");
+    st.bind(1, id);
+    if (!st.step() || st.isNull(0)) return std::nullopt;
+    return st.getInt(0);
+}
+
 }  // namespace kmt3::db

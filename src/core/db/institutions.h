@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,13 @@ struct InstitutionEntry {
 };
 
 std::vector<InstitutionEntry> listInstitutions(const Database& db);
+
+int institutionCount(const Database& db);
+bool institutionExists(const Database& db, int id);
+// The head institution (ID = PARENT_ID, the smallest such ID); nullopt in a
+// branch's database or one without institutions.
+std::optional<int> headInstitution(const Database& db);
+// PARENT_ID of an institution; nullopt when it does not exist or has none.
+std::optional<int> parentOf(const Database& db, int id);
 
 }  // namespace kmt3::db

@@ -10,7 +10,9 @@ namespace kmt3::db {
 
 bool isFirstRun(const Database& db) { return db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_INSTITUTION)", 0) == 0; }
 
-int databaseType(const Database& db) { return static_cast<int>(db.scalarInt("SELECT TYPE_DB FROM T_TYPE_DB", 0)); }
+DatabaseType databaseType(const Database& db) {
+    return db.scalarInt("SELECT TYPE_DB FROM T_TYPE_DB", 0) == 1 ? DatabaseType::Branch : DatabaseType::Head;
+}
 
 StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings, Database& db) {
     StartupOutcome out;
@@ -21,7 +23,7 @@ StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings,
             out.window = StartWindow::Main;
             return out;
         }
-        if (databaseType(db) == 1) {
+        if (databaseType(db) == DatabaseType::Branch) {
             out.window = StartWindow::BranchName;
             return out;
         }
@@ -38,7 +40,7 @@ StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings,
     return out;
 }
 
-bool saveBranchOwnRecord(const Database& db, const std::string& name) {
+bool saveBranchOwnRecord(Database& db, const std::string& name) {
     // Blank means nothing but spaces and control characters.
     const bool blank = std::all_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' '; });
     if (blank) return false;

@@ -34,8 +34,10 @@ StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings,
 
 // True when the database has no institution yet.
 bool isFirstRun(const Database& db);
-// T_TYPE_DB of the database: 1 marks a branch's database.
-int databaseType(const Database& db);
+// T_TYPE_DB of the database: 1 marks a branch's database, anything else a
+// head institution's.
+enum class DatabaseType { Head = 0, Branch = 1 };
+DatabaseType databaseType(const Database& db);
 
 // The branch's own record of a branch database's first run.
 inline constexpr int kBranchOwnId = 9999;
@@ -43,6 +45,6 @@ inline constexpr const char* kBranchNameEmptyMessage =
     "Не введено наименование филиала.\r\nВведите полное наименование филиала.";
 // Stores the name as typed (not trimmed). Returns false, writing nothing,
 // when the name is empty or blank.
-bool saveBranchOwnRecord(const Database& db, const std::string& name);
+bool saveBranchOwnRecord(Database& db, const std::string& name);
 
 }  // namespace kmt3::db

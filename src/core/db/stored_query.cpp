@@ -26,7 +26,9 @@ std::string storedSql(const Database& db, std::string_view name) {
     return {};
 }
 
-Statement prepareStored(const Database& db, std::string_view name, const std::vector<std::string>& params) {
+// DB is a const or a non-const connection: reading or writing.
+template <typename DB>
+Statement prepareStored(DB& db, std::string_view name, const std::vector<std::string>& params) {
     const std::string sql = storedSql(db, name);
     if (sql.empty()) throw DbError("Хранимый запрос " + std::string(name) + " не найден в базе данных");
     Statement st = db.prepare(sql);
@@ -45,7 +47,7 @@ Statement openStoredQuery(const Database& db, std::string_view name, const std::
     return prepareStored(db, name, params);
 }
 
-int execStoredQuery(const Database& db, std::string_view name, const std::vector<std::string>& params) {
+int execStoredQuery(Database& db, std::string_view name, const std::vector<std::string>& params) {
     Statement st = prepareStored(db, name, params);
     st.exec();
     return db.changes();

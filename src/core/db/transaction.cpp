@@ -8,7 +8,7 @@ namespace {
 std::atomic<unsigned> savepointCounter{0};
 }
 
-Transaction::Transaction(const Database& db)
+Transaction::Transaction(Database& db)
     : db_(db), name_("kmt3_sp" + std::to_string(++savepointCounter)) {
     db_.execScript("SAVEPOINT " + name_ + ";");
 }

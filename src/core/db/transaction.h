@@ -8,7 +8,7 @@ namespace kmt3::db {
 // savepoints, so one user operation may call another that opens its own.
 class Transaction {
 public:
-    explicit Transaction(const Database& db);
+    explicit Transaction(Database& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -16,7 +16,7 @@ public:
     void commit();
 
 private:
-    const Database& db_;
+    Database& db_;
     std::string name_;
     bool done_ = false;
 };

@@ -7,7 +7,7 @@
 
 namespace kmt3::entry {
 
-bool addRecord(const db::Database& db, int institution, int formId, int section, int vo) {
+bool addRecord(db::Database& db, int institution, int formId, int section, int vo) {
     const std::vector<std::string> params = {std::to_string(institution), std::to_string(formId), std::to_string(vo),
                                              std::to_string(section)};
     {

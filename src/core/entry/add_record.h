@@ -9,6 +9,6 @@ namespace kmt3::entry {
 // description. Runs Q_Count_Primary_Add and, when it finds a missing row,
 // Q_Primary_Add, both with institution, form, form of study and section as
 // text. Returns whether rows were created.
-bool addRecord(const db::Database& db, int institution, int formId, int section, int vo);
+bool addRecord(db::Database& db, int institution, int formId, int section, int vo);
 
 }  // namespace kmt3::entry

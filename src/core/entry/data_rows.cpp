@@ -11,9 +11,7 @@ std::string columnList(const std::string& prefix) {
     std::string list;
     for (const char* key : {"ID", "ID_FORM", "ID_VO", "ID_SECTION", "ID_ROW", "DIC_VAL"})
         list += (list.empty() ? "" : ", ") + prefix + key;
-    for (int c = form::kFirstValueColumn; c <= form::kLastValueColumn; ++c)
-        list += ", " + prefix + form::valueFieldName(c);
-    return list;
+    return list + ", " + form::valueFieldList({.before = prefix});
 }
 
 DataRow readRow(const db::Statement& st) {
@@ -57,7 +55,7 @@ std::optional<DataRow> loadRow(const db::Database& db, const RowKey& key) {
     return readRow(st);
 }
 
-bool writeValue(const db::Database& db, const RowKey& key, int column, double value) {
+bool writeValue(db::Database& db, const RowKey& key, int column, double value) {
     if (column < form::kFirstValueColumn || column > form::kLastValueColumn)
         throw db::DbError("Нет графы " + std::to_string(column));
     // The column name comes from our own numbering, never from outside text.

@@ -55,6 +55,6 @@ std::optional<DataRow> loadRow(const db::Database& db, const RowKey& key);
 
 // Writes one value of an existing row (column 3 … 28). Returns false when
 // the row does not exist (a grid never creates rows).
-bool writeValue(const db::Database& db, const RowKey& key, int column, double value);
+bool writeValue(db::Database& db, const RowKey& key, int column, double value);
 
 }  // namespace kmt3::entry

@@ -2,7 +2,6 @@
 
 #include "core/db/db_error.h"
 #include "core/db/stored_query.h"
-#include "core/entry/classifier_pages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,8 +54,6 @@ bool textLess(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::vector<DictionaryEntry> loadDictionary(const db::Database& db, std::string_view queryName) {
-    if (!isDictionaryQuery(queryName))
-        throw std::invalid_argument("not a dictionary query: " + std::string(queryName));
     db::Statement st = db::openStoredQuery(db, queryName);
     const int id = st.columnIndex("ID_DIC");
     const int kod = st.columnIndex("KOD");

@@ -18,9 +18,10 @@ struct DictionaryEntry {
     std::string kodName;  // code and name as one display text
 };
 
-// Runs one of the five dictionary queries (Q_DIC_FGOS, Q_DIC_OKSO,
-// Q_Republic_Str_2/_4/_5) by name, in the query's order. Any other name
-// throws std::invalid_argument.
+// Runs a dictionary query (a stored query of the database, named by the form
+// description: Q_DIC_FGOS, Q_DIC_OKSO, Q_Republic_Str_2 …) by name, in the
+// query's order. A query without the fields ID_DIC, KOD, Name, KOD_NAME
+// throws DbError.
 std::vector<DictionaryEntry> loadDictionary(const db::Database& db, std::string_view queryName);
 
 enum class DictionaryColumn { Kod, Name };

@@ -1,14 +1,12 @@
 #include "core/entry/key_filter.h"
 
+#include "core/form/section_ids.h"
+
 namespace kmt3::entry {
 
-namespace {
-constexpr int kSection11 = 1;  // section 1.1: yes/no cells
-}
-
 std::optional<char32_t> filterKey(char32_t key, int sectionId) {
-    if (key == U'+' || key == U'-') key = U' ';
-    if (sectionId == kSection11 && key != U'0' && key != U'1' && key != kBackspace && key != U' ')
+    if (key == U'+' || key == U'-') return std::nullopt;
+    if (sectionId == form::kSection1_1 && key != U'0' && key != U'1' && key != kBackspace && key != U' ')
         return std::nullopt;
     return key;
 }

@@ -21,7 +21,7 @@ bool passesKeyFilter(const std::string& text, int section) {
 
 }  // namespace
 
-PasteResult pasteBlock(const db::Database& db, const ClipboardRows& block, const PasteTarget& target) {
+PasteResult pasteBlock(db::Database& db, const ClipboardRows& block, const PasteTarget& target) {
     PasteResult result;
     auto refuse = [&](int r, int c, PasteRefusalReason reason, std::string_view message) {
         result.refusals.push_back({r, c, reason, std::string(message)});

@@ -46,6 +46,6 @@ inline constexpr const char* kPasteMissingRowMessage = "Строки нет в �
 // section 1.1 page are refused). Accepted values are written in one
 // transaction; refused cells are skipped and listed. A database failure
 // writes nothing and goes up.
-PasteResult pasteBlock(const db::Database& db, const ClipboardRows& block, const PasteTarget& target);
+PasteResult pasteBlock(db::Database& db, const ClipboardRows& block, const PasteTarget& target);
 
 }  // namespace kmt3::entry

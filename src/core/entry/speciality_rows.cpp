@@ -1,29 +1,19 @@
 #include "core/entry/speciality_rows.h"
 
 #include "core/db/db_error.h"
-#include "core/entry/classifier_pages.h"
+#include "core/entry/dictionary.h"
 #include "core/form/codes.h"
 
 namespace kmt3::entry {
 
 namespace {
 
-bool voAllowed(int section, int vo) {
-    switch (form::sectionForms(section)) {
-    case form::SectionForms::FullTimeOnly: return vo == form::kVoFullTime;
-    case form::SectionForms::AllFour: return vo != form::kVoNone && form::isValidVo(vo);
-    case form::SectionForms::NoSplit: return vo == form::kVoNone;
-    }
-    return false;
-}
-
 // KOD_NAME of an entry as the page's dictionary shows it; empty when the
 // dictionary does not have it.
-std::string entryKodName(const db::Database& db, const ClassifierPage& page, int idDic) {
-    // The query name comes from our own table of pages, never from outside.
-    db::Statement st = db.prepare("SELECT KOD_NAME FROM \"" + std::string(page.dictionary) + "\" WHERE ID_DIC = ?1");
-    st.bind(1, idDic);
-    return st.step() ? st.getText(0) : std::string();
+std::string entryKodName(const db::Database& db, const form::InnerPage& page, int idDic) {
+    for (const auto& e : loadDictionary(db, page.dictionary))
+        if (e.idDic == idDic) return e.kodName;
+    return {};
 }
 
 std::string duplicateMessage(const std::string& kodName, int idDic) {
@@ -36,12 +26,14 @@ std::string duplicateMessage(const std::string& kodName, int idDic) {
 DuplicateSpecialityError::DuplicateSpecialityError(const std::string& kodName, int idDic)
     : std::runtime_error(duplicateMessage(kodName, idDic)), kodName_(kodName), idDic_(idDic) {}
 
-RowKey addSpeciality(const db::Database& db, int institution, int vo, int section, int row, int idDic) {
-    const ClassifierPage* page = classifierPageForRow(section, row);
+RowKey addSpeciality(db::Database& db, const form::FormDescription& description, int institution, int vo,
+                     int section, int row, int idDic) {
+    const form::SectionInfo* info = description.section(section);
+    const form::InnerPage* page = info != nullptr ? info->pageOfRow(row) : nullptr;
     if (page == nullptr)
         throw std::invalid_argument("row " + std::to_string(row) + " of section " + std::to_string(section) +
                                     " has no speciality rows");
-    if (!voAllowed(section, vo))
+    if (vo == form::kVoNone || !info->takesStudyForm(vo))
         throw std::invalid_argument("section " + std::to_string(section) + " is not filled in for form of study " +
                                     std::to_string(vo));
     if (idDic == 0) throw std::invalid_argument("a speciality row needs a dictionary entry");
@@ -59,7 +51,7 @@ RowKey addSpeciality(const db::Database& db, int institution, int vo, int sectio
     return key;
 }
 
-bool deleteSpeciality(const db::Database& db, const RowKey& key) {
+bool deleteSpeciality(db::Database& db, const RowKey& key) {
     if (key.dicVal == 0) throw std::invalid_argument("a total row is not a speciality row");
     db.exec("DELETE FROM T_DATA WHERE ID = ?1 AND ID_FORM = ?2 AND ID_VO = ?3 AND ID_SECTION = ?4 AND ID_ROW = ?5 "
             "AND DIC_VAL = ?6",

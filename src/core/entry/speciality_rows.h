@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/entry/data_rows.h"
+#include "core/form/form_description.h"
 
 #include <stdexcept>
 #include <string>
@@ -22,16 +23,16 @@ private:
 };
 
 // Adds a speciality row (a state in section 2.9): T_DATA row (institution,
-// 22, vo, section, row, idDic) with every value 0. The section and row must
-// be one of the classifier pages, the form of study one the section is
-// filled in for (std::invalid_argument otherwise). An entry already present
+// 22, vo, section, row, idDic) with every value 0. The row must be one that
+// an inner page of the section shows speciality rows of, the form of study
+// one the section is filled in for (std::invalid_argument otherwise). An entry already present
 // in the row throws DuplicateSpecialityError naming it. The totals are not
 // recomputed here: the caller runs updateDataR when the grid is left.
-RowKey addSpeciality(const db::Database& db, int institution, int vo, int section, int row, int idDic);
+RowKey addSpeciality(db::Database& db, const form::FormDescription& description, int institution, int vo, int section, int row, int idDic);
 
 // Deletes one speciality row; false when it did not exist. A total row
 // (DIC_VAL = 0) is never deleted here (std::invalid_argument). Its figures
 // leave the totals at the next updateDataR.
-bool deleteSpeciality(const db::Database& db, const RowKey& key);
+bool deleteSpeciality(db::Database& db, const RowKey& key);
 
 }  // namespace kmt3::entry

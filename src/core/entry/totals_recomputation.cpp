@@ -4,6 +4,7 @@
 #include "core/entry/add_record.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
+#include "core/form/section_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,35 +17,27 @@ namespace kmt3::entry {
 
 namespace {
 
-constexpr int kSection211 = 3;
-constexpr int kSection212 = 4;
-constexpr int kSection213 = 5;
-constexpr int kSection28 = 12;
-constexpr int kSection29 = 13;
+using form::kSection2_1_1;
+using form::kSection2_1_2;
+using form::kSection2_1_3;
+using form::kSection2_8;
+using form::kSection2_9;
 
 const std::string& insertColumns() {
-    static const std::string text = [] {
-        std::string s = "INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL";
-        for (int c = form::kFirstValueColumn; c <= form::kLastValueColumn; ++c) s += ", " + form::valueFieldName(c);
-        return s + ") ";
-    }();
+    static const std::string text =
+        "INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + form::valueFieldList() + ") ";
     return text;
 }
 
 const std::string& sums() {
-    static const std::string text = [] {
-        std::string s;
-        for (int c = form::kFirstValueColumn; c <= form::kLastValueColumn; ++c)
-            s += ", SUM(" + form::valueFieldName(c) + ")";
-        return s;
-    }();
+    static const std::string text = ", " + form::valueFieldList({.before = "SUM(", .after = ")"});
     return text;
 }
 
 const std::string kKey = "ID = ?1 AND ID_FORM = ?2 AND ID_VO = ?3 AND ID_SECTION = ?4";
 
 // The rows a section's recomputation rebuilds.
-std::string rowFilter(int section) { return section == kSection29 ? "ID_ROW IN (2, 4, 5)" : "ID_ROW <= 3"; }
+std::string rowFilter(int section) { return section == kSection2_9 ? "ID_ROW IN (2, 4, 5)" : "ID_ROW <= 3"; }
 
 std::vector<int> readRows(db::Statement& st) {
     std::vector<int> rows;
@@ -61,7 +54,7 @@ std::vector<int> without(const std::vector<int>& a, const std::vector<int>& b) {
 
 class Recomputation {
 public:
-    Recomputation(const db::Database& db, int institution, int vo)
+    Recomputation(db::Database& db, int institution, int vo)
         : db_(db),
           institution_(institution),
           vo_(vo),
@@ -82,16 +75,16 @@ public:
                                    " GROUP BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW")) {}
 
     TotalsSummary run() {
-        std::vector<int> sections = {kSection211, kSection212, kSection213, kSection29};
-        if (vo_ == form::kVoFullTime) sections.push_back(kSection28);
+        std::vector<int> sections = {kSection2_1_1, kSection2_1_2, kSection2_1_3, kSection2_9};
+        if (vo_ == form::kVoFullTime) sections.push_back(kSection2_8);
         for (const int s : sections) before_[s] = totalRows(s);
 
-        for (const int s : {kSection211, kSection212, kSection213}) rebuildRows1To3(s, 3);
-        for (const int s : {kSection211, kSection212, kSection213}) addRecord(db_, institution_, form::kFormId, s, vo_);
+        for (const int s : {kSection2_1_1, kSection2_1_2, kSection2_1_3}) rebuildRows1To3(s, 3);
+        for (const int s : {kSection2_1_1, kSection2_1_2, kSection2_1_3}) addRecord(db_, institution_, form::kFormId, s, vo_);
         const auto gr14Rows = setGr14();
-        execFor(deleteTotals29_, kSection29);
-        execFor(insertSums29_, kSection29);
-        if (vo_ == form::kVoFullTime) rebuildRows1To3(kSection28, 2);
+        execFor(deleteTotals29_, kSection2_9);
+        execFor(insertSums29_, kSection2_9);
+        if (vo_ == form::kVoFullTime) rebuildRows1To3(kSection2_8, 2);
 
         TotalsSummary summary{institution_, vo_, {}};
         for (const int s : sections) {
@@ -101,7 +94,7 @@ public:
             const auto after = totalRows(s);
             r.zeroed = without(after, r.summed);
             r.removed = without(before_[s], after);
-            if (s == kSection213) r.gr14Rows = gr14Rows;
+            if (s == kSection2_1_3) r.gr14Rows = gr14Rows;
             summary.sections.push_back(std::move(r));
         }
         return summary;
@@ -131,7 +124,7 @@ private:
         {
             db::Statement st = db_.prepare("SELECT ID_ROW, GR6 FROM T_DATA WHERE " + kKey +
                                            " AND ID_ROW IN (1, 2, 3) AND DIC_VAL = 0");
-            bindKey(st, kSection212);
+            bindKey(st, kSection2_1_2);
             while (st.step()) gr6[st.getInt(0)] = roundToInteger(st.getOptionalDouble(1).value_or(0.0));
         }
         db::Statement update = db_.prepare(
@@ -139,7 +132,7 @@ private:
         std::vector<int> updated;
         for (const int row : {1, 2, 3}) {
             update.reset();
-            bindKey(update, kSection213);
+            bindKey(update, kSection2_1_3);
             update.bind(5, gr6.count(row) ? gr6[row] : 0.0);
             update.bind(6, row);
             update.exec();
@@ -158,22 +151,22 @@ private:
     // The total rows that the sums produced: rows with speciality rows, and
     // row 3 when rows 1 or 2 have some (not in 2.9).
     std::vector<int> summedRows(int section) {
-        const std::string range = section == kSection29   ? "ID_ROW IN (2, 4, 5)"
-                                  : section == kSection28 ? "ID_ROW <= 2"
+        const std::string range = section == kSection2_9   ? "ID_ROW IN (2, 4, 5)"
+                                  : section == kSection2_8 ? "ID_ROW <= 2"
                                                           : "ID_ROW <= 3";
         db::Statement st = db_.prepare("SELECT DISTINCT ID_ROW FROM T_DATA WHERE " + kKey + " AND " + range +
                                        " AND DIC_VAL <> 0 ORDER BY ID_ROW");
         bindKey(st, section);
         auto rows = readRows(st);
         auto has = [&](int row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
-        if (section != kSection29 && (has(1) || has(2)) && !has(3)) {
+        if (section != kSection2_9 && (has(1) || has(2)) && !has(3)) {
             rows.push_back(3);
             std::sort(rows.begin(), rows.end());
         }
         return rows;
     }
 
-    const db::Database& db_;
+    db::Database& db_;
     int institution_;
     int vo_;
     db::Statement deleteTotals_;
@@ -195,7 +188,7 @@ double roundToInteger(double value) {
     return whole;
 }
 
-TotalsSummary updateDataR(const db::Database& db, int institution, int vo) {
+TotalsSummary updateDataR(db::Database& db, int institution, int vo) {
     if (!form::isValidVo(vo)) throw std::invalid_argument("not a form of study: " + std::to_string(vo));
     if (vo == form::kVoNone) return TotalsSummary{institution, vo, {}};
     db::Transaction tx(db);

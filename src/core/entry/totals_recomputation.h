@@ -40,7 +40,7 @@ struct TotalsSummary {
 // page. Everything runs in one transaction: on failure nothing is changed
 // and the error goes up. Form of study 0 does nothing; a code that is not a
 // form of study throws std::invalid_argument.
-TotalsSummary updateDataR(const db::Database& db, int institution, int vo);
+TotalsSummary updateDataR(db::Database& db, int institution, int vo);
 
 // Delphi-style rounding of a float field read as an integer: to nearest,
 // ties to even (2.5 → 2, 3.5 → 4).

@@ -24,6 +24,17 @@ int valueColumnNumber(std::string_view field) {
 
 std::string valueFieldName(int column) { return "GR" + std::to_string(column); }
 
+std::string valueFieldList(const FieldList& style) {
+    std::string text;
+    for (int c = kFirstValueColumn; c <= style.last; ++c) {
+        if (c > kFirstValueColumn) text += style.separator;
+        text += style.before;
+        text += valueFieldName(c);
+        text += style.after;
+    }
+    return text;
+}
+
 CaptionField captionField(std::string_view field) {
     if (equalsNoCase(field, "ID_ROW_NAME")) return CaptionField::RowName;
     if (equalsNoCase(field, "ID_ROW_NUM_Display")) return CaptionField::RowNumDisplay;

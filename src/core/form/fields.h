@@ -14,6 +14,18 @@ int valueColumnNumber(std::string_view field);
 // 3 … 28 → "GR3" … "GR28".
 std::string valueFieldName(int column);
 
+// The value fields GR3 … GR<last> as SQL text: each name wrapped in `before`
+// and `after`, joined by `separator`. {} gives "GR3, GR4, …, GR28";
+// {.before = "SUM(", .after = ")"} gives "SUM(GR3), SUM(GR4), …";
+// {.before = "ifnull(", .after = ",0)", .separator = "+", .last = 17} a sum.
+struct FieldList {
+    std::string_view before = {};
+    std::string_view after = {};
+    std::string_view separator = ", ";
+    int last = kLastValueColumn;
+};
+std::string valueFieldList(const FieldList& style = {});
+
 // The caption fields a grid column may show instead of a value.
 enum class CaptionField { None, RowName, RowNumDisplay, RowNum };
 CaptionField captionField(std::string_view field);  // "ID_ROW_NAME", "ID_ROW_NUM_Display", "ID_ROW"

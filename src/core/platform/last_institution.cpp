@@ -1,5 +1,7 @@
 #include "core/platform/last_institution.h"
 
+#include "core/platform/atomic_file.h"
+
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -25,10 +27,7 @@ std::optional<int> readLastInstitution(const std::filesystem::path& file) {
 }
 
 bool writeLastInstitution(const std::filesystem::path& file, int id) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << id << "\r\n";
-    return static_cast<bool>(out);
+    return writeFileAtomically(file, std::to_string(id) + "\r\n");
 }
 
 }  // namespace kmt3

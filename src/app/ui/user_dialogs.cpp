@@ -1,6 +1,7 @@
-#include "app/main/user_dialogs.h"
+#include "app/ui/user_dialogs.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -53,6 +54,7 @@ public:
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
         return QFileDialog::getSaveFileName(parent, caption, dir, filter);
     }
+    void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
 };
 
 std::unique_ptr<UserDialogs>& current() {
@@ -66,6 +68,10 @@ UserDialogs& dialogs() { return *current(); }
 
 void setDialogs(std::unique_ptr<UserDialogs> replacement) {
     current() = replacement ? std::move(replacement) : std::make_unique<MessageBoxDialogs>();
+}
+
+void showError(QWidget* parent, const QString& text) {
+    dialogs().message(parent, text, QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
 }
 
 void RecordingDialogs::message(QWidget*, const QString& text, const QString& caption, Icon icon) {

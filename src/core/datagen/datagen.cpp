@@ -1,14 +1,14 @@
-#include "datagen/datagen.h"
+#include "core/datagen/datagen.h"
 
-#include "datagen/consistent_figures.h"
+#include "core/datagen/consistent_figures.h"
 
+#include "core/db/institutions.h"
+#include "core/db/startup.h"
 #include "core/db/transaction.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
-#include "core/entry/classifier_pages.h"
+#include "core/form/section_ids.h"
 #include "core/entry/dictionary.h"
-#include "core/entry/read_only_cells.h"
-#include "core/entry/row_rules.h"
 #include "core/form/form_description.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <tuple>
 #include <random>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 namespace kmt3::datagen {
@@ -26,18 +27,16 @@ namespace {
 
 double& at(Values& v, int column) { return v[static_cast<std::size_t>(column - form::kFirstValueColumn)]; }
 
-std::vector<int> studyForms(int section) {
-    switch (form::sectionForms(section)) {
-    case form::SectionForms::NoSplit: return {0};
-    case form::SectionForms::FullTimeOnly: return {1};
-    case form::SectionForms::AllFour: return {1, 3, 5, 7};
-    }
-    return {0};
+std::vector<int> studyForms(const form::SectionInfo& section) {
+    std::vector<int> forms;
+    for (const auto& f : section.studyForms) forms.push_back(f.vo);
+    if (forms.empty()) forms.push_back(form::kVoNone);
+    return forms;
 }
 
 class Writer {
 public:
-    explicit Writer(const db::Database& db)
+    explicit Writer(db::Database& db)
         : st_(db.prepare("INSERT OR REPLACE INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, "
                          "GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, GR15, GR16, GR17, "
                          "GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28) VALUES (?1, ?2, ?3, "
@@ -61,7 +60,8 @@ std::vector<int> valueColumns(const form::FormDescription& d, int section) {
     std::vector<int> cols;
     for (const auto* list : {&d.columns(section), &d.appendixColumns(section)})
         for (const auto& c : *list)
-            if (const int n = form::valueColumnNumber(c.field); n > 0 && c.typeCol == 2) cols.push_back(n);
+            if (const int n = form::valueColumnNumber(c.field); n > 0 && c.type == form::ColumnType::Value)
+                cols.push_back(n);
     std::sort(cols.begin(), cols.end());
     cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
     return cols;
@@ -77,7 +77,7 @@ std::vector<int> dictionaryIds(const db::Database& db, std::string_view query) {
 // reads, gets small random counts in the rows and columns of the form
 // description, and every other row of the description that the figures
 // leave out gets its total row of zeros, as the entry pages would create it.
-void writeConsistent(const db::Database& db, const form::FormDescription& description,
+void writeConsistent(db::Database& db, const form::FormDescription& description,
                      const std::vector<int>& institutions, const GenOptions& options, std::mt19937& rng,
                      Writer& writer) {
     Dictionaries dictionaries;
@@ -92,7 +92,7 @@ void writeConsistent(const db::Database& db, const form::FormDescription& descri
                                   });
         for (const auto& section : description.sections()) {
             const auto cols = valueColumns(description, section.id);
-            for (const int vo : studyForms(section.id))
+            for (const int vo : studyForms(section))
                 for (const auto& r : description.rows(section.id)) {
                     if (written.count({vo, section.id, r.rowNum})) continue;
                     Values v{};
@@ -104,26 +104,46 @@ void writeConsistent(const db::Database& db, const form::FormDescription& descri
     }
 }
 
+void addHead(db::Database& db) {
+    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, TER) VALUES (1, 1, ?1, '02512345', '45')",
+            "ГБОУ СПО Колледж (образец)");
+}
+
+// The head institution with exactly `count` branches.
+void setBranches(db::Database& db, int count) {
+    if (db::databaseType(db) == db::DatabaseType::Branch)
+        throw std::invalid_argument("a branch's database has no branches of its own");
+    if (db::institutionCount(db) == 0) addHead(db);
+    const auto head = db::headInstitution(db);
+    if (!head) throw std::invalid_argument("the database has no head institution");
+    std::vector<int> branches;
+    for (const auto& i : db::listInstitutions(db))
+        if (i.parentId == *head && i.id != *head) branches.push_back(i.id);
+    std::sort(branches.begin(), branches.end());
+    while (static_cast<int>(branches.size()) > count) {
+        // Their figures go with them.
+        db.exec("DELETE FROM T_INSTITUTION WHERE ID = ?1", branches.back());
+        branches.pop_back();
+    }
+    int next = static_cast<int>(db.scalarInt("SELECT max(ID) FROM T_INSTITUTION", 0));
+    for (int b = static_cast<int>(branches.size()); b < count; ++b)
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", ++next, *head,
+                "Филиал № " + std::to_string(b + 1));
+}
+
 }  // namespace
 
-GenSummary generateData(const db::Database& db, const GenOptions& options) {
+GenSummary generateData(db::Database& db, const GenOptions& options) {
     const auto description = form::FormDescription::load(db, form::kFormId);
     std::mt19937 rng(options.seed);
     auto count = [&](int lo, int hi) { return static_cast<double>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
 
     db::Transaction tx(db);
-    if (db.scalarInt("SELECT count(*) FROM T_INSTITUTION", 0) == 0) {
-        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, TER) VALUES (1, 1, ?1, '02512345', '45')",
-                "ГБОУ СПО Колледж (образец)");
-        for (int b = 0; b < options.branches; ++b)
-            db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, 1, ?2)", b + 2,
-                    "Филиал № " + std::to_string(b + 1));
-    }
+    if (options.branches) setBranches(db, *options.branches);
+    else if (db::institutionCount(db) == 0) addHead(db);
     std::vector<int> institutions;
-    {
-        auto st = db.prepare("SELECT ID FROM T_INSTITUTION ORDER BY ID");
-        while (st.step()) institutions.push_back(st.getInt(0));
-    }
+    for (const auto& i : db::listInstitutions(db)) institutions.push_back(i.id);
+    std::sort(institutions.begin(), institutions.end());
     db.execScript("DELETE FROM T_DATA;");
 
 
@@ -136,31 +156,35 @@ GenSummary generateData(const db::Database& db, const GenOptions& options) {
     // Random figures: every value column of every row, speciality rows from
     // the dictionary of their page with their totals summed as the entry
     // pages sum them; locked cells stay 0 and section 1.1 takes 0 or 1.
-    std::map<std::string_view, std::vector<int>> dictionaries;
-    for (const auto& page : entry::classifierPages())
-        if (!dictionaries.count(page.dictionary)) dictionaries[page.dictionary] = dictionaryIds(db, page.dictionary);
+    std::map<std::string, std::vector<int>> dictionaries;
+    for (const auto& section : description.sections())
+        for (const auto& page : section.innerPages)
+            if (!page.isTotals() && !dictionaries.count(page.dictionary))
+                dictionaries[page.dictionary] = dictionaryIds(db, page.dictionary);
     for (const int id : institutions) {
         for (const auto& section : description.sections()) {
             const auto cols = valueColumns(description, section.id);
-            const auto& locked = description.readOnlyCells(section.id);
             const auto& columns = description.columns(section.id);
-            auto isLocked = [&](int row, int column) {
+            // A cell the form does not ask for ("X") stays 0.
+            auto isLocked = [&](int row, int column, bool specialityRow) {
                 for (const auto& c : columns)
-                    if (form::valueColumnNumber(c.field) == column)
-                        return entry::isReadOnlyCell(locked, row, c.num);
+                    if (form::valueColumnNumber(c.field) == column) {
+                        const auto* cell = description.lockedCell(section.id, row, c.num, specialityRow);
+                        return cell != nullptr && !cell->showValue;
+                    }
                 return false;
             };
-            for (const int vo : studyForms(section.id)) {
+            for (const int vo : studyForms(section)) {
                 std::map<int, Values> totals;
                 for (const auto& r : description.rows(section.id)) {
                     Values v{};
                     for (const int c : cols)
-                        if (!isLocked(r.rowNum, c)) at(v, c) = section.id == 1 ? count(0, 1) : count(0, 150);
+                        if (!isLocked(r.rowNum, c, false)) at(v, c) = section.id == 1 ? count(0, 1) : count(0, 150);
                     totals[r.rowNum] = v;
                 }
                 bool speciality = false;
-                for (const auto& page : entry::classifierPages()) {
-                    if (page.section != section.id) continue;
+                for (const auto& page : section.innerPages) {
+                    if (page.isTotals()) continue;
                     speciality = true;
                     Values sum{};
                     std::vector<int> picked = dictionaries[page.dictionary];
@@ -170,14 +194,13 @@ GenSummary generateData(const db::Database& db, const GenOptions& options) {
                     for (const int entry : picked) {
                         Values v{};
                         for (const int c : cols)
-                            if (!entry::fixedPageCellRule(section.id, entry::FixedGrid::Speciality, 0, c).locked)
-                                at(v, c) = count(0, 60);
+                            if (!isLocked(page.row, c, true)) at(v, c) = count(0, 60);
                         writer.write(id, vo, section.id, page.row, entry, v);
                         for (std::size_t i = 0; i < v.size(); ++i) sum[i] += v[i];
                     }
                     totals[page.row] = sum;
                 }
-                if (speciality && section.id != 13 && totals.count(1) && totals.count(2)) {
+                if (speciality && section.id != form::kSection2_9 && totals.count(1) && totals.count(2)) {
                     Values s3{};
                     for (std::size_t i = 0; i < s3.size(); ++i) s3[i] = totals[1][i] + totals[2][i];
                     totals[3] = s3;

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <deque>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -28,7 +30,26 @@ public:
     // A file to open or to save; empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
+    // Opens a folder, a file, a web address or an e-mail address with the
+    // desktop's program for it.
+    virtual void openUrl(const QUrl& url) = 0;
 };
+
+// The error message of a failed operation: caption "Ошибка", error icon.
+void showError(QWidget* parent, const QString& text);
+
+// Runs `work`; an exception reaches the user as one error message (its text
+// after `prefix`) and the call answers false.
+template <typename Work>
+bool guarded(QWidget* parent, Work&& work, const QString& prefix = {}) {
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        showError(parent, prefix + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
 
 // The dialogs in use: real message boxes unless a test put others in place.
 UserDialogs& dialogs();
@@ -45,11 +66,13 @@ public:
     std::vector<Shown> shown;
     std::deque<bool> answers;       // default answer when empty: true
     std::deque<QString> fileNames;  // default when empty: cancelled
+    std::vector<QUrl> opened;
 
     void message(QWidget*, const QString& text, const QString& caption, Icon icon) override;
     bool ask(QWidget*, const QString& text, const QString& caption, Icon icon, Buttons) override;
     QString openFile(QWidget*, const QString&, const QString&, const QString&) override;
     QString saveFile(QWidget*, const QString&, const QString&, const QString&) override;
+    void openUrl(const QUrl& url) override { opened.push_back(url); }
     QStringList texts() const;
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/entry/fixed_page_design.h"
 #include "app/entry/data_rows_model.h"
 #include "app/entry/section_page.h"
 
@@ -9,14 +8,14 @@ class QTabWidget;
 namespace kmt3::app {
 
 class ClassifierWindow;
-class DataRowsModel;
 
-// A designed page of a section with speciality rows: inner pages of
-// speciality rows (one per row that has them) and a page of total rows.
-class FixedPage : public SectionPage {
+// The page of a section with speciality rows, designed into the main window:
+// inner pages of speciality rows (one per row that has them) and a page of
+// total rows, all described by the form description.
+class DesignedPage : public SectionPage {
     Q_OBJECT
 public:
-    FixedPage(const PageEnv& env, const FixedPageDesign& design, QWidget* parent = nullptr);
+    DesignedPage(const PageEnv& env, const form::SectionInfo& section, QWidget* parent = nullptr);
 
     void bind(int institution, int vo) override;
     void clear() override;
@@ -25,8 +24,9 @@ public:
     bool onSpecialityPage() const override;
     std::vector<FormGrid*> grids() const override;
 
-    const FixedPageDesign& design() const { return design_; }
     QTabWidget* innerPages() const { return inner_; }
+    // The inner page shown.
+    const form::InnerPage* currentPage() const;
     // The row of the speciality page shown, 0 on the totals page.
     int currentRow() const;
     FormGrid* specialityGrid(int innerIndex) const;
@@ -35,9 +35,10 @@ public:
     DataRowsModel* totalsModel() const { return totalsModel_; }
     FormGrid* appendixGrid() const { return appendixGrid_; }
     DataRowsModel* appendixModel() const { return appendixModel_; }
-    int totalsIndex() const { return static_cast<int>(design_.inner.size()) - 1; }
+    int totalsIndex() const;
 
-    // The row menu of the speciality grids ("Добавить запись", "Удалить запись").
+    // The row menu of the speciality grids ("Добавить запись", "Удалить
+    // запись"), at a row or on an empty grid.
     void showRowMenu(const QModelIndex& index, const QPoint& globalPos);
     // "Добавить запись": the classifier of the inner page shown, modal.
     void addNewRecClick();
@@ -50,12 +51,11 @@ signals:
     void specialityRowsChanged();
 
 private:
-    QWidget* makeInnerPage(const FixedInnerPage& page, int index);
-    FormGrid* makeSpecialityGrid(QWidget* parent, int row);
+    QWidget* makeInnerPage(const form::InnerPage& page);
+    FormGrid* makeSpecialityGrid(QWidget* parent, const form::InnerPage& page);
     FormGrid* makeTotalsGrid(QWidget* parent);
-    std::vector<GridColumn> valueColumns(bool speciality) const;
+    FormGrid* makeGrid(QWidget* parent, DataRowsModel* model, int frozenColumns);
 
-    const FixedPageDesign& design_;
     int boundInstitution_ = -1;
     int boundVo_ = 0;
     QTabWidget* inner_ = nullptr;

@@ -1,4 +1,4 @@
-#include "datagen/consistent_figures.h"
+#include "core/datagen/consistent_figures.h"
 
 #include <algorithm>
 #include <bit>

@@ -9,7 +9,7 @@
 class QPrinter;
 class QPrintPreviewWidget;
 
-namespace kmt3::reports {
+namespace kmt3::app {
 
 // A rendered report shown page under page, fitted to the width, with no
 // outline and no thumbnails.
@@ -20,9 +20,9 @@ public:
     ~ReportPreview() override;
 
     // Shows these pages instead of any earlier ones.
-    void setReport(RenderedReport report);
+    void setReport(reports::RenderedReport report);
     void clear();
-    const RenderedReport& report() const { return report_; }
+    const reports::RenderedReport& report() const { return report_; }
     bool isEmpty() const { return report_.pages.empty(); }
     int pageCount() const { return static_cast<int>(report_.pages.size()); }
 
@@ -32,9 +32,9 @@ public:
     bool printWithDialog();
 
 private:
-    RenderedReport report_;
+    reports::RenderedReport report_;
     std::unique_ptr<QPrinter> printer_;
     QPrintPreviewWidget* view_;
 };
 
-}  // namespace kmt3::reports
+}  // namespace kmt3::app

@@ -1,4 +1,4 @@
-#include "reports/report_preview.h"
+#include "app/reports/report_preview.h"
 
 #include <QGraphicsView>
 #include <QPageLayout>
@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace kmt3::reports {
+namespace kmt3::app {
 
 ReportPreview::ReportPreview(QWidget* parent)
     : QWidget(parent), printer_(std::make_unique<QPrinter>(QPrinter::ScreenResolution)) {
@@ -24,7 +24,7 @@ ReportPreview::ReportPreview(QWidget* parent)
 
 ReportPreview::~ReportPreview() = default;
 
-void ReportPreview::setReport(RenderedReport report) {
+void ReportPreview::setReport(reports::RenderedReport report) {
     report_ = std::move(report);
     printer_->setPageOrientation(report_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -35,7 +35,7 @@ void ReportPreview::setReport(RenderedReport report) {
     view_->setZoomMode(QPrintPreviewWidget::FitToWidth);
 }
 
-void ReportPreview::clear() { setReport(RenderedReport{}); }
+void ReportPreview::clear() { setReport(reports::RenderedReport{}); }
 
 void ReportPreview::scrollBy(int wheelDelta) {
     if (auto* graphics = view_->findChild<QGraphicsView*>()) {
@@ -54,4 +54,4 @@ bool ReportPreview::printWithDialog() {
     return report_.print(printer);
 }
 
-}  // namespace kmt3::reports
+}  // namespace kmt3::app

@@ -1,0 +1,128 @@
+#include "app/checks/protocol_controller.h"
+
+#include "app/checks/protocol_panel.h"
+#include "app/checks/protocol_source.h"
+#include "app/ui/user_dialogs.h"
+#include "core/checks/check_messages.h"
+#include "core/db/institutions.h"
+#include "core/platform/paths.h"
+#include "reports/report_renderer.h"
+
+#include <QSplitter>
+
+#include <map>
+
+namespace kmt3::app {
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+UserDialogs::Icon iconOf(checks::MessageIcon icon) {
+    switch (icon) {
+    case checks::MessageIcon::Information: return UserDialogs::Icon::Information;
+    case checks::MessageIcon::Warning: return UserDialogs::Icon::Warning;
+    case checks::MessageIcon::Error: return UserDialogs::Icon::Error;
+    }
+    return UserDialogs::Icon::None;
+}
+
+const QString kFormCaption = QStringLiteral("Форма № КМТ-3 (2012)");
+
+}  // namespace
+
+ProtocolController::ProtocolController(db::Database& db, const form::FormDescription& description,
+                                       ProgramFolder folder, ProtocolPanel* panel, QSplitter* splitter,
+                                       QWidget* dialogParent)
+    : QObject(panel),
+      db_(db),
+      description_(description),
+      folder_(std::move(folder)),
+      panel_(panel),
+      splitter_(splitter),
+      dialogParent_(dialogParent) {
+    connect(panel_, &ProtocolPanel::closeRequested, this, &ProtocolController::hide);
+    connect(panel_, &ProtocolPanel::violationActivated, this, &ProtocolController::violationActivated);
+}
+
+void ProtocolController::showMessage(const checks::Message& message) {
+    dialogs().message(dialogParent_, qs(message.text), qs(message.caption), iconOf(message.icon));
+}
+
+void ProtocolController::runForInstitution(int institution) {
+    if (institution < 0 || !db_.isOpen()) return;
+    checks::CheckRunResult result;
+    if (!guarded(dialogParent_, [&] { result = checks::runChecksForInstitution(db_, institution); })) return;
+    if (result.outcome == checks::CheckOutcome::NoData) {
+        // The protocol view stays as it was.
+        if (result.message) showMessage(*result.message);
+        return;
+    }
+    reportErr(institution, false, result.records);
+}
+
+bool ProtocolController::checkOutputXMLforFIL() {
+    checks::GateResult gate;
+    if (!guarded(dialogParent_, [&] { gate = checks::checkOutputXmlForFil(db_); })) return false;
+    if (gate.message) showMessage(*gate.message);
+    if (gate.showProtocolOfAll) reportErr(-1, true, gate.records);
+    return gate.pass;
+}
+
+bool ProtocolController::checkOutputXML(int selectedParentId) {
+    checks::GateResult gate;
+    if (!guarded(dialogParent_, [&] { gate = checks::checkOutputXml(db_, selectedParentId); })) return false;
+    headWithoutData_ = gate.headWithoutData;
+    if (gate.message) showMessage(*gate.message);
+    if (gate.showProtocolOfAll) reportErr(-1, true, gate.records);
+    return gate.pass;
+}
+
+void ProtocolController::hide() {
+    panel_->hide();
+    panel_->clear();
+}
+
+QString ProtocolController::whereText(const checks::ProtocolRecord& r, const QString& institutionName) const {
+    QString where;
+    if (!institutionName.isEmpty()) where = institutionName + QStringLiteral(". ");
+    if (r.section > 0) where += QStringLiteral("Раздел ") + QString::fromStdString(description_.sectionNumber(r.section)) + QStringLiteral(". ");
+    if (r.vo > 0) where += QString::fromStdString(description_.voLabel(r.vo)).mid(2) + QStringLiteral(". ");
+    return where;
+}
+
+bool ProtocolController::reportErr(int institution, bool allInstitutions, const checks::Protocol& records) {
+    reports::Dataset data;
+    if (!guarded(dialogParent_, [&] { data = loadProtocol(db_, institution, allInstitutions); })) return false;
+    if (data.rows.empty()) {
+        if (!allInstitutions) {
+            dialogs().message(dialogParent_, qs(checks::kNoErrorsMessage), qs(checks::kMessageCaption),
+                              UserDialogs::Icon::Information);
+            if (panel_->isVisible()) hide();
+        }
+        return false;
+    }
+    QString error;
+    const auto tpl = reports::loadTemplate(QString::fromStdString(toUtf8(folder_.protocolTemplate())), &error);
+    if (!tpl) {
+        showError(dialogParent_, error);
+        return false;
+    }
+    std::map<int, QString> names;
+    if (allInstitutions)
+        for (const auto& e : db::listInstitutions(db_)) names[e.id] = QString::fromStdString(e.name);
+    QStringList where;
+    for (const auto& r : records) where << whereText(r, allInstitutions ? names[r.id] : QString());
+    QMap<QString, QString> variables;
+    variables.insert(QStringLiteral("FORM"), kFormCaption);
+    panel_->showProtocol(reports::renderReport(*tpl, data, variables), records, where);
+    if (!panel_->isVisible()) {
+        panel_->show();
+        // The protocol opens 192 pixels high; the user may drag the splitter.
+        const int total = splitter_->height();
+        splitter_->setSizes({std::max(0, total - 192 - splitter_->handleWidth()), 192});
+    }
+    return true;
+}
+
+}  // namespace kmt3::app

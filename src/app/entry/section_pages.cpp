@@ -1,0 +1,217 @@
+#include "app/entry/section_pages.h"
+
+#include "app/entry/built_page.h"
+#include "app/entry/data_rows_model.h"
+#include "app/entry/designed_page.h"
+#include "app/widgets/form_grid.h"
+#include "core/entry/totals_recomputation.h"
+#include "core/form/codes.h"
+#include "core/form/section_ids.h"
+
+#include <QTabBar>
+
+namespace kmt3::app {
+
+SectionPages::SectionPages(const PageEnv& env, CurrentInstitution current, QWidget* parent)
+    : QTabWidget(parent), env_(env), current_(std::move(current)) {
+    setObjectName(QStringLiteral("SectionPages"));
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        if (!inPageChange_) pageChange();
+    });
+}
+
+QStringList SectionPages::build() {
+    QStringList unknown;
+    inPageChange_ = true;
+    for (const auto& section : env_.description.sections()) {
+        SectionPage* page = nullptr;
+        if (section.designed()) {
+            page = new DesignedPage(env_, section, this);
+        } else {
+            auto* built = new BuiltPage(env_, section, this);
+            for (const auto& u : built->unknownFields())
+                unknown << QStringLiteral("Раздел %1: %2").arg(QString::fromStdString(section.nameShort), u);
+            page = built;
+        }
+        addTab(page, page->caption());
+        connectPage(page);
+    }
+    setCurrentIndex(0);
+    inPageChange_ = false;
+    fitTabTexts();
+    pageChange();
+    return unknown;
+}
+
+void SectionPages::resizeEvent(QResizeEvent* event) {
+    QTabWidget::resizeEvent(event);
+    fitTabTexts();
+}
+
+void SectionPages::fitTabTexts() {
+    if (count() == 0) return;
+    auto widthWith = [this](bool full) {
+        const QFontMetrics fm(tabBar()->font());
+        int total = 0;
+        for (int i = 0; i < count(); ++i) {
+            const auto* p = qobject_cast<SectionPage*>(widget(i));
+            const QString text = full ? p->caption() : QString::fromStdString(p->section().nameShort);
+            // The style's padding of a tab, measured on the tab as it stands.
+            const int padding = tabBar()->tabRect(i).width() - fm.horizontalAdvance(tabText(i));
+            total += fm.horizontalAdvance(text) + std::max(padding, 12);
+        }
+        return total;
+    };
+    const bool full = widthWith(true) <= width();
+    for (int i = 0; i < count(); ++i) {
+        const auto* p = qobject_cast<SectionPage*>(widget(i));
+        setTabText(i, full ? p->caption() : QString::fromStdString(p->section().nameShort));
+        setTabToolTip(i, QString::fromStdString(p->section().name + ". " + p->section().caption));
+    }
+}
+
+void SectionPages::stepPage(int step) {
+    const int n = count();
+    for (int k = 1; k < n; ++k) {
+        const int i = ((currentIndex() + step * k) % n + n) % n;
+        if (isTabEnabled(i)) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void SectionPages::stepInnerPage(int step) {
+    SectionPage* p = activePage();
+    if (p == nullptr || p->innerIndex() < 0) return;
+    const int n = static_cast<int>(p->section().innerPages.size());
+    if (n > 0) p->setInnerIndex(((p->innerIndex() + step) % n + n) % n);
+}
+
+void SectionPages::connectPage(SectionPage* page) {
+    connect(page, &SectionPage::pageChanged, this, &SectionPages::pageChange);
+    connect(page, &SectionPage::gridLeft, this, &SectionPages::checkBrowse);
+    connect(page, &SectionPage::refused, this, &SectionPages::refused);
+    connect(page, &SectionPage::databaseError, this, &SectionPages::databaseError);
+    connect(page, &SectionPage::pasteRefused, this, &SectionPages::pasteRefused);
+    if (auto* designed = qobject_cast<DesignedPage*>(page)) {
+        connect(designed, &DesignedPage::specialityRowsChanged, this, [this] {
+            checkBrowse();
+            pageChange();
+        });
+    }
+}
+
+SectionPage* SectionPages::page(int sectionId) const {
+    for (int i = 0; i < count(); ++i)
+        if (auto* p = qobject_cast<SectionPage*>(widget(i)); p != nullptr && p->sectionId() == sectionId) return p;
+    return nullptr;
+}
+
+SectionPage* SectionPages::activePage() const { return qobject_cast<SectionPage*>(currentWidget()); }
+
+QColor SectionPages::studyFormColor(int vo) {
+    switch (vo) {
+    case form::kVoFullTime: return QColor(0x00, 0x00, 0xFF);    // blue
+    case form::kVoEvening: return QColor(0x00, 0x80, 0x80);     // teal
+    case form::kVoExtramural: return QColor(0x80, 0x00, 0x80);  // purple
+    case form::kVoExternal: return QColor(0x00, 0x80, 0x00);    // green
+    default: return QColor(0x80, 0x00, 0x00);                   // maroon
+    }
+}
+
+void SectionPages::pageChange() {
+    if (inPageChange_) return;
+    inPageChange_ = true;
+    const auto* inst = current_();
+    // The branches' page only for the head institution.
+    if (auto* branches = page(form::kSection1_2))
+        setTabEnabled(indexOf(branches), inst != nullptr && inst->isHead());
+    SectionPage* page = activePage();
+    if (page == nullptr) {
+        inPageChange_ = false;
+        return;
+    }
+    // Leaving a page of speciality rows rebuilds the totals it fed, whatever
+    // took the user away (another page, form of study or institution).
+    flushPendingTotals();
+    page->setUpdatesEnabled(false);
+    vo_ = page->studyForm();
+    emit infoChanged(page->caption() + QString::fromStdString(env_.description.voLabel(vo_)), studyFormColor(vo_));
+    try {
+        if (inst != nullptr && env_.db.isOpen()) {
+            page->bind(inst->id, vo_);
+            if (page->onSpecialityPage()) pendingTotals_ = std::make_pair(inst->id, vo_);
+        } else {
+            page->clear();
+        }
+    } catch (const std::exception& e) {
+        page->clear();
+        emit databaseError(QString::fromUtf8(e.what()));
+    }
+    page->setUpdatesEnabled(true);
+    inPageChange_ = false;
+}
+
+void SectionPages::checkBrowse() {
+    SectionPage* page = activePage();
+    if (page == nullptr) return;
+    // End a pending edit: post what was typed.
+    for (auto* grid : page->grids())
+        if (grid != nullptr) grid->view()->endEdit();
+    const auto* inst = current_();
+    if (page->onSpecialityPage() && inst != nullptr) recomputeTotals(inst->id, vo_);
+}
+
+void SectionPages::flushPendingTotals() {
+    if (!pendingTotals_) return;
+    const auto [institution, vo] = *pendingTotals_;
+    pendingTotals_.reset();
+    recomputeTotals(institution, vo);
+}
+
+void SectionPages::recomputeTotals(int institution, int vo) {
+    if (institution < 0 || !env_.db.isOpen()) return;
+    try {
+        entry::updateDataR(env_.db, institution, vo);
+    } catch (const std::exception& e) {
+        emit databaseError(QString::fromUtf8(e.what()));
+    }
+}
+
+void SectionPages::showCell(const checks::ProtocolRecord& record) {
+    const auto& cell = record.cell;
+    const int sectionId = cell.section != 0 ? cell.section : record.section;
+    SectionPage* target = page(sectionId);
+    if (target == nullptr) return;
+    inPageChange_ = true;
+    setCurrentWidget(target);
+    if (record.vo > 0) target->setStudyForm(record.vo);
+    if (auto* designed = qobject_cast<DesignedPage*>(target)) {
+        const auto* page = record.dicVal != 0 ? target->section().pageOfRow(cell.row) : nullptr;
+        designed->setInnerIndex(page != nullptr ? page->index : designed->totalsIndex());
+    }
+    inPageChange_ = false;
+    pageChange();
+    // The grid and the cell: the violated column, else the first value column.
+    for (auto* grid : target->grids()) {
+        auto* model = qobject_cast<DataRowsModel*>(grid != nullptr ? grid->model() : nullptr);
+        if (model == nullptr) continue;
+        const int r = model->rowOf(cell.row, record.dicVal);
+        if (r < 0) continue;
+        int c = -1;
+        for (std::size_t i = 0; i < model->columns().size(); ++i) {
+            const auto& column = model->columns()[i];
+            if (column.kind != GridColumn::Kind::Value) continue;
+            if (c < 0 || column.valueColumn == cell.column) c = static_cast<int>(i);
+            if (column.valueColumn == cell.column) break;
+        }
+        if (c < 0) continue;
+        grid->view()->setFocus();
+        grid->view()->setCurrentIndex(model->index(r, c));
+        grid->view()->scrollTo(model->index(r, c));
+        return;
+    }
+}
+
+}  // namespace kmt3::app

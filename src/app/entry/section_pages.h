@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/entry/section_page.h"
+#include "core/checks/protocol_record.h"
+#include "core/db/institutions.h"
+
+#include <QColor>
+#include <QTabWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace kmt3::app {
+
+// The section pages of the main window, one per section of the form in the
+// order of their ids: designed pages for the sections with speciality rows,
+// pages built from the form description for the others. Keeps the current
+// form of study and rebinds the page shown whenever the page, its inner page,
+// its form of study or the institution changes.
+class SectionPages : public QTabWidget {
+    Q_OBJECT
+public:
+    // The institution the pages show, or nullptr when there is none.
+    using CurrentInstitution = std::function<const db::InstitutionEntry*()>;
+
+    SectionPages(const PageEnv& env, CurrentInstitution current, QWidget* parent = nullptr);
+
+    // Builds a page for every section of the form description and shows the
+    // first. Returns texts about columns the grids cannot show, one a column.
+    QStringList build();
+
+    SectionPage* page(int sectionId) const;
+    SectionPage* activePage() const;
+    int studyForm() const { return vo_; }
+
+    // The page change: works out the form of study and rebinds the active
+    // page; the totals fed by a page of speciality rows just left are rebuilt.
+    void pageChange();
+    // Posts a pending edit and, on a page of speciality rows, recomputes the
+    // totals. Every command runs it first.
+    void checkBrowse();
+    // Rebuilds the totals a page of speciality rows fed, if one was shown.
+    void flushPendingTotals();
+    // Shows the cell of a violation: its page, form of study, inner page and
+    // cell. The institution is the caller's to select first.
+    void showCell(const checks::ProtocolRecord& record);
+
+    // The next or previous section page that can be picked (step +1 or -1,
+    // wrapping), and the next or previous inner page of a designed page.
+    void stepPage(int step);
+    void stepInnerPage(int step);
+
+    // The colour of the information panel for a form of study.
+    static QColor studyFormColor(int vo);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+signals:
+    // What the information panel shows: the page caption and the form of study.
+    void infoChanged(const QString& text, const QColor& color);
+    void refused(const QString& message);
+    void databaseError(const QString& message);
+    void pasteRefused(const QString& message);
+
+private:
+    void connectPage(SectionPage* page);
+    void recomputeTotals(int institution, int vo);
+    // Tab captions: "Раздел 2.1.1" while every tab fits, else the number
+    // alone ("2.1.1"), so that all pages stay in view.
+    void fitTabTexts();
+
+    PageEnv env_;
+    CurrentInstitution current_;
+    int vo_ = 0;
+    bool inPageChange_ = false;
+    // The institution and form of study of a speciality page last bound.
+    std::optional<std::pair<int, int>> pendingTotals_;
+};
+
+}  // namespace kmt3::app
