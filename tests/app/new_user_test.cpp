@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QLineEdit>
@@ -116,6 +117,39 @@ private slots:
         QApplication::sendEvent(grid->view()->viewport(), &menuEvent);
         QTRY_COMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID_SECTION = 3 AND ID_ROW = 1 AND DIC_VAL <> 0", -1), 3);
+    }
+
+    void theClassifierOpensAtItsSizeWithWholeTitlesMarkersAndEvenRows() {
+        AppFixture f;
+        auto w = f.openWindow();
+        clickTab(*w, 12);  // 2.8: the longest name title
+        auto* page = qobject_cast<app::DesignedPage*>(w->activePage());
+        bool checked = false;
+        whenShown<app::ClassifierWindow>([&](app::ClassifierWindow* c) {
+            QTest::qWait(50);
+            QCOMPARE(c->width(), 478);
+            auto* header = c->grid()->horizontalHeader();
+            const QString title = c->grid()->model()->headerData(1, Qt::Horizontal).toString();
+            QCOMPARE(title, QStringLiteral("Наименование направления подготовки по перечню направлений подготовки "
+                                           "(специальностей)"));
+            // The whole title fits the header's height when wrapped.
+            const QRect needed = header->fontMetrics().boundingRect(QRect(0, 0, header->sectionSize(1) - 16, 1000),
+                                                                   Qt::AlignCenter | Qt::TextWordWrap, title);
+            QVERIFY(header->height() >= needed.height());
+            // One-line names get rows of one height.
+            const auto* model = c->grid()->model();
+            int oneLine = -1;
+            for (int r = 0; r < model->rowCount() && r < 40; ++r) {
+                const QString name = model->index(r, 1).data().toString();
+                if (header->fontMetrics().horizontalAdvance(name) + 12 >= header->sectionSize(1)) continue;
+                if (oneLine < 0) oneLine = c->grid()->rowHeight(r);
+                QCOMPARE(c->grid()->rowHeight(r), oneLine);
+            }
+            checked = true;
+            c->close();
+        });
+        QTest::keyClick(page->specialityGrid(0)->view(), Qt::Key_Insert);
+        QVERIFY(checked);
     }
 
     void aRefusedValueKeepsTheCellAndTheGridTakesKeysAfterTheMessage() {
