@@ -1,0 +1,167 @@
+#include "core/details/institution_details.h"
+
+#include "core/db/transaction.h"
+#include "core/details/details_error.h"
+#include "core/platform/date_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <strings.h>
+
+namespace kmt3::details {
+
+namespace {
+
+constexpr std::string_view kTelephoneSigns = " ()-";
+
+constexpr std::array<FieldInfo, kFieldCount> kFields = {{
+    {Field::Name, "NAME", "Наименование образовательного учреждения", Kind::Text, 255, std::nullopt},
+    {Field::Post, "POST", "Почтовый адрес", Kind::Text, 255, std::nullopt},
+    {Field::Okpo, "OKPO", "Код отчитывающейся организации по ОКПО", Kind::Text, 8, " "},
+    {Field::LeaderFio, "Leader_Fio", "Руководитель организации", Kind::Text, 100, std::nullopt},
+    {Field::LeaderTel, "Leader_Tel", "Номер контактного телефона руководителя  организации", Kind::Text, 100,
+     kTelephoneSigns},
+    {Field::Data, "Data", "Дата составления документа", Kind::Date, 0, std::nullopt},
+    {Field::Ter, "TER", "Субъект РФ", Kind::Region, 5, std::nullopt},
+    {Field::ResponsiblePosition, "Responsible_Position", "Должность", Kind::Text, 100, std::nullopt},
+    {Field::ResponsibleFio, "Responsible_Fio", "Ф.И.О.", Kind::Text, 50, std::nullopt},
+    {Field::ResponsibleTel, "Responsible_Tel", "Номер контактного телефона", Kind::Text, 50, kTelephoneSigns},
+    {Field::TypeOu, "TYPE_OU", "Тип учреждения", Kind::InstitutionType, 0, std::nullopt},
+}};
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The caption as a message names it: the two blanks some captions have
+// inside are the window's, not the message's.
+std::string named(const FieldInfo& f) {
+    std::string caption(f.caption);
+    for (std::size_t at; (at = caption.find("  ")) != std::string::npos;) caption.erase(at, 1);
+    return "«" + caption + "»";
+}
+
+// Decodes UTF-8 one character at a time; invalid bytes come out as they are.
+template <typename F>
+void forEachCharacter(std::string_view s, F&& f) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        f(cp);
+        i += n;
+    }
+}
+
+bool exists(const db::Database& db, std::string_view sql, const std::string& value) {
+    db::Statement st = db.prepare(sql);
+    st.bind(1, value);
+    return st.step();
+}
+
+}  // namespace
+
+const std::array<FieldInfo, kFieldCount>& fields() { return kFields; }
+
+const FieldInfo& info(Field field) { return kFields[static_cast<std::size_t>(field)]; }
+
+std::optional<Field> fieldOfColumn(std::string_view column) {
+    for (const auto& f : kFields)
+        if (sameName(f.column, column)) return f.field;
+    return std::nullopt;
+}
+
+bool keyAllowed(Field field, char32_t key) {
+    const auto& allowed = info(field).digitsAnd;
+    if (!allowed || key == U'\b') return true;
+    if (key >= U'0' && key <= U'9') return true;
+    return key < 0x80 && allowed->find(static_cast<char>(key)) != std::string_view::npos;
+}
+
+std::size_t characterCount(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool isBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
+}
+
+InstitutionDetails readDetails(const db::Database& db, int id) {
+    std::string sql = "SELECT ID, PARENT_ID";
+    for (const auto& f : kFields) sql += ", " + std::string(f.column);
+    sql += " FROM T_INSTITUTION WHERE ID = ?1";
+    db::Statement st = db.prepare(sql);
+    st.bind(1, id);
+    if (!st.step()) throw DetailsError("Нет учреждения с кодом " + std::to_string(id) + ".");
+    InstitutionDetails d;
+    d.id = st.getInt(0);
+    if (!st.isNull(1)) d.parentId = st.getInt(1);
+    for (std::size_t i = 0; i < kFieldCount; ++i) d.values[i] = st.getOptionalText(static_cast<int>(i) + 2);
+    return d;
+}
+
+std::optional<std::string> checkValue(const db::Database& db, Field field, const std::optional<std::string>& value) {
+    const FieldInfo& f = info(field);
+    if (field == Field::Name && (!value || isBlank(*value))) throw DetailsError(kNameEmptyMessage);
+    if (!value || value->empty()) return std::nullopt;
+    const std::string& text = *value;
+    if (f.maxLength > 0) {
+        const std::size_t length = characterCount(text);
+        if (length > f.maxLength)
+            throw DetailsError("Поле " + named(f) + " вмещает не более " + std::to_string(f.maxLength) +
+                               " символов, а введено " + std::to_string(length) + ".");
+    }
+    if (f.digitsAnd) {
+        bool ok = true;
+        forEachCharacter(text, [&](char32_t c) { ok = ok && c != U'\b' && keyAllowed(field, c); });
+        if (!ok)
+            throw DetailsError("Поле " + named(f) + " принимает только " +
+                               (field == Field::Okpo ? "цифры и пробел." : "цифры, пробел, скобки и дефис."));
+    }
+    switch (f.kind) {
+    case Kind::Text: return text;
+    case Kind::Date: {
+        auto stored = parseDateText(text);
+        if (!stored) throw DetailsError("Поле " + named(f) + ": «" + text + "» не дата (ожидается дд.мм.гггг).");
+        return stored;
+    }
+    case Kind::Region:
+        if (!exists(db, "SELECT 1 FROM T_REGION WHERE TER = ?1", text))
+            throw DetailsError("Поле " + named(f) + ": в справочнике нет субъекта РФ с кодом «" + text + "».");
+        return text;
+    case Kind::InstitutionType: {
+        int id = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+        if (ec != std::errc() || end != text.data() + text.size() ||
+            !exists(db, "SELECT 1 FROM T_TITUL_TYPE WHERE ID = CAST(?1 AS INTEGER)", text))
+            throw DetailsError("Поле " + named(f) + ": в справочнике нет типа учреждения с кодом «" + text + "».");
+        return std::to_string(id);
+    }
+    }
+    return text;
+}
+
+void saveDetails(db::Database& db, int id, const std::vector<std::pair<Field, std::optional<std::string>>>& values) {
+    std::vector<std::pair<Field, std::optional<std::string>>> checked;
+    for (const auto& [field, value] : values) checked.emplace_back(field, checkValue(db, field, value));
+    db::Transaction tx(db);
+    if (db.scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE ID = ?1", 0, id) == 0)
+        throw DetailsError("Нет учреждения с кодом " + std::to_string(id) + ".");
+    for (const auto& [field, value] : checked) {
+        const FieldInfo& f = info(field);
+        const std::string sql = "UPDATE T_INSTITUTION SET " + std::string(f.column) + " = " +
+                                (f.kind == Kind::InstitutionType ? "CAST(?1 AS INTEGER)" : "?1") + " WHERE ID = ?2";
+        db::Statement st = db.prepare(sql);
+        if (value)
+            st.bind(1, *value);
+        else
+            st.bind(1, nullptr);
+        st.bind(2, id);
+        st.exec();
+    }
+    tx.commit();
+}
+
+}  // namespace kmt3::details
