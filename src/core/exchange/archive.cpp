@@ -5,7 +5,13 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kmt3::exchange {
 
@@ -14,6 +20,15 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string zipErrorText(int code) {
+    // What a user meets most, in the user's words; the rest as the archiver says.
+    switch (code) {
+    case ZIP_ER_NOZIP: return "файл не является архивом ZIP";
+    case ZIP_ER_INCONS: return "архив повреждён";
+    case ZIP_ER_NOENT: return "файл не найден";
+    case ZIP_ER_OPEN: return "файл не открывается";
+    case ZIP_ER_READ: return "ошибка чтения файла";
+    default: break;
+    }
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     std::string text = zip_error_strerror(&error);
@@ -96,14 +111,20 @@ std::vector<std::string> archiveEntryNames(const fs::path& archive) {
     return names;
 }
 
-std::string readArchiveEntry(const fs::path& archive, const std::string& entryName, const std::string& password,
-                             std::size_t maxBytes) {
+namespace {
+
+// Reads the entry (name compared without regard to case, and also without
+// its folders when `ignoreFolders`) chunk by chunk into `sink`, at most
+// maxBytes of it.
+void readEntry(const fs::path& archive, const std::string& entryName, const std::string& password,
+               std::uintmax_t maxBytes, bool ignoreFolders, const std::function<void(const char*, std::size_t)>& sink) {
     Zip zip = openZip(archive, ZIP_RDONLY);
     const std::string where = "файл " + entryName + " архива " + toUtf8(archive);
-    const zip_int64_t index = zip_name_locate(zip.get(), entryName.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index =
+        zip_name_locate(zip.get(), entryName.c_str(), ZIP_FL_NOCASE | (ignoreFolders ? ZIP_FL_NODIR : 0));
     if (index < 0) throw ExchangeError("В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
     const auto entry = static_cast<zip_uint64_t>(index);
-    const std::string tooLarge = "Размер " + where + " превышает допустимый предел " +
+    const std::string tooLarge = "Размер файла " + entryName + " архива " + toUtf8(archive) + " превышает допустимый предел " +
                                  std::to_string(maxBytes / (1024 * 1024)) + " МБ.";
     zip_stat_t st;
     zip_stat_init(&st);
@@ -113,7 +134,8 @@ std::string readArchiveEntry(const fs::path& archive, const std::string& entryNa
     struct FileClose {
         void operator()(zip_file_t* f) const { zip_fclose(f); }
     };
-    std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index_encrypted(zip.get(), entry, 0, password.c_str()));
+    std::unique_ptr<zip_file_t, FileClose> file(
+        zip_fopen_index_encrypted(zip.get(), entry, 0, password.empty() ? nullptr : password.c_str()));
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(zip.get()));
         if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
@@ -121,10 +143,10 @@ std::string readArchiveEntry(const fs::path& archive, const std::string& entryNa
         throw ExchangeError("Не удалось прочитать " + where + ": " + zip_strerror(zip.get()));
     }
     // The size in the directory may lie: the bound holds for what is read.
-    std::string bytes;
-    char buffer[64 * 1024];
+    std::uintmax_t total = 0;
+    std::vector<char> buffer(256 * 1024);
     for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
         if (n < 0) {
             const int code = zip_error_code_zip(zip_file_get_error(file.get()));
             if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_CRC || code == ZIP_ER_ZLIB)
@@ -134,10 +156,64 @@ std::string readArchiveEntry(const fs::path& archive, const std::string& entryNa
             throw ExchangeError("Не удалось прочитать " + where + ": " + zip_file_strerror(file.get()));
         }
         if (n == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) throw ExchangeError(tooLarge);
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        total += static_cast<std::uintmax_t>(n);
+        if (total > maxBytes) throw ExchangeError(tooLarge);
+        sink(buffer.data(), static_cast<std::size_t>(n));
     }
+}
+
+}  // namespace
+
+std::string readArchiveEntry(const fs::path& archive, const std::string& entryName, const std::string& password,
+                             std::size_t maxBytes) {
+    std::string bytes;
+    readEntry(archive, entryName, password, maxBytes, false,
+              [&](const char* data, std::size_t n) { bytes.append(data, n); });
     return bytes;
+}
+
+void extractArchiveEntry(const fs::path& archive, const std::string& entryName, const std::string& password,
+                         const fs::path& target, std::uintmax_t maxBytes) {
+    // A new file only: nothing that is there already is written over.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw ExchangeError("Не удалось создать файл " + toUtf8(target) + ": " + std::strerror(errno));
+    struct FdClose {
+        int fd;
+        ~FdClose() { ::close(fd); }
+    } closer{fd};
+    readEntry(archive, entryName, password, maxBytes, true, [&](const char* data, std::size_t n) {
+        while (n > 0) {
+            const ssize_t written = ::write(fd, data, n);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + std::strerror(errno));
+            }
+            data += written;
+            n -= static_cast<std::size_t>(written);
+        }
+    });
+    if (::fsync(fd) != 0)
+        throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + std::strerror(errno));
+}
+
+void writeArchiveFileEntry(const fs::path& archive, const std::string& entryName, const fs::path& source) {
+    Zip zip = openZip(archive, ZIP_CREATE);
+    auto fail = [&](const std::string& what) {
+        throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + what + ": " +
+                            zip_strerror(zip.get()));
+    };
+    zip_source_t* src = zip_source_file(zip.get(), toUtf8(source).c_str(), 0, -1);
+    if (src == nullptr) fail(toUtf8(source));
+    const zip_int64_t index = zip_file_add(zip.get(), entryName.c_str(), src, ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(src);
+        fail(entryName);
+    }
+    if (zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+        fail(entryName);
+    if (zip_close(zip.get()) != 0) fail("запись на диск");
+    zip.release();
 }
 
 }  // namespace kmt3::exchange

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,21 @@ std::vector<std::string> archiveEntryNames(const std::filesystem::path& archive)
 // than maxBytes is refused. Throws ExchangeError.
 std::string readArchiveEntry(const std::filesystem::path& archive, const std::string& entryName,
                              const std::string& password, std::size_t maxBytes);
+
+// Writes the bytes of one entry (name compared without regard to case and
+// to the folders it is stored under) into `target`, a file created anew
+// (never one that exists) and synced to the disk. Empty password: none. An
+// entry larger than maxBytes is refused. Throws ExchangeError; what was
+// written of `target` is the caller's to remove.
+void extractArchiveEntry(const std::filesystem::path& archive, const std::string& entryName,
+                         const std::string& password, const std::filesystem::path& target, std::uintmax_t maxBytes);
+
+// Writes the file `source` as the entry `entryName` of the archive, without
+// a password, deflated. An existing archive keeps its other entries; an
+// entry of the same name is replaced. Like writeArchiveEntry, the archive is
+// replaced only once complete. Throws ExchangeError.
+void writeArchiveFileEntry(const std::filesystem::path& archive, const std::string& entryName,
+                           const std::filesystem::path& source);
 
 namespace detail {
 // writeArchiveEntry with a step run after the entry is added and before the

@@ -1,0 +1,205 @@
+#include "core/exchange/branch_merge.h"
+
+#include "core/db/institutions.h"
+#include "core/db/transaction.h"
+#include "core/details/institution_details.h"
+#include "core/exchange/archive.h"
+#include "core/exchange/exchange_error.h"
+#include "core/form/codes.h"
+#include "core/form/fields.h"
+#include "core/platform/paths.h"
+
+#include <set>
+#include <strings.h>
+#include <tuple>
+
+namespace kmt3::exchange {
+
+namespace {
+
+std::string positiveSum() { return "(" + form::valueFieldList({.separator = "+"}) + ") > 0"; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The document of a branch's archive: "dbkmt3f.xml", else the first entry.
+std::string documentEntry(const std::filesystem::path& archive) {
+    const auto names = archiveEntryNames(archive);
+    if (names.empty()) throw ExchangeError("Архив " + toUtf8(archive) + " пуст.");
+    for (const auto& n : names)
+        if (sameName(n, kBranchDocumentName)) return n;
+    return names.front();
+}
+
+std::string notBranchFile(const std::filesystem::path& archive, const std::string& why) {
+    return "Файл " + toUtf8(archive) + " не является файлом данных филиала для головного образовательного "
+           "учреждения (" + kBranchArchiveName + "): " + why + ".";
+}
+
+const InstitutionFromXml& institutionAt(const OutputFileTables& file, std::size_t index) {
+    if (index >= file.MemTable_OU_FROM_XML.size())
+        throw ExchangeError("В файле филиала нет учреждения номер " + std::to_string(index + 1) + ".");
+    const auto& inst = file.MemTable_OU_FROM_XML[index];
+    if (!inst.id) throw ExchangeError("У учреждения файла филиала не указан код (ID).");
+    return inst;
+}
+
+void requireHead(const db::Database& db, int headId) {
+    if (db::parentOf(db, headId) != headId)
+        throw ExchangeError("Учреждение с кодом " + std::to_string(headId) +
+                            " не является головным: данные филиала присоединяются к головному учреждению.");
+}
+
+// Text the file carries is checked against its column before anything is
+// written, as typing it into the details would be.
+void checkTexts(const InstitutionFromXml& inst) {
+    using details::Field;
+    const auto limit = [](Field f) { return details::info(f).maxLength; };
+    struct Text {
+        std::string_view column;
+        const std::optional<std::string>* value;
+        std::size_t maxLength;
+    };
+    const Text texts[] = {
+        {"NAME", &inst.name, limit(Field::Name)},
+        {"OKPO", &inst.okpo, limit(Field::Okpo)},
+        {"TER", &inst.ter, limit(Field::Ter)},
+        {"OKIN", &inst.okin, 2},
+        {"POST", &inst.post, limit(Field::Post)},
+        {"Leader_Fio", &inst.leaderFio, limit(Field::LeaderFio)},
+        {"Leader_Tel", &inst.leaderTel, limit(Field::LeaderTel)},
+        {"Responsible_Position", &inst.responsiblePosition, limit(Field::ResponsiblePosition)},
+        {"Responsible_Fio", &inst.responsibleFio, limit(Field::ResponsibleFio)},
+        {"Responsible_Tel", &inst.responsibleTel, limit(Field::ResponsibleTel)},
+    };
+    for (const auto& t : texts)
+        if (*t.value && details::characterCount(**t.value) > t.maxLength)
+            throw ExchangeError("Поле " + std::string(t.column) + " учреждения файла филиала длиннее " +
+                                std::to_string(t.maxLength) + " символов.");
+}
+
+template <typename T>
+void bindOptional(db::Statement& st, int index, const std::optional<T>& value) {
+    if (value)
+        st.bind(index, *value);
+    else
+        st.bind(index, nullptr);
+}
+
+// `Import_OU_FROM_XML`: the institution under `id` and `parentId`, then its
+// rows of the file with empty values as 0. Runs inside the caller's
+// transaction.
+void importInstitution(db::Database& db, const OutputFileTables& file, const InstitutionFromXml& inst, int id,
+                       int parentId) {
+    db::Statement ins = db.prepare(
+        "INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, TER, OKIN, POST, Responsible_Position, "
+        "Responsible_Fio, Responsible_Tel, Leader_Fio, Leader_Tel, Data, TYPE_OU) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    ins.bind(1, id).bind(2, parentId);
+    bindOptional(ins, 3, inst.name);
+    bindOptional(ins, 4, inst.okpo);
+    bindOptional(ins, 5, inst.ter);
+    bindOptional(ins, 6, inst.okin);
+    bindOptional(ins, 7, inst.post);
+    bindOptional(ins, 8, inst.responsiblePosition);
+    bindOptional(ins, 9, inst.responsibleFio);
+    bindOptional(ins, 10, inst.responsibleTel);
+    bindOptional(ins, 11, inst.leaderFio);
+    bindOptional(ins, 12, inst.leaderTel);
+    bindOptional(ins, 13, inst.data);
+    bindOptional(ins, 14, inst.typeOu);
+    ins.exec();
+
+    std::string sql = "INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + form::valueFieldList() +
+                      ") VALUES (?1, ?2, ?3, ?4, ?5, ?6";
+    for (int c = 0; c < form::kValueColumnCount; ++c) sql += ", ?" + std::to_string(c + 7);
+    sql += ")";
+    db::Statement row = db.prepare(sql);
+    for (const auto& r : file.MemTable_DATA_FROM_XML) {
+        if (r.id != *inst.id) continue;
+        row.reset();
+        row.bind(1, id).bind(2, form::kFormId).bind(3, r.idVo).bind(4, r.idSection).bind(5, r.idRow).bind(6, r.dicVal);
+        for (int c = 0; c < form::kValueColumnCount; ++c)
+            row.bind(c + 7, r.values[static_cast<std::size_t>(c)].value_or(0.0));
+        row.exec();
+    }
+}
+
+}  // namespace
+
+std::vector<BranchInDb> listBranchesInDb(const db::Database& db) {
+    db::Statement st = db.prepare(
+        "SELECT T_INSTITUTION.ID, T_INSTITUTION.PARENT_ID, T_INSTITUTION.NAME, "
+        "CASE WHEN T_INSTITUTION.ID IN (SELECT T_INSTITUTION.ID FROM T_INSTITUTION INNER JOIN T_DATA "
+        "ON T_INSTITUTION.ID = T_DATA.ID WHERE T_DATA.ID_FORM = ?1 AND " + positiveSum() +
+        " GROUP BY T_INSTITUTION.ID) THEN 1 ELSE 0 END AS CheckData "
+        "FROM T_INSTITUTION WHERE T_INSTITUTION.PARENT_ID <> T_INSTITUTION.ID ORDER BY T_INSTITUTION.ID");
+    st.bind(1, form::kFormId);
+    std::vector<BranchInDb> list;
+    while (st.step()) list.push_back(BranchInDb{st.getInt(0), st.getInt(1), st.getText(2), st.getInt(3)});
+    return list;
+}
+
+OutputFileTables readBranchFile(const std::filesystem::path& archive, const std::string& password) {
+    OutputFileTables file = readOutputDocument(
+        readArchiveEntry(archive, documentEntry(archive), password, kMaxBranchDocumentBytes), ReadMode::AnyOutputFile);
+    if (file.federal) throw ExchangeError(notBranchFile(archive, "это выходной файл для Центрстат"));
+    for (const auto& inst : file.MemTable_OU_FROM_XML)
+        if (inst.nameFull || (inst.hash && !inst.hash->empty()))
+            throw ExchangeError(notBranchFile(archive, "у учреждения есть поля выходного файла для Центрстат"));
+    if (file.MemTable_OU_FROM_XML.empty()) throw ExchangeError(notBranchFile(archive, "в нём нет ни одного учреждения"));
+    std::set<std::tuple<int, int, int, int, int>> keys;
+    for (const auto& r : file.MemTable_DATA_FROM_XML)
+        if (!keys.emplace(r.id, r.idVo, r.idSection, r.idRow, r.dicVal).second)
+            throw ExchangeError(notBranchFile(archive, "строка " + std::to_string(r.idRow) + " раздела " +
+                                                           std::to_string(r.idSection) + " (VO " +
+                                                           std::to_string(r.idVo) + ", DIC_VAL " +
+                                                           std::to_string(r.dicVal) + ") учреждения " +
+                                                           std::to_string(r.id) + " записана дважды"));
+    return file;
+}
+
+bool hasData(const db::Database& db, int id) {
+    return db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_DATA INNER JOIN T_INSTITUTION ON T_DATA.ID = T_INSTITUTION.ID "
+                        "WHERE T_INSTITUTION.ID = ?1 AND " + positiveSum() + ")",
+                        0, id) != 0;
+}
+
+std::string replaceQuestion(const std::string& targetName, const std::string& fileName, bool targetHasData) {
+    if (targetHasData)
+        return "В БД уже есть данные по: " + targetName + "\r\n" + "Заменить его данными: " + fileName + "?";
+    return "Заменить в БД данные: " + targetName + "\r\n" + "на данные: " + fileName + "?";
+}
+
+std::string addedMessage(const std::string& fileName) { return fileName + " добавлен в БД."; }
+
+std::string replacedMessage(const std::string& fileName) { return fileName + " заменен в БД"; }
+
+int addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
+    const auto& inst = institutionAt(file, index);
+    checkTexts(inst);
+    db::Transaction tx(db);
+    requireHead(db, headId);
+    const int id = static_cast<int>(db.scalarInt("SELECT MAX(T_INSTITUTION.ID) AS MAXID FROM T_INSTITUTION", 0)) + 1;
+    importInstitution(db, file, inst, id, headId);
+    tx.commit();
+    return id;
+}
+
+void replaceBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int targetId,
+                           int headId) {
+    const auto& inst = institutionAt(file, index);
+    checkTexts(inst);
+    db::Transaction tx(db);
+    requireHead(db, headId);
+    const auto parent = db::parentOf(db, targetId);
+    if (!parent || *parent == targetId)
+        throw ExchangeError("В БД нет филиала с кодом " + std::to_string(targetId) + ".");
+    // The branch's rows go with it (cascade); the new ones take the same id.
+    db.exec("DELETE FROM T_INSTITUTION WHERE ID = ?1", targetId);
+    importInstitution(db, file, inst, targetId, headId);
+    tx.commit();
+}
+
+}  // namespace kmt3::exchange

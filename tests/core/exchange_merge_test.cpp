@@ -1,0 +1,305 @@
+// Merging a branch's file into the head institution's database: the list
+// of branches, add and replace with every value carried over, a failure at
+// any point leaving the database as it was, and hostile archives refused
+// without anything written to the disk.
+
+#include "core/datagen/datagen.h"
+#include "core/db/institutions.h"
+#include "core/db/transaction.h"
+#include "core/exchange/archive.h"
+#include "core/exchange/branch_merge.h"
+#include "core/exchange/exchange_error.h"
+#include "core/exchange/output_files.h"
+#include "core/form/fields.h"
+#include "exchange_fixture.h"
+#include "fixtures/table_dump.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <tuple>
+
+using namespace kmt3;
+using namespace kmt3::exchange;
+using namespace kmt3::test;
+using ::testing::HasSubstr;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kArchivePassword = "qmvtalro,sekgnuzpw586";
+
+// A branch's database with generated figures and the file it sends.
+struct BranchFile {
+    TestFolder branch{true};
+    fs::path archive;
+    explicit BranchFile(std::uint32_t seed = 7, int specialities = 2) {
+        auto db = branch.open();
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, TER, OKIN, POST, Leader_Fio, Leader_Tel, "
+                "Responsible_Position, Responsible_Fio, Responsible_Tel, Data, TYPE_OU) VALUES (9999, 0, "
+                "'Филиал в Твери', '12345678', '28000', '11', 'Тверь, ул. Советская, 1', 'Иванов И. И.', "
+                "'(4822) 11-22-33', 'Методист', 'Петрова П. П.', '(4822) 44-55-66', '2013-01-15 00:00:00', 2)");
+        datagen::GenOptions o;
+        o.seed = seed;
+        o.specialities = specialities;
+        datagen::generateData(db, o);
+        createOutputXmlForFil(db, branch.dir.path(), kArchivePassword);
+        archive = branch.dir.path() / "dbkmt3f.zip";
+    }
+};
+
+using Key = std::tuple<int, int, int, int>;  // ID_VO, ID_SECTION, ID_ROW, DIC_VAL
+using Rows = std::map<Key, std::vector<double>>;
+
+Rows rowsOf(const db::Database& db, int id) {
+    Rows rows;
+    auto st = db.prepare("SELECT ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + form::valueFieldList() +
+                         " FROM T_DATA WHERE ID = ?1 AND ID_FORM = 22");
+    st.bind(1, id);
+    while (st.step()) {
+        auto& values = rows[{st.getInt(0), st.getInt(1), st.getInt(2), st.getInt(3)}];
+        for (int c = 4; c < st.columnCount(); ++c) values.push_back(st.isNull(c) ? -1 : st.getDouble(c));
+    }
+    return rows;
+}
+
+// The institution's details as the file carries them.
+std::vector<std::string> detailsOf(const db::Database& db, int id) {
+    auto st = db.prepare("SELECT NAME, OKPO, TER, OKIN, POST, Leader_Fio, Leader_Tel, Responsible_Position, "
+                         "Responsible_Fio, Responsible_Tel, Data, TYPE_OU FROM T_INSTITUTION WHERE ID = ?1");
+    st.bind(1, id);
+    std::vector<std::string> out;
+    if (st.step())
+        for (int c = 0; c < st.columnCount(); ++c) out.push_back(st.isNull(c) ? "NULL" : st.getText(c));
+    return out;
+}
+
+// A head database: the head (1) and two branches, branch 3 with data.
+struct HeadDatabase {
+    TestFolder head;
+    db::Database db = head.open();
+    HeadDatabase() {
+        addInstitution(db, 1, 1, "Колледж");
+        addInstitution(db, 2, 1, "Филиал без данных");
+        addInstitution(db, 3, 1, "Филиал с данными");
+        addRow(db, 2, 1, 6, 1, 0, {{3, 0.0}});
+        addRow(db, 3, 1, 6, 1, 0, {{3, 4.0}, {4, 0.5}});
+        addRow(db, 3, 1, 6, 2, 0, {{5, 7.0}});
+        addRow(db, 1, 0, 1, 1, 0, {{3, 1.0}});
+    }
+};
+
+std::string failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// Everything under a folder, with the bytes of each file.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        files[e.path().lexically_relative(dir).string()] = e.is_regular_file() ? readText(e.path()) : "<dir>";
+    return files;
+}
+
+}  // namespace
+
+TEST(BranchMerge, ListsTheBranchesWithWhetherTheyHaveData) {
+    HeadDatabase h;
+    addRow(h.db, 2, 1, 7, 1, 0, {{28, 3.0}});  // GR28 counts here
+    h.db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (4, 1, 'Филиал другой формы')");
+    h.db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3) VALUES (4, 21, 1, 6, 1, 0, 9)");
+    const auto list = listBranchesInDb(h.db);
+    ASSERT_EQ(list.size(), 3u);  // not the head
+    EXPECT_EQ(std::tie(list[0].id, list[0].parentId, list[0].name, list[0].CheckData),
+              std::make_tuple(2, 1, std::string("Филиал без данных"), 1));
+    EXPECT_EQ(list[1].CheckData, 1);
+    EXPECT_EQ(list[2].CheckData, 0);  // only another form's rows
+    EXPECT_TRUE(hasData(h.db, 4));    // the question before a replace looks at any form
+    EXPECT_FALSE(hasData(h.db, 5));
+}
+
+TEST(BranchMerge, AddAndReplaceCarryOverEveryValueAndLeaveTheOthers) {
+    BranchFile f;
+    const auto branchRows = rowsOf(f.branch.open(), 9999);
+    const auto branchDetails = detailsOf(f.branch.open(), 9999);
+    ASSERT_GT(branchRows.size(), 100u);
+    const auto file = readBranchFile(f.archive, kArchivePassword);
+    ASSERT_EQ(file.MemTable_OU_FROM_XML.size(), 1u);
+
+    HeadDatabase h;
+    const auto before2 = rowsOf(h.db, 2);
+    const auto before1 = rowsOf(h.db, 1);
+    const int added = addBranchFromFile(h.db, file, 0, 1);
+    EXPECT_EQ(added, 4);  // MAX(ID) + 1
+    EXPECT_EQ(db::parentOf(h.db, added), 1);
+    EXPECT_EQ(rowsOf(h.db, added), branchRows);
+    EXPECT_EQ(detailsOf(h.db, added), branchDetails);
+
+    replaceBranchFromFile(h.db, file, 0, 3, 1);
+    EXPECT_EQ(rowsOf(h.db, 3), branchRows);  // the old rows are gone, the new ones under the same id
+    EXPECT_EQ(detailsOf(h.db, 3), branchDetails);
+    EXPECT_EQ(db::parentOf(h.db, 3), 1);
+    EXPECT_EQ(rowsOf(h.db, 2), before2);
+    EXPECT_EQ(rowsOf(h.db, 1), before1);
+    EXPECT_EQ(db::institutionCount(h.db), 4);
+
+    // The same file again is another new branch.
+    EXPECT_EQ(addBranchFromFile(h.db, file, 0, 1), 5);
+}
+
+TEST(BranchMerge, EmptyAndMissingValuesAreStoredAsZero) {
+    TempDir dir;
+    const std::string doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service/><Institutions><Institution><ID>9999</ID>"
+        "<PARENT_ID>0</PARENT_ID><NAME>Филиал</NAME></Institution></Institutions><Data><Sections "
+        "INSTITUTION_ID=\"9999\"><Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"><Column Field=\"GR3\"></Column>"
+        "<Column Field=\"GR4\">2,5</Column></Row></Section></Sections><Sections INSTITUTION_ID=\"5\"><Section ID=\"6\">"
+        "<Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"><Column Field=\"GR3\">8</Column></Row></Section></Sections></Data></Report>";
+    writeArchiveEntry(dir / "dbkmt3f.zip", "dbkmt3f.xml", doc, kArchivePassword);
+    HeadDatabase h;
+    const int id = addBranchFromFile(h.db, readBranchFile(dir / "dbkmt3f.zip", kArchivePassword), 0, 1);
+    const auto rows = rowsOf(h.db, id);
+    ASSERT_EQ(rows.size(), 1u);  // only the rows of the file's institution
+    std::vector<double> expected(form::kValueColumnCount, 0.0);
+    expected[1] = 2.5;
+    EXPECT_EQ(rows.begin()->second, expected);
+}
+
+TEST(BranchMerge, OnlyAHeadTakesABranchAndOnlyAListedBranchIsReplaced) {
+    BranchFile f;
+    const auto file = readBranchFile(f.archive, kArchivePassword);
+    HeadDatabase h;
+    const std::string before = dumpTables(h.db);
+    EXPECT_THAT(failure([&] { addBranchFromFile(h.db, file, 0, 2); }), HasSubstr("не является головным"));
+    EXPECT_THAT(failure([&] { replaceBranchFromFile(h.db, file, 0, 1, 1); }), HasSubstr("нет филиала с кодом 1"));
+    EXPECT_THAT(failure([&] { replaceBranchFromFile(h.db, file, 0, 42, 1); }), HasSubstr("нет филиала с кодом 42"));
+    EXPECT_THAT(failure([&] { addBranchFromFile(h.db, file, 1, 1); }), HasSubstr("нет учреждения номер 2"));
+    EXPECT_EQ(dumpTables(h.db), before);
+}
+
+// A statement made to fail at the institution's row or halfway through its
+// data rows: the add and the replace leave the database as it was.
+TEST(BranchMerge, AFailureAnywhereLeavesTheDatabaseAsItWas) {
+    BranchFile f;
+    const auto file = readBranchFile(f.archive, kArchivePassword);
+    struct Case {
+        const char* name;
+        const char* trigger;
+    };
+    const Case faults[] = {
+        {"the institution's row", "CREATE TEMP TRIGGER fail BEFORE INSERT ON T_INSTITUTION "
+                                  "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;"},
+        {"the 101st data row", "CREATE TEMP TRIGGER fail BEFORE INSERT ON T_DATA "
+                               "WHEN (SELECT count(*) FROM T_DATA WHERE ID = NEW.ID) >= 100 "
+                               "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;"},
+    };
+    for (const auto& fault : faults) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(fault.name) + (replace ? ", replace" : ", add"));
+            HeadDatabase h;
+            const std::string before = dumpTables(h.db);
+            h.db.execScript(fault.trigger);
+            const std::string message =
+                failure([&] { replace ? replaceBranchFromFile(h.db, file, 0, 3, 1) : (void)addBranchFromFile(h.db, file, 0, 1); });
+            EXPECT_THAT(message, HasSubstr("injected failure"));
+            EXPECT_FALSE(h.db.inTransaction());
+            EXPECT_EQ(dumpTables(h.db), before);
+        }
+    }
+}
+
+TEST(BranchMerge, AFileThatCannotBeMergedIsRefusedWithOneMessage) {
+    TempDir dir;
+    const auto write = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries,
+                           const std::string& password = kArchivePassword) {
+        const auto path = dir / name;
+        for (const auto& [entry, bytes] : entries) writeArchiveEntry(path, entry, bytes, password);
+        return path;
+    };
+    BranchFile good;
+    const std::string goodDocument = readArchiveEntry(good.archive, "dbkmt3f.xml", kArchivePassword, 1 << 26);
+
+    HeadDatabase federalSource;
+    addRow(federalSource.db, 1, 1, 6, 1, 0, {{3, 1.0}});
+    const fs::path federal = dir.path() / "federal";
+    fs::create_directory(federal);
+    const auto federalName = createOutputXml(federalSource.db, federal, 1, false, kArchivePassword);
+    const std::string truncatedBytes = readText(good.archive).substr(0, fs::file_size(good.archive) / 2);
+    writeText(dir / "truncated.zip", truncatedBytes);
+    writeText(dir / "notzip.zip", "PK but not really an archive");
+    writeText(dir / "empty.zip", "");
+
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE Report [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]><Report><Institutions>"
+        "<Institution><ID>1</ID><NAME>&d;</NAME></Institution></Institutions><Data/></Report>";
+    std::string millionRows =
+        "<?xml version=\"1.0\"?><Report><Institutions><Institution><ID>9999</ID></Institution></Institutions><Data>"
+        "<Sections INSTITUTION_ID=\"9999\"><Section ID=\"3\">";
+    for (int i = 0; i < 1000000; ++i) millionRows += "<Row ID=\"" + std::to_string(i % 100) + "\" VO=\"1\" DIC_VAL=\"0\"/>";
+    millionRows += "</Section></Sections></Data></Report>";
+    std::string nested = "<Report><Institutions><Institution><ID>1</ID><NAME>";
+    for (int i = 0; i < 5000; ++i) nested += "<a>";
+    nested += "</NAME></Institution></Institutions><Data/></Report>";
+    const std::string twice = "<Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"><Column Field=\"GR3\">1</Column></Row>";
+
+    struct Case {
+        const char* name;
+        fs::path archive;
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {"a wrong password", write("password.zip", {{"dbkmt3f.xml", goodDocument}}, "другой"), "Неверный пароль"},
+        {"a truncated archive", dir / "truncated.zip", "рхив"},
+        {"not an archive", dir / "notzip.zip", "не является архивом ZIP"},
+        {"an empty file", dir / "empty.zip", "рхив"},
+        {"an entry that is no document", write("other.zip", {{"readme.txt", "x"}}), "не является документом XML"},
+        {"the file for the federal body", federal / (federalName + ".zip"), "Центрстат"},
+        {"an entry named like the database", write("db.zip", {{"DBKMT3.mdb", "SQLite format 3"}}), "не является документом XML"},
+        {"entries that climb out of the folder",
+         write("climb.zip", {{"../../DBKMT3.mdb", "<Report/>"}, {"../kmt3.ini", "[database]"}, {"/tmp/x.xml", "x"}}),
+         "нет элемента Institutions"},
+        {"an XML bomb", write("bomb.zip", {{"dbkmt3f.xml", laughs}}), "DOCTYPE"},
+        {"elements nested too deep", write("nested.zip", {{"dbkmt3f.xml", nested}}), "не является документом XML"},
+        {"a million rows", write("million.zip", {{"dbkmt3f.xml", millionRows}}), "превышает допустимый предел 8 МБ"},
+        {"a zip bomb", write("zipbomb.zip", {{"dbkmt3f.xml", std::string(40 * 1024 * 1024, ' ')}}),
+         "превышает допустимый предел"},
+        {"a value that is no number",
+         write("numbers.zip", {{"dbkmt3f.xml", "<Report><Institutions><Institution><ID>1</ID></Institution></Institutions>"
+                                               "<Data><Sections INSTITUTION_ID=\"1\"><Section ID=\"6\"><Row ID=\"1\" "
+                                               "VO=\"1\" DIC_VAL=\"0\"><Column Field=\"GR3\">1.5</Column></Row></Section>"
+                                               "</Sections></Data></Report>"}}),
+         "«1.5»"},
+        {"no institution", write("noinst.zip", {{"dbkmt3f.xml", "<Report><Institutions/><Data/></Report>"}}),
+         "нет ни одного учреждения"},
+        {"a row twice",
+         write("twice.zip", {{"dbkmt3f.xml", "<Report><Institutions><Institution><ID>1</ID></Institution></Institutions>"
+                                             "<Data><Sections INSTITUTION_ID=\"1\"><Section ID=\"6\">" + twice + twice +
+                                                 "</Section></Sections></Data></Report>"}}),
+         "записана дважды"},
+    };
+    // The program folder of a head database, which none of this may touch.
+    HeadDatabase h;
+    writeText(h.head.folder.settingsFile(), "[database]\n");
+    const auto programFolder = snapshot(h.head.dir.path());
+    const auto tests = snapshot(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = failure([&] { readBranchFile(c.archive, kArchivePassword); });
+        EXPECT_NE(message, "no error");
+        EXPECT_THAT(message, HasSubstr(c.fragment));
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;  // one message, one line
+    }
+    EXPECT_EQ(snapshot(h.head.dir.path()), programFolder);
+    EXPECT_EQ(snapshot(dir.path()), tests);
+    EXPECT_FALSE(fs::exists(fs::path("/tmp/x.xml")));
+}
