@@ -147,7 +147,9 @@ TEST(Startup, BadDatabaseEndsWithTheConnectionMessage) {
     wrong.databasePassword = "not-the-password";
     db::Database db;
     const auto out = db::runStartup(f.folder, wrong, db);
-    EXPECT_EQ(out.errorMessage, "Ошибка подключения к БД - file is encrypted or is not a database");
+    EXPECT_EQ(out.errorMessage, "Ошибка подключения к БД - Файл «" + f.folder.database().string() +
+                                    "» не является базой данных программы или зашифрован другим паролем "
+                                    "(file is encrypted or is not a database)");
 }
 
 TEST(InstitutionImport, SkipsOkoguAndEmptyElementsMatchesNamesInAnyCaseKeepsOrder) {

@@ -1,6 +1,7 @@
 #include "core/db/statement.h"
 
 #include "core/db/db_error.h"
+#include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
 
 #include <strings.h>
@@ -14,10 +15,10 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
-        std::string message = sqlite3_errmsg(db_);
+        DbError error = engineError(db_, rc);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw DbError(message, rc);
+        throw error;
     }
     if (stmt_ == nullptr) throw DbError("Пустой текст запроса");
 }
@@ -39,7 +40,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 void Statement::check(int rc) const {
-    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_), rc);
+    if (rc != SQLITE_OK) throw engineError(db_, rc);
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
@@ -70,10 +71,9 @@ bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    // The statement must be reset before its error is readable in full.
-    std::string message = sqlite3_errmsg(db_);
+    DbError error = engineError(db_, rc);
     sqlite3_reset(stmt_);
-    throw DbError(message, rc);
+    throw error;
 }
 
 void Statement::exec() {
