@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -224,6 +225,22 @@ void MainWindow::goToViolation(const checks::ProtocolRecord& record) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+PgDown / Ctrl+PgUp change the section page and Ctrl+Tab the inner
+    // page from anywhere in the window, a grid included.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
+        if (ctrl && widget != nullptr && widget->window() == this && QApplication::activeModalWidget() == nullptr) {
+            switch (key->key()) {
+            case Qt::Key_PageDown: pages_->stepPage(+1); return true;
+            case Qt::Key_PageUp: pages_->stepPage(-1); return true;
+            case Qt::Key_Tab: pages_->stepInnerPage(+1); return true;
+            case Qt::Key_Backtab: pages_->stepInnerPage(-1); return true;
+            default: break;
+            }
+        }
+    }
     // Every turn of the wheel over the window also scrolls the protocol.
     // An event passed on to the parents is counted once.
     if (event->type() == QEvent::Wheel && protocol_->isVisible()) {

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace kmt3::app {
 
@@ -15,7 +16,7 @@ ReportPreview::ReportPreview(QWidget* parent)
     printer_->setPageSize(QPageSize(QPageSize::A4));
     view_ = new QPrintPreviewWidget(printer_.get(), this);
     view_->setViewMode(QPrintPreviewWidget::SinglePageView);
-    view_->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    if (auto* graphics = view_->findChild<QGraphicsView*>()) graphics->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -32,7 +33,57 @@ void ReportPreview::setReport(reports::RenderedReport report) {
     view_->setViewMode(QPrintPreviewWidget::AllPagesView);
     view_->setViewMode(QPrintPreviewWidget::SinglePageView);
     view_->updatePreview();
-    view_->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    // A new report keeps the zoom the user chose and opens at its top.
+    applyZoom();
+    if (auto* graphics = view_->findChild<QGraphicsView*>()) {
+        graphics->verticalScrollBar()->setValue(graphics->verticalScrollBar()->minimum());
+        graphics->horizontalScrollBar()->setValue(graphics->horizontalScrollBar()->minimum());
+    }
+}
+
+void ReportPreview::applyZoom() {
+    if (fitWidth_) {
+        view_->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    } else {
+        view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        view_->setZoomFactor(zoom_);
+    }
+    emit zoomChanged();
+}
+
+void ReportPreview::fitWidth() {
+    fitWidth_ = true;
+    applyZoom();
+}
+
+void ReportPreview::actualSize() {
+    fitWidth_ = false;
+    zoom_ = 1.0;
+    applyZoom();
+}
+
+void ReportPreview::zoomIn() {
+    fitWidth_ = false;
+    zoom_ = std::min(4.0, view_->zoomFactor() * 1.25);
+    applyZoom();
+}
+
+void ReportPreview::zoomOut() {
+    fitWidth_ = false;
+    zoom_ = std::max(0.25, view_->zoomFactor() / 1.25);
+    applyZoom();
+}
+
+qreal ReportPreview::zoomFactor() const { return view_->zoomFactor(); }
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta > 0) zoomIn();
+        if (delta < 0) zoomOut();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportPreview::clear() { setReport(reports::RenderedReport{}); }

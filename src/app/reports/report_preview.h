@@ -11,8 +11,8 @@ class QPrintPreviewWidget;
 
 namespace kmt3::app {
 
-// A rendered report shown page under page, fitted to the width, with no
-// outline and no thumbnails.
+// A rendered report shown page under page, with no outline and no
+// thumbnails, at its actual size unless the user zooms.
 class ReportPreview : public QWidget {
     Q_OBJECT
 public:
@@ -28,13 +28,34 @@ public:
 
     // Scrolls the pages by a mouse wheel's delta.
     void scrollBy(int wheelDelta);
+
+    // Zoom: the page's width fitted to the view, its actual size, or a step
+    // in or out (also Ctrl and the mouse wheel over the pages).
+    void fitWidth();
+    void actualSize();
+    void zoomIn();
+    void zoomOut();
+    // The zoom factor in use (1 = actual size).
+    qreal zoomFactor() const;
+
     // The printer dialog, then printing. False when cancelled or failed.
     bool printWithDialog();
 
+signals:
+    void zoomChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void applyZoom();
+
     reports::RenderedReport report_;
     std::unique_ptr<QPrinter> printer_;
     QPrintPreviewWidget* view_;
+    // The zoom the user chose: the page's width fitted, or a factor.
+    bool fitWidth_ = false;
+    qreal zoom_ = 1.0;
 };
 
 }  // namespace kmt3::app

@@ -3,6 +3,7 @@
 #include "core/db/db_error.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace kmt3::entry {
 
@@ -59,7 +60,7 @@ std::optional<DataRow> loadRow(const db::Database& db, const RowKey& key) {
 
 bool writeValue(db::Database& db, const RowKey& key, int column, double value) {
     if (column < form::kFirstValueColumn || column > form::kLastValueColumn)
-        throw db::DbError("Нет графы " + std::to_string(column));
+        throw std::invalid_argument("no value column " + std::to_string(column));
     if (!std::isfinite(value))
         throw db::DbError("Значение графы " + std::to_string(column) + " не является числом и не записано");
     // The column name comes from our own numbering, never from outside text.
