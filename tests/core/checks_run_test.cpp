@@ -4,6 +4,7 @@
 #include "core/checks/check_messages.h"
 #include "core/checks/check_run.h"
 #include "core/db/db_error.h"
+#include "core/db/institutions.h"
 #include "core/db/stored_query.h"
 #include "fixtures/test_support.h"
 
@@ -393,4 +394,26 @@ TEST(CheckRunForInstitution, EmptyingALargeProtocolGivesItsPagesBackRunByRun) {
     EXPECT_LE(free(), 4096);
     // Pages freed elsewhere are still wiped as the engine's setting says.
     EXPECT_EQ(db.scalarInt("PRAGMA secure_delete", -1), 1);
+}
+
+TEST(OutputGates, AnIdentifierPast32BitsStopsTheGateInsteadOfBeingCutShort) {
+    TestFolder f;
+    auto db = f.open();
+    // A file edited by hand: cut to 32 bits the id would read as 1.
+    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (4294967297, 4294967297, 'x')");
+    db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3, GR4, GR5) "
+            "VALUES (4294967297, 22, 0, 2, 1, 0, 5, 2, 2)");
+    const std::string said =
+        "Значение 4294967297 поля ID в базе данных вне допустимого диапазона целых чисел (от -2147483648 до "
+        "2147483647)";
+    for (const bool federal : {true, false}) {
+        try {
+            federal ? checkOutputXml(db, 1) : checkOutputXmlForFil(db);
+            FAIL() << "the gate let it pass";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(std::string(e.what()), said);
+        }
+    }
+    EXPECT_THROW(db::listInstitutions(db), db::DbError);
+    EXPECT_TRUE(errorTable(db).empty());
 }

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <limits>
 #include <utility>
 
 namespace kmt3::db {
@@ -106,6 +107,14 @@ int Statement::columnIndex(std::string_view name) const {
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 std::int64_t Statement::getInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+int Statement::getInt(int column) const {
+    const std::int64_t value = getInt64(column);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw DbError("Значение " + std::to_string(value) + " поля " + columnName(column) +
+                      " в базе данных вне допустимого диапазона целых чисел (от -2147483648 до 2147483647)");
+    return static_cast<int>(value);
+}
 
 double Statement::getDouble(int column) const { return sqlite3_column_double(stmt_, column); }
 
