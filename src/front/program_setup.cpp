@@ -1,5 +1,6 @@
 #include "front/program_setup.h"
 
+#include "core/exchange/proxy.h"
 #include "core/platform/paths.h"
 
 #include <QFileInfo>
@@ -17,6 +18,20 @@ std::string value(const QSettings& ini, const char* key, const char* envName, co
     return fallback;
 }
 
+int seconds(const QSettings& ini, const char* key, const char* envName, int fallback) {
+    bool ok = false;
+    const int n = QString::fromStdString(value(ini, key, envName, {})).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : fallback;
+}
+
+// The platform's proxy: http_proxy, else HTTP_PROXY ("http://host:port/").
+std::string environmentProxy() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY"})
+        if (const QString v = qEnvironmentVariable(name); !v.isEmpty())
+            return exchange::proxyListFromEnvironment(v.toStdString());
+    return {};
+}
+
 }  // namespace
 
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir) {
@@ -32,6 +47,11 @@ Settings loadSettings(const ProgramFolder& folder) {
     Settings s;
     s.databasePassword = value(ini, "database/password", "KMT3_DB_PASSWORD", defaults.databasePassword);
     s.archivePassword = value(ini, "archive/password", "KMT3_ARCHIVE_PASSWORD", defaults.archivePassword);
+    s.serverUrl = value(ini, "server/url", "KMT3_SERVER_URL", defaults.serverUrl);
+    s.serverConnectTimeoutSeconds =
+        seconds(ini, "server/connect_timeout", "KMT3_SERVER_CONNECT_TIMEOUT", defaults.serverConnectTimeoutSeconds);
+    s.serverTimeoutSeconds = seconds(ini, "server/timeout", "KMT3_SERVER_TIMEOUT", defaults.serverTimeoutSeconds);
+    s.proxy = value(ini, "proxy/server", "KMT3_PROXY", environmentProxy());
     return s;
 }
 

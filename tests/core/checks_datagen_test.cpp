@@ -95,6 +95,25 @@ TEST(ConsistentFigures, AreRealistic) {
     EXPECT_EQ(checksums(), beforeSum);
 }
 
+// Counts of people: whole numbers from 0 up, in every value column of every
+// row, those the form does not show included (a value left uninitialised
+// shows up as a fraction here).
+TEST(ConsistentFigures, AreWholeCountsInEveryColumn) {
+    TestFolder f;
+    auto db = f.open();
+    datagen::GenOptions o;
+    o.branches = 1;
+    o.specialities = 2;
+    o.consistent = true;
+    datagen::generateData(db, o);
+    std::string where;
+    for (int c = 3; c <= 28; ++c) {
+        const std::string gr = "GR" + std::to_string(c);
+        where += (where.empty() ? "" : " OR ") + gr + " IS NULL OR " + gr + " < 0 OR " + gr + " <> round(" + gr + ")";
+    }
+    EXPECT_EQ(count(db, where), 0);
+}
+
 TEST(RandomFigures, BreakTheControlRatios) {
     TestFolder f;
     auto db = f.open();
