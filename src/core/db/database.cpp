@@ -69,8 +69,8 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     if (create && fs::exists(file, ec))
         throw DbError("Файл базы данных уже существует: " + toUtf8(file));
     const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    // The engine would open a read-only file for reading only, and fail on the
-    // first write; the journal needs the folder.
+    // The engine would open a read-only file for reading only and fail on the
+    // first write; the write-ahead log and the lock file live in the folder.
     if (!create && !writable(file)) throw DbError(readOnlyFileMessage(file), SQLITE_READONLY);
     if (!writable(folder)) throw DbError(readOnlyFolderMessage(folder), SQLITE_CANTOPEN);
 
