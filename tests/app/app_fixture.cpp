@@ -49,8 +49,8 @@ AppFixture::AppFixture(int branches, bool branchDatabase) : folder(branchDatabas
 
 AppFixture::~AppFixture() { app::setDialogs(nullptr); }
 
-std::unique_ptr<app::MainWindow> AppFixture::openWindow() {
-    auto w = std::make_unique<app::MainWindow>(folder.folder, Settings{}, db::Database{});
+std::unique_ptr<app::MainWindow> AppFixture::openWindow(const Settings& settings) {
+    auto w = std::make_unique<app::MainWindow>(folder.folder, settings, db::Database{});
     w->resize(1400, 900);
     w->show();
     QApplication::processEvents();

@@ -18,7 +18,7 @@ struct AppFixture {
     explicit AppFixture(int branches = 2, bool branchDatabase = false);
     ~AppFixture();
     // A main window on the folder, shown (so that it has built its pages).
-    std::unique_ptr<app::MainWindow> openWindow();
+    std::unique_ptr<app::MainWindow> openWindow(const Settings& settings = {});
 };
 
 // Shows a section's page as a user picks it: the page, the form of study, the

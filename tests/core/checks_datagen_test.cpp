@@ -72,6 +72,8 @@ TEST(ConsistentFigures, AreRealistic) {
                 << section << " " << vo;
     EXPECT_GT(count(db, "DIC_VAL <> 0 AND ID_SECTION = 12 AND ID_VO = 1"), 0);
     EXPECT_EQ(count(db, "DIC_VAL <> 0 AND ID_SECTION = 12 AND ID_VO <> 1"), 0);
+    // Section 1.1 says yes or no.
+    EXPECT_EQ(count(db, "ID_SECTION = 1 AND GR3 NOT IN (0, 1)"), 0);
 
     // Total rows as the totals recomputation builds them: recomputing changes
     // no figure (it may drop a total row of zeros of 2.8 or 2.9 that has no

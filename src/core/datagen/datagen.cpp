@@ -103,8 +103,9 @@ void writeConsistent(db::Database& db, const form::FormDescription& description,
                 for (const auto& r : description.rows(section.id)) {
                     if (written.count({vo, section.id, r.rowNum})) continue;
                     Values v{};
-                    if (section.id == 1)
-                        for (const int c : cols) at(v, c) = std::uniform_int_distribution<int>(0, 5)(rng);
+                    // Section 1.1 says yes (1) or no (0).
+                    if (section.id == form::kSection1_1)
+                        for (const int c : cols) at(v, c) = std::uniform_int_distribution<int>(0, 1)(rng);
                     writer.write(id, vo, section.id, r.rowNum, 0, v);
                 }
         }
@@ -186,7 +187,8 @@ GenSummary generateData(db::Database& db, const GenOptions& options) {
                 for (const auto& r : description.rows(section.id)) {
                     Values v{};
                     for (const int c : cols)
-                        if (!isLocked(r.rowNum, c, false)) at(v, c) = section.id == 1 ? count(0, 1) : count(0, 150);
+                        if (!isLocked(r.rowNum, c, false))
+                            at(v, c) = section.id == form::kSection1_1 ? count(0, 1) : count(0, 150);
                     totals[r.rowNum] = v;
                 }
                 bool speciality = false;
