@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <csignal>
+
 namespace kmt3::front {
 
 namespace {
@@ -51,6 +53,12 @@ Settings loadSettings(const ProgramFolder& folder) {
     s.serverTimeoutSeconds = seconds(ini, "server/timeout", "KMT3_SERVER_TIMEOUT", defaults.serverTimeoutSeconds);
     s.proxy = value(ini, "proxy/server", "KMT3_PROXY", environmentProxy());
     return s;
+}
+
+void ignoreFileSizeSignal() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 }  // namespace kmt3::front

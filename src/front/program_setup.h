@@ -21,4 +21,8 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
 //   [proxy]    server     KMT3_PROXY, else http_proxy or HTTP_PROXY
 Settings loadSettings(const ProgramFolder& folder);
 
+// A write past the file-size limit of the process fails like a write to a
+// full disk, and is reported so, instead of killing the process (SIGXFSZ).
+void ignoreFileSizeSignal();
+
 }  // namespace kmt3::front
