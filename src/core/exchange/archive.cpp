@@ -70,7 +70,8 @@ void writeEntry(const fs::path& archive, const std::string& entryName, std::stri
     }
     const auto entry = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(zip.get(), entry, method, 0) != 0) fail(entryName);
-    if (zip_file_set_encryption(zip.get(), entry, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0) fail(entryName);
+    if (!password.empty() && zip_file_set_encryption(zip.get(), entry, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
+        fail(entryName);
     if (beforeClose) beforeClose();
     if (zip_close(zip.get()) != 0) fail("запись на диск");
     zip.release();

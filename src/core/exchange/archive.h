@@ -12,7 +12,8 @@ namespace kmt3::exchange {
 
 // Writes `data` as the entry `entryName` (a bare name, no folder) of the
 // archive, encrypted with the traditional PKWARE method under the password
-// and compressed with deflate or stored, whichever is smaller. An existing
+// (none when it is empty) and compressed with deflate or stored, whichever
+// is smaller. An existing
 // archive keeps its other entries; an entry of the same name is replaced.
 // The archive is written to a temporary file beside it and renamed over the
 // old one only when complete: a failure leaves the old archive as it was.

@@ -1,0 +1,36 @@
+#include "core/exchange/backup.h"
+
+#include "core/db/database_copy.h"
+#include "core/exchange/archive.h"
+#include "core/exchange/exchange_error.h"
+#include "core/platform/paths.h"
+#include "core/platform/private_folder.h"
+
+#include <stdexcept>
+
+namespace kmt3::exchange {
+
+namespace fs = std::filesystem;
+
+std::string backupWrittenMessage(const fs::path& folder) {
+    return "Копия БД 1-Реестр сформирована.\r\nПроверьте наличие файла dbkmt3.zip в папке\r\n" + toUtf8(folder);
+}
+
+fs::path makeBackup(const db::Database& db, const fs::path& folder, const std::string& databasePassword) {
+    // The copy is made beside the database, whose folder has room for it,
+    // and leaves with its folder whatever happens.
+    const PrivateFolder temporary = [&] {
+        try {
+            return PrivateFolder(db.path(), ".backup-");
+        } catch (const std::runtime_error& e) {
+            throw ExchangeError(e.what());
+        }
+    }();
+    const fs::path copy = temporary.path() / kBackupEntryName;
+    db::copyDatabase(db, copy, databasePassword);
+    const fs::path archive = folder / kBackupArchiveName;
+    writeArchiveFileEntry(archive, kBackupEntryName, copy);
+    return archive;
+}
+
+}  // namespace kmt3::exchange

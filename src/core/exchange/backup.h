@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/db/database.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace kmt3::exchange {
+
+// The backup archive of the database and its one entry.
+inline constexpr const char* kBackupArchiveName = "dbkmt3.zip";
+inline constexpr const char* kBackupEntryName = "dbkmt3.mdb";
+// The largest database a backup archive may give back.
+inline constexpr std::uintmax_t kMaxRestoredBytes = std::uintmax_t{2} * 1024 * 1024 * 1024;
+
+// "Копия БД 1-Реестр сформирована." with the folder (caption "Сообщение",
+// information).
+std::string backupWrittenMessage(const std::filesystem::path& folder);
+inline constexpr const char* kRestoredMessage = "Резервная копия БД восстановлена";
+inline constexpr const char* kNoBackupChosenMessage = "Файл dbkmt3.zip не выбран.";
+inline constexpr const char* kRestoreInUseMessage =
+    "Невозможно восстановить резервную копию БД.\n\rНаличие активных подключений к БД.";
+
+// `MakeBackup`: a consistent copy of the open database, made by the
+// engine's own backup from the connection (the last commit included),
+// written to a private temporary file and packed as the entry "dbkmt3.mdb"
+// of "dbkmt3.zip" in `folder`: no password, deflated; an existing archive
+// keeps its other entries and is replaced only once complete. Returns the
+// archive's path. Throws (DbError, ExchangeError); the folder then holds
+// what it held.
+std::filesystem::path makeBackup(const db::Database& db, const std::filesystem::path& folder,
+                                 const std::string& databasePassword);
+
+enum class RestoreOutcome {
+    Restored,
+    InUse,  // another connection holds the database: nothing was touched
+};
+
+// Puts the database `database` back from the entry "dbkmt3.mdb" (any case)
+// of a backup archive. Every connection of this process to it must be
+// closed first; while another one holds the lock file nothing is done
+// (InUse), and nobody opens the database until this returns. The entry is
+// extracted into a private temporary file beside the database and checked
+// before it takes the database's place: it opens with the database
+// password, has the form's tables and passes the engine's integrity check;
+// otherwise ExchangeError says why and the database stays as it was. The
+// replacement is a rename, so the database is the old file or the new one
+// whenever the program stops; the old one is kept once as
+// "<database>.bak" (with every commit of its write-ahead log folded in).
+RestoreOutcome restoreBackup(const std::filesystem::path& database, const std::filesystem::path& archive,
+                             const std::string& databasePassword);
+
+// Checks a database file as the restore does before it takes it: it opens
+// with the password (and is of this program's schema version), has the
+// form's tables and passes the engine's integrity check. Throws
+// ExchangeError saying what is wrong, naming the file as `shownAs`.
+void checkRestorable(const std::filesystem::path& file, const std::string& databasePassword,
+                     const std::string& shownAs);
+
+}  // namespace kmt3::exchange
