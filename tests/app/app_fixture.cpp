@@ -4,7 +4,12 @@
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QTabWidget>
 
@@ -70,6 +75,29 @@ int columnOf(const app::DataRowsModel& model, int gr) {
         if (model.columns()[i].kind == app::GridColumn::Kind::Value && model.columns()[i].valueColumn == gr)
             return static_cast<int>(i);
     return -1;
+}
+
+void clickCommand(QToolBar* bar, const QString& id) {
+    auto* action = bar->findChild<QAction*>(id);
+    if (action == nullptr) action = bar->window()->findChild<QAction*>(id);
+    QVERIFY2(action != nullptr, qPrintable(id));
+    if (QWidget* button = bar->widgetForAction(action)) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+    }
+    for (auto* button : bar->findChildren<QToolButton*>()) {
+        if (button->menu() == nullptr || !button->menu()->actions().contains(action)) continue;
+        whenShown<QMenu>([action](QMenu* menu) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+    }
+    QFAIL(qPrintable(QStringLiteral("no button for ") + id));
+}
+
+void clickCommand(app::MainWindow& w, const QString& id) {
+    clickCommand(w.findChild<QToolBar*>(QStringLiteral("CommandBar")), id);
 }
 
 void whenShown(const char* className, std::function<void(QWidget*)> act, int timeoutMs) {

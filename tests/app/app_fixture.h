@@ -27,6 +27,7 @@ void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1);
 
 }  // namespace kmt3::test
 
+class QToolBar;
 class QWidget;
 
 namespace kmt3::app {
@@ -37,6 +38,12 @@ namespace kmt3::test {
 
 // The grid column of a model that shows GRn; -1 when none.
 int columnOf(const app::DataRowsModel& model, int gr);
+
+// Clicks a command of a command bar as the user does: its button on the
+// bar, or the button of the menu it sits in and then the command in the
+// menu that drops down.
+void clickCommand(QToolBar* bar, const QString& id);
+void clickCommand(app::MainWindow& w, const QString& id);
 
 // Runs `act` on the first visible top-level widget of type W that shows up
 // (a modal dialog, a message box, a popup menu) from inside the event loop

@@ -3,6 +3,7 @@
 #include "app/checks/protocol_controller.h"
 #include "app/exchange/folder_window.h"
 #include "app/ui/user_dialogs.h"
+#include "core/exchange/backup.h"
 #include "core/exchange/output_files.h"
 #include "core/exchange/send_copy.h"
 #include "core/platform/paths.h"
@@ -73,10 +74,8 @@ void OutputCommands::OperationINOUT(Operation operation) {
         return;
     case Operation::Backup:
         if (!backup_ || !chooseFolderAndWrite(ctx_.folder.copyFolder(), backup_, folder)) return;
-        dialogs().message(ctx_.window,
-                          QStringLiteral("Копия БД 1-Реестр сформирована.\r\nПроверьте наличие файла dbkmt3.zip в "
-                                         "папке\r\n") + qs(toUtf8(folder)),
-                          QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
+        dialogs().message(ctx_.window, qs(exchange::backupWrittenMessage(folder)), QStringLiteral("Сообщение"),
+                          UserDialogs::Icon::Information);
         break;
     }
     dialogs().openUrl(QUrl::fromLocalFile(qs(toUtf8(folder))));

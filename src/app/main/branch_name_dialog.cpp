@@ -1,12 +1,13 @@
 #include "app/main/branch_name_dialog.h"
 
+#include "app/ui/one_line_memo.h"
 #include "app/ui/user_dialogs.h"
 #include "core/db/db_error.h"
 #include "core/db/startup.h"
+#include "core/details/institution_details.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,32 +16,10 @@
 
 namespace kmt3::app {
 
-namespace {
+BranchNameDialog::BranchNameDialog(db::Database& db, QWidget* parent)
+    : BranchNameDialog([&db](const std::string& name) { return db::saveBranchOwnRecord(db, name); }, parent) {}
 
-// The name stays on one line: Enter adds nothing.
-class OneLineMemo : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->accept();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-    void insertFromMimeData(const QMimeData* source) override {
-        QPlainTextEdit::insertFromMimeData(source);
-        // Pasted line breaks would give a name of several lines.
-        QString text = toPlainText();
-        if (text.contains(QLatin1Char('\n'))) setPlainText(text.replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    }
-};
-
-}  // namespace
-
-BranchNameDialog::BranchNameDialog(db::Database& db, QWidget* parent) : QDialog(parent), db_(db) {
+BranchNameDialog::BranchNameDialog(Save save, QWidget* parent) : QDialog(parent), save_(std::move(save)) {
     const QString title = QStringLiteral("Введите наименование филиала");
     setWindowTitle(title);
     auto* heading = new QLabel(title, this);
@@ -48,7 +27,9 @@ BranchNameDialog::BranchNameDialog(db::Database& db, QWidget* parent) : QDialog(
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    nameEdit_ = new OneLineMemo(this);
+    auto* memo = new OneLineMemo(this);
+    memo->setMaxLength(static_cast<int>(details::info(details::Field::Name).maxLength));
+    nameEdit_ = memo;
     nameEdit_->setObjectName(QStringLiteral("BranchName"));
     nameEdit_->setTabChangesFocus(true);
     auto* btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -72,7 +53,7 @@ BranchNameDialog::BranchNameDialog(db::Database& db, QWidget* parent) : QDialog(
 
 void BranchNameDialog::btnSaveClick() {
     bool saved = false;
-    if (!guarded(this, [&] { saved = db::saveBranchOwnRecord(db_, nameEdit_->toPlainText().toStdString()); })) return;
+    if (!guarded(this, [&] { saved = save_(nameEdit_->toPlainText().toStdString()); })) return;
     if (!saved) {
         showError(this, QString::fromUtf8(db::kBranchNameEmptyMessage));
         return;

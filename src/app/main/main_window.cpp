@@ -3,6 +3,9 @@
 #include "app/checks/protocol_controller.h"
 #include "app/checks/protocol_panel.h"
 #include "app/entry/section_pages.h"
+#include "app/details/details_window.h"
+#include "app/exchange/backup_commands.h"
+#include "app/exchange/merge_window.h"
 #include "app/exchange/output_commands.h"
 #include "app/main/command_bar.h"
 #include "app/main/institution_selector.h"
@@ -67,6 +70,14 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     QObject::connect(checks_, &ProtocolController::violationActivated, this, &MainWindow::goToViolation);
     outputs_ = new OutputCommands(
         OutputCommands::Context{db_, folder_, settings_, *checks_, [this] { return currentParent(); }, this}, this);
+    backups_ = new BackupCommands(BackupCommands::Context{db_, folder_, settings_, this,
+                                                          [this] {
+                                                              pages_->flushPendingTotals();
+                                                              db_.close();
+                                                          },
+                                                          [this] { dbActivate(); }},
+                                  this);
+    outputs_->setBackupWriter([this](const std::filesystem::path& p) { backups_->makeBackup(p); });
     splitter_->addWidget(pages_);
     splitter_->addWidget(protocol_);
     splitter_->setStretchFactor(0, 1);
@@ -111,7 +122,8 @@ void MainWindow::buildCommandBar() {
         {QStringLiteral("HelpMenu"), QStringLiteral("Справка"), QStyle::SP_DialogHelpButton, Shown::Always},
     };
     const std::vector<Command> commands = {
-        {QStringLiteral("Details"), QStringLiteral("Реквизиты"), {}, QStyle::SP_FileDialogDetailedView, Shown::Always, {}},
+        {QStringLiteral("Details"), QStringLiteral("Реквизиты"), {}, QStyle::SP_FileDialogDetailedView, Shown::Always,
+         [this] { openDetails(); }},
         {QStringLiteral("MakeXML"), QStringLiteral("Сформировать выходной файл"), QStringLiteral("OutputMenu"),
          QStyle::SP_CustomBase, Shown::HeadOnly, [this] { outputs_->OperationINOUT(Operation::FederalFile); }},
         {QStringLiteral("MakeXMLAndSend"), QStringLiteral("Сформировать копию выходного файла и отправить на сервер"),
@@ -121,11 +133,11 @@ void MainWindow::buildCommandBar() {
          QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::BranchOnly,
          [this] { outputs_->OperationINOUT(Operation::HeadFile); }},
         {QStringLiteral("LoadDataFil"), QStringLiteral("Загрузить данные филиала"), QStringLiteral("ServiceMenu"),
-         QStyle::SP_CustomBase, Shown::HeadOnly, {}},
+         QStyle::SP_CustomBase, Shown::HeadOnly, [this] { openMerge(); }},
         {QStringLiteral("MakeBackup"), QStringLiteral("Создать резервную копию БД"), QStringLiteral("ServiceMenu"),
-         QStyle::SP_CustomBase, Shown::Always, {}},
+         QStyle::SP_CustomBase, Shown::Always, [this] { outputs_->OperationINOUT(Operation::Backup); }},
         {QStringLiteral("LoadFromBackup"), QStringLiteral("Восстановить резервную копию БД"),
-         QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::Always, {}},
+         QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { backups_->loadFromBackup(); }},
         {QStringLiteral("Report"), QStringLiteral("Отчет"), QStringLiteral("PrintMenu"), QStyle::SP_CustomBase,
          Shown::Always, {}},
         {QStringLiteral("Control"), QStringLiteral("Протокол контроля"), QStringLiteral("ControlMenu"),
@@ -205,6 +217,27 @@ bool MainWindow::connect(bool reopen) {
 }
 
 void MainWindow::showMessage(const QString& text) { showError(this, text); }
+
+void MainWindow::openDetails() {
+    {
+        DetailsWindow window(DetailsWindow::Context{db_, folder_,
+                                                    [this] {
+                                                        if (const auto* inst = selector_->current())
+                                                            rememberInstitution(inst->id);
+                                                    }},
+                             this);
+        window.exec();
+    }
+    dbActivate();
+}
+
+void MainWindow::openMerge() {
+    {
+        MergeWindow window(MergeWindow::Context{db_, folder_, settings_, [this] { return currentParent(); }}, this);
+        window.exec();
+    }
+    dbActivate();
+}
 
 SectionPage* MainWindow::page(int sectionId) const { return pages_->page(sectionId); }
 

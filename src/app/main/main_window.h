@@ -17,6 +17,7 @@ class QSplitter;
 
 namespace kmt3::app {
 
+class BackupCommands;
 class CommandBar;
 class InstitutionSelector;
 class OutputCommands;
@@ -80,6 +81,10 @@ private:
     bool connect(bool reopen);
     void buildCommandBar();
     void showMessage(const QString& text);
+    // The windows that change the database; the main window reconnects and
+    // shows the page again when they close.
+    void openDetails();
+    void openMerge();
 
     ProgramFolder folder_;
     Settings settings_;
@@ -99,6 +104,7 @@ private:
     ProtocolPanel* protocol_ = nullptr;
     ProtocolController* checks_ = nullptr;
     OutputCommands* outputs_ = nullptr;
+    BackupCommands* backups_ = nullptr;
 };
 
 }  // namespace kmt3::app

@@ -1,0 +1,349 @@
+#include "app/details/details_window.h"
+
+#include "app/main/branch_name_dialog.h"
+#include "app/main/institution_selector.h"
+#include "app/ui/one_line_memo.h"
+#include "app/ui/user_dialogs.h"
+#include "core/db/institutions.h"
+#include "core/db/startup.h"
+#include "core/details/branches.h"
+#include "core/details/details_error.h"
+#include "core/details/reference_lists.h"
+#include "core/platform/last_institution.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace kmt3::app {
+
+namespace {
+
+using details::Field;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The key filter of the OKPO and the telephones: a text with a character
+// the field does not take is not let in, typed or pasted.
+class KeyFilterValidator : public QValidator {
+public:
+    KeyFilterValidator(Field field, QObject* parent) : QValidator(parent), field_(field) {}
+    State validate(QString& input, int&) const override {
+        for (const char32_t c : input.toUcs4())
+            if (!details::keyAllowed(field_, c)) return Invalid;
+        return Acceptable;
+    }
+
+private:
+    Field field_;
+};
+
+// A date editor shows its lowest date as empty: the stored date is NULL.
+const QDate kNoDate(1900, 1, 1);
+
+QLabel* captionOf(Field field, QWidget* parent) {
+    return new QLabel(QString::fromUtf8(details::info(field).caption.data(),
+                                        static_cast<qsizetype>(details::info(field).caption.size())),
+                      parent);
+}
+
+}  // namespace
+
+DetailsWindow::DetailsWindow(Context context, QWidget* parent) : QDialog(parent), ctx_(std::move(context)) {
+    setObjectName(QStringLiteral("DetailsWindow"));
+    setWindowTitle(QStringLiteral("Реквизиты"));
+
+    bar_ = new QToolBar(this);
+    bar_->setObjectName(QStringLiteral("DetailsCommandBar"));
+    bar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar_->setIconSize(QSize(32, 32));
+    addFil_ = bar_->addAction(style()->standardIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("Добавить филиал"));
+    addFil_->setObjectName(QStringLiteral("AddFIL"));
+    deleteFil_ = bar_->addAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Удалить филиал"));
+    deleteFil_->setObjectName(QStringLiteral("DeleteFIL"));
+    bar_->addSeparator();
+    QAction* close = bar_->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Выйти"));
+    close->setObjectName(QStringLiteral("Close"));
+    // The two branch commands are shown by the database's type.
+    addFil_->setVisible(false);
+    deleteFil_->setVisible(false);
+    connect(addFil_, &QAction::triggered, this, &DetailsWindow::addBranch);
+    connect(deleteFil_, &QAction::triggered, this, &DetailsWindow::deleteBranch);
+    connect(close, &QAction::triggered, this, &QDialog::close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(bar_);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Выбрать ОУ"), this));
+    selector_ = new InstitutionSelector(this);
+    selector_->setObjectName(QStringLiteral("InstitutionSelector"));
+    top->addWidget(selector_, 1);
+    layout->addLayout(top);
+    auto* area = new QWidget(this);
+    buildEditors(area);
+    layout->addWidget(area, 1);
+    connect(selector_, &InstitutionSelector::closedUp, this, &DetailsWindow::selectionChanged);
+    resize(760, 560);
+    formShow();
+}
+
+void DetailsWindow::buildEditors(QWidget* area) {
+    auto* grid = new QGridLayout(area);
+    auto line = [&](Field field) {
+        auto* edit = new QLineEdit(area);
+        edit->setMaxLength(static_cast<int>(details::info(field).maxLength));
+        if (details::info(field).digitsAnd) edit->setValidator(new KeyFilterValidator(field, edit));
+        editors_.push_back({field, edit});
+        return edit;
+    };
+    int row = 0;
+    auto place = [&](Field field, QWidget* editor, int column, int span = 1) {
+        grid->addWidget(captionOf(field, area), row, column, 1, span);
+        grid->addWidget(editor, row + 1, column, 1, span);
+    };
+
+    name_ = line(Field::Name);
+    place(Field::Name, name_, 0, 2);
+    row += 2;
+    post_ = new OneLineMemo(area);
+    post_->setMaxLength(static_cast<int>(details::info(Field::Post).maxLength));
+    post_->setTabChangesFocus(true);
+    post_->setFixedHeight(post_->fontMetrics().lineSpacing() * 3 + 10);
+    editors_.push_back({Field::Post, post_});
+    place(Field::Post, post_, 0, 2);
+    row += 2;
+    place(Field::Okpo, line(Field::Okpo), 0);
+    region_ = new QComboBox(area);
+    editors_.push_back({Field::Ter, region_});
+    place(Field::Ter, region_, 1);
+    row += 2;
+    place(Field::LeaderFio, line(Field::LeaderFio), 0);
+    place(Field::LeaderTel, line(Field::LeaderTel), 1);
+    row += 2;
+    grid->addWidget(new QLabel(QStringLiteral("(Ф.И.О)"), area), row, 0);
+    row += 1;
+
+    auto* group = new QGroupBox(QStringLiteral("Должностное лицо, ответственное за составление формы"), area);
+    auto* groupGrid = new QGridLayout(group);
+    int groupColumn = 0;
+    for (const Field f : {Field::ResponsiblePosition, Field::ResponsibleFio, Field::ResponsibleTel}) {
+        auto* edit = new QLineEdit(group);
+        edit->setMaxLength(static_cast<int>(details::info(f).maxLength));
+        if (details::info(f).digitsAnd) edit->setValidator(new KeyFilterValidator(f, edit));
+        editors_.push_back({f, edit});
+        groupGrid->addWidget(captionOf(f, group), 0, groupColumn);
+        groupGrid->addWidget(edit, 1, groupColumn);
+        ++groupColumn;
+    }
+    grid->addWidget(group, row, 0, 1, 2);
+    row += 1;
+
+    date_ = new QDateEdit(area);
+    date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    date_->setCalendarPopup(true);
+    date_->setMinimumDate(kNoDate);
+    date_->setSpecialValueText(QStringLiteral(" "));
+    editors_.push_back({Field::Data, date_});
+    place(Field::Data, date_, 0);
+    type_ = new QComboBox(area);
+    editors_.push_back({Field::TypeOu, type_});
+    place(Field::TypeOu, type_, 1);
+    row += 2;
+    grid->setRowStretch(row, 1);
+
+    for (const Editor& e : editors_) {
+        e.widget->setObjectName(QString::fromLatin1(details::info(e.field).column.data(),
+                                                    static_cast<qsizetype>(details::info(e.field).column.size())));
+        if (e.field != Field::Ter && e.field != Field::TypeOu) e.widget->installEventFilter(this);
+    }
+    // The two lists save the choice as it is made.
+    connect(region_, &QComboBox::activated, this, [this] { leave(Field::Ter); });
+    connect(type_, &QComboBox::activated, this, [this] { leave(Field::TypeOu); });
+    connect(date_, &QDateEdit::editingFinished, this, [this] { leave(Field::Data); });
+}
+
+QAction* DetailsWindow::command(const QString& id) const { return findChild<QAction*>(id); }
+
+QWidget* DetailsWindow::editor(Field field) const {
+    for (const Editor& e : editors_)
+        if (e.field == field) return e.widget;
+    return nullptr;
+}
+
+void DetailsWindow::formShow() {
+    setWindowTitle(QStringLiteral("Реквизиты"));
+    try {
+        storedType_ = details::storedDatabaseType(ctx_.db);
+        const bool shown = details::branchCommandsShown(storedType_);
+        addFil_->setVisible(shown);
+        deleteFil_->setVisible(shown);
+        if (ctx_.rememberSelected) ctx_.rememberSelected();
+
+        region_->clear();
+        for (const auto& r : details::listRegions(ctx_.db)) region_->addItem(qs(r.name), qs(r.ter));
+        type_->clear();
+        for (const auto& t : details::listInstitutionTypes(ctx_.db)) type_->addItem(qs(t.name), QString::number(t.id));
+
+        loaded_.reset();
+        {
+            const QSignalBlocker block(selector_);
+            selector_->setInstitutions(db::listInstitutions(ctx_.db));
+            const auto remembered = readLastInstitution(ctx_.folder.lastInstitutionFile());
+            selector_->locate(std::filesystem::exists(ctx_.folder.lastInstitutionFile()) ? remembered.value_or(-1) : 1);
+        }
+        selectionChanged();
+    } catch (const std::exception& e) {
+        dialogs().message(this, QString::fromUtf8(db::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
+                          QStringLiteral("Ошибка"), UserDialogs::Icon::Warning);
+    }
+}
+
+void DetailsWindow::selectionChanged() {
+    const auto* current = selector_->current();
+    if (current == nullptr) {
+        loaded_.reset();
+        return;
+    }
+    if (loaded_ && loaded_->id == current->id) return;
+    postEdits();
+    load(current->id);
+}
+
+void DetailsWindow::load(int id) {
+    if (!guarded(this, [&] { loaded_ = details::readDetails(ctx_.db, id); })) {
+        loaded_.reset();
+        return;
+    }
+    for (const Editor& e : editors_) showValue(e.field, (*loaded_)[e.field]);
+    showButtonsFor(id, loaded_->parentId);
+}
+
+void DetailsWindow::showButtonsFor(int id, std::optional<int> parentId) {
+    // Only a head institution's database protects its head: its name is
+    // fixed and it cannot be deleted.
+    if (storedType_ != 0) return;
+    const bool head = parentId == id;
+    deleteFil_->setVisible(!head);
+    name_->setEnabled(!head);
+}
+
+std::optional<std::string> DetailsWindow::editorValue(Field field) const {
+    QString text;
+    if (field == Field::Data) {
+        if (date_->date() <= kNoDate) return std::nullopt;
+        return date_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 00:00:00";
+    }
+    if (field == Field::Ter || field == Field::TypeOu) {
+        const auto* box = field == Field::Ter ? region_ : type_;
+        if (box->currentIndex() < 0) return std::nullopt;
+        text = box->currentData().toString();
+    } else if (field == Field::Post) {
+        text = post_->toPlainText();
+    } else {
+        text = static_cast<QLineEdit*>(editor(field))->text();
+    }
+    if (text.isEmpty() && field != Field::Name) return std::nullopt;
+    return text.toStdString();
+}
+
+void DetailsWindow::showValue(Field field, const std::optional<std::string>& value) {
+    const QString text = value ? qs(*value) : QString();
+    switch (field) {
+    case Field::Data: {
+        const QDate date = value ? QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
+        date_->setDate(date.isValid() ? date : kNoDate);
+        break;
+    }
+    case Field::Ter:
+    case Field::TypeOu: {
+        auto* box = field == Field::Ter ? region_ : type_;
+        box->setCurrentIndex(value ? box->findData(text) : -1);
+        break;
+    }
+    case Field::Post: post_->setPlainText(text); break;
+    default: static_cast<QLineEdit*>(editor(field))->setText(text); break;
+    }
+}
+
+void DetailsWindow::leave(Field field) {
+    if (!loaded_ || saving_) return;
+    const auto value = editorValue(field);
+    auto stored = (*loaded_)[field];
+    // A date keeps its stored time when the day is the same.
+    if (field == Field::Data && stored && value && stored->substr(0, 10) == value->substr(0, 10)) return;
+    if (value == stored || (!stored && value && value->empty())) return;
+    saving_ = true;
+    try {
+        details::saveDetails(ctx_.db, loaded_->id, {{field, value}});
+        (*loaded_)[field] = details::readDetails(ctx_.db, loaded_->id)[field];
+        if (field == Field::Name) {
+            // The selector shows the new name.
+            const QSignalBlocker block(selector_);
+            const int id = loaded_->id;
+            selector_->setInstitutions(db::listInstitutions(ctx_.db));
+            selector_->locate(id);
+        }
+    } catch (const details::DetailsError& e) {
+        showError(this, QString::fromUtf8(e.what()));
+        // An empty name is not kept: the previous one comes back.
+        if (field == Field::Name) showValue(field, stored);
+    } catch (const std::exception& e) {
+        showError(this, QString::fromUtf8(e.what()));
+    }
+    saving_ = false;
+}
+
+void DetailsWindow::postEdits() {
+    for (const Editor& e : editors_) leave(e.field);
+}
+
+bool DetailsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        for (const Editor& e : editors_)
+            if (e.widget == watched) leave(e.field);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DetailsWindow::closeEvent(QCloseEvent* event) {
+    postEdits();
+    QDialog::closeEvent(event);
+}
+
+void DetailsWindow::addBranch() {
+    postEdits();
+    const auto* current = selector_->current();
+    const int parent = current != nullptr ? current->parentId : 0;
+    BranchNameDialog dialog(
+        [this, parent](const std::string& name) { return details::addBranch(ctx_.db, name, parent).has_value(); },
+        this);
+    if (dialog.exec() == QDialog::Accepted) formShow();
+}
+
+void DetailsWindow::deleteBranch() {
+    postEdits();
+    if (!loaded_) return;
+    const std::string name = (*loaded_)[Field::Name].value_or("");
+    if (!dialogs().ask(this, qs(details::deleteQuestion(name)), QStringLiteral("Сообщение"), UserDialogs::Icon::Question,
+                       UserDialogs::Buttons::YesNo))
+        return;
+    bool deleted = false;
+    if (!guarded(this, [&] { deleted = details::deleteBranch(ctx_.db, loaded_->id); })) return;
+    if (!deleted) {
+        dialogs().message(this, QString::fromUtf8(details::kDeleteForbiddenMessage), QStringLiteral("Сообщение"),
+                          UserDialogs::Icon::Error);
+        return;
+    }
+    formShow();
+}
+
+}  // namespace kmt3::app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/db/database.h"
+#include "core/platform/program_folder.h"
+#include "core/platform/settings.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+
+class QWidget;
+
+namespace kmt3::app {
+
+// The backup of the database into "dbkmt3.zip" (the work of the folder
+// window's "OK") and "Восстановить резервную копию БД".
+class BackupCommands : public QObject {
+    Q_OBJECT
+public:
+    struct Context {
+        db::Database& db;
+        ProgramFolder folder;
+        Settings settings;
+        QWidget* window;
+        // Finishes what is pending and closes the window's connection.
+        std::function<void()> disconnect;
+        // `DbActivate` and the page change: reconnects and shows the data.
+        std::function<void()> reconnect;
+    };
+    explicit BackupCommands(Context context, QObject* parent = nullptr);
+
+    // `MakeBackup`: a consistent copy of the open database into
+    // "dbkmt3.zip" in the folder; throws on failure.
+    void makeBackup(const std::filesystem::path& folder);
+    // `dxBarButtonLoadFromBackupClick`: the archive chosen, checked, and put
+    // in the database's place; the window reconnects whatever happened.
+    void loadFromBackup();
+
+private:
+    Context ctx_;
+};
+
+}  // namespace kmt3::app

@@ -1,0 +1,220 @@
+// "Объединение данных филиала" as the user drives it from the command bar:
+// the file chosen, its institution added and put in place of a listed
+// branch with the questions answered; files that cannot be read change
+// nothing; the main window shows the new state afterwards.
+
+#include "app/exchange/merge_window.h"
+#include "app/main/institution_selector.h"
+#include "app/main/main_window.h"
+#include "app_fixture.h"
+#include "core/datagen/datagen.h"
+#include "core/exchange/archive.h"
+#include "core/exchange/output_files.h"
+#include "core/platform/paths.h"
+#include "fixtures/table_dump.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+
+using namespace kmt3;
+using test::AppFixture;
+using test::clickCommand;
+using test::whenShown;
+
+namespace {
+
+constexpr const char* kArchivePassword = "qmvtalro,sekgnuzpw586";
+
+// The file a branch sends: "Филиал в Твери" with generated figures.
+struct BranchArchive {
+    test::TestFolder branch{true};
+    std::filesystem::path path;
+    BranchArchive() {
+        auto db = branch.open();
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, POST, Responsible_Fio, Data) VALUES "
+                "(9999, 0, 'Филиал в Твери', '12345678', 'Тверь', 'Петрова П. П.', '2013-01-15 00:00:00')");
+        datagen::GenOptions o;
+        o.specialities = 1;
+        datagen::generateData(db, o);
+        exchange::createOutputXmlForFil(db, branch.dir.path(), kArchivePassword);
+        path = branch.dir.path() / "dbkmt3f.zip";
+    }
+    QString name() const { return QString::fromStdString(toUtf8(path)); }
+};
+
+std::int64_t rowCount(const db::Database& db, int id) {
+    return db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID = ?1", -1, id);
+}
+
+void click(app::MergeWindow* m, const char* command) {
+    clickCommand(m->findChild<QToolBar*>(QStringLiteral("MergeCommandBar")), QString::fromLatin1(command));
+}
+
+QString cell(QTableView* grid, int row, int column) { return grid->model()->index(row, column).data().toString(); }
+
+void clickRow(QTableView* grid, int row) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 1)).center());
+}
+
+}  // namespace
+
+class MergeWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aBranchIsAddedAndThenReplacesAListedOne() {
+        AppFixture f;  // the head (1) and branches 2 and 3
+        {
+            auto db = f.folder.open();
+            db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3) VALUES (3, 22, 1, 6, 1, 0, 4)");
+        }
+        BranchArchive archive;
+        const auto branchRows = rowCount(archive.branch.open(), 9999);
+        auto w = f.openWindow();
+        w->selector()->locate(2);  // a branch is selected: the new one still goes under the head
+        f.dialogs->fileNames.push_back(archive.name());
+        f.dialogs->answers = {true};
+
+        bool checked = false;
+        whenShown<app::MergeWindow>([&](app::MergeWindow* m) {
+            QCOMPARE(m->windowTitle(), QStringLiteral("Объединение данных филиала"));
+            QVERIFY(!m->command(QStringLiteral("AddDataOU"))->isEnabled());
+            QVERIFY(!m->command(QStringLiteral("ReloadDataOU"))->isEnabled());
+            QCOMPARE(m->command(QStringLiteral("ReloadDataOU"))->toolTip(), QStringLiteral("Заменить филиал"));
+            QVERIFY(m->filePanel()->isHidden());
+            QVERIFY(m->branchPanel()->isHidden());
+
+            click(m, "ChooseFile");
+            QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
+            QVERIFY(m->command(QStringLiteral("ReloadDataOU"))->isEnabled());
+            QVERIFY(m->filePanel()->isVisible());
+            QVERIFY(m->branchPanel()->isVisible());
+            QCOMPARE(cell(m->fileGrid(), 0, 0), QStringLiteral("Филиал в Твери"));
+            QCOMPARE(cell(m->fileGrid(), 0, 1), QStringLiteral("12345678"));
+            QCOMPARE(cell(m->fileGrid(), 0, 6), QStringLiteral("15.01.2013"));
+            QCOMPARE(m->fileGrid()->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("ФИО ответственного"));
+            QCOMPARE(m->branchGrid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наличие данных"));
+            QCOMPARE(cell(m->branchGrid(), 0, 0), QStringLiteral("Нет"));
+            QCOMPARE(cell(m->branchGrid(), 1, 0), QStringLiteral("Есть"));
+            QVERIFY(!m->branchGrid()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+            QStringList labels;
+            for (auto* l : m->findChildren<QLabel*>()) labels << l->text();
+            QVERIFY(labels.contains(QStringLiteral("Список филиалов в БД")));
+            QVERIFY(labels.contains(QStringLiteral(
+                "Нажмите кнопку  \"Добавить филиал\" если филиал отсутствует в списке \"Список филиалов в БД\".")));
+            QVERIFY(labels.contains(QStringLiteral(
+                "Нажмите кнопку  \"Заменить данные филиала\" если филиал присутствует в списке  \"Список филиалов в "
+                "БД\".  Предварительно необходимо выбрать филиал из списка филиалов  БД.")));
+
+            click(m, "AddDataOU");
+            QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Филиал в Твери добавлен в БД."));
+            QCOMPARE(m->branchGrid()->model()->rowCount(), 3);
+
+            clickRow(m->branchGrid(), 1);  // "Филиал 2", which has data
+            click(m, "ReloadDataOU");
+            const auto& question = f.dialogs->shown[f.dialogs->shown.size() - 2];
+            QCOMPARE(question.text, QStringLiteral("В БД уже есть данные по: Филиал 2\r\nЗаменить его данными: Филиал в Твери?"));
+            QCOMPARE(question.caption, QStringLiteral("Сообщение"));
+            QCOMPARE(question.icon, app::UserDialogs::Icon::Warning);
+            QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Филиал в Твери заменен в БД"));
+            QCOMPARE(cell(m->branchGrid(), 1, 1), QStringLiteral("Филиал в Твери"));
+            click(m, "Close");
+            checked = true;
+        });
+        clickCommand(*w, QStringLiteral("LoadDataFil"));
+        QVERIFY(checked);
+
+        auto db = f.folder.open();
+        QCOMPARE(db::parentOf(db, 4), std::optional<int>(1));
+        QCOMPARE(rowCount(db, 4), branchRows);
+        QCOMPARE(rowCount(db, 3), branchRows);
+        QCOMPARE(rowCount(db, 2), std::int64_t{0});
+        // The main window has reconnected and lists the new branch.
+        QCOMPARE(w->selector()->count(), 4);
+    }
+
+    void aReplaceAnsweredNoChangesNothing() {
+        AppFixture f;
+        BranchArchive archive;
+        auto w = f.openWindow();
+        const std::string before = test::dumpTables(w->database());
+        f.dialogs->fileNames.push_back(archive.name());
+        f.dialogs->answers = {false};
+        whenShown<app::MergeWindow>([&](app::MergeWindow* m) {
+            click(m, "ChooseFile");
+            click(m, "ReloadDataOU");  // the first branch, without data
+            QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Заменить в БД данные: Филиал 1\r\nна данные: Филиал в Твери?"));
+            click(m, "Close");
+        });
+        clickCommand(*w, QStringLiteral("LoadDataFil"));
+        QCOMPARE(test::dumpTables(f.folder.open()), before);
+    }
+
+    void aFileThatCannotBeReadLeavesEverythingAsItWas() {
+        AppFixture f;
+        BranchArchive archive;
+        test::TempDir dir;
+        const auto bad = dir / "dbkmt3f.zip";
+        exchange::writeArchiveEntry(bad, "dbkmt3f.xml", exchange::readArchiveEntry(archive.path, "dbkmt3f.xml",
+                                                                                    kArchivePassword, 1 << 26),
+                                    "другой пароль");
+        auto w = f.openWindow();
+        const std::string before = test::dumpTables(w->database());
+        f.dialogs->fileNames = {QString::fromStdString(toUtf8(bad)), QString::fromStdString(toUtf8(dir / "нет.zip")),
+                                archive.name(), QString::fromStdString(toUtf8(bad))};
+        whenShown<app::MergeWindow>([&](app::MergeWindow* m) {
+            click(m, "ChooseFile");  // a wrong password
+            QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+            QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
+            QVERIFY(f.dialogs->shown.back().text.contains(QStringLiteral("Неверный пароль")));
+            QVERIFY(!m->command(QStringLiteral("AddDataOU"))->isEnabled());
+            QVERIFY(m->filePanel()->isHidden());
+
+            click(m, "ChooseFile");  // a file that is not there
+            QCOMPARE(f.dialogs->shown.back().text, QStringLiteral("Файл dbkmt3f.zip для объединения не выбран."));
+            QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Сообщение"));
+
+            click(m, "ChooseFile");  // a good one
+            QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
+            click(m, "ChooseFile");  // a bad one again: the good one stays
+            QCOMPARE(f.dialogs->shown.size(), std::size_t{3});
+            QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
+            QCOMPARE(cell(m->fileGrid(), 0, 0), QStringLiteral("Филиал в Твери"));
+            click(m, "ChooseFile");  // cancelled: nothing
+            QCOMPARE(f.dialogs->shown.size(), std::size_t{3});
+            click(m, "Close");
+        });
+        clickCommand(*w, QStringLiteral("LoadDataFil"));
+        QCOMPARE(test::dumpTables(f.folder.open()), before);
+        // Nothing of the file reached the program folder.
+        QVERIFY(!std::filesystem::exists(f.folder.dir / "dbkmt3f.xml"));
+    }
+
+    void withoutBranchesOnlyAddIsOffered() {
+        AppFixture f(0);
+        BranchArchive archive;
+        auto w = f.openWindow();
+        f.dialogs->fileNames.push_back(archive.name());
+        whenShown<app::MergeWindow>([&](app::MergeWindow* m) {
+            click(m, "ChooseFile");
+            QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
+            QVERIFY(!m->command(QStringLiteral("ReloadDataOU"))->isEnabled());
+            QVERIFY(m->filePanel()->isHidden());
+            QVERIFY(m->branchPanel()->isVisible());
+            click(m, "AddDataOU");
+            // Now a branch is listed: both buttons and both lists.
+            QVERIFY(m->command(QStringLiteral("ReloadDataOU"))->isEnabled());
+            QVERIFY(m->filePanel()->isVisible());
+            QCOMPARE(cell(m->branchGrid(), 0, 0), QStringLiteral("Есть"));
+            click(m, "Close");
+        });
+        clickCommand(*w, QStringLiteral("LoadDataFil"));
+        QCOMPARE(w->selector()->count(), 2);
+    }
+};
+
+QTEST_MAIN(MergeWindowTest)
+#include "merge_window_test.moc"
