@@ -1,0 +1,264 @@
+// kmt3-cli merge, backup, restore, details and branch, run as the real
+// program on temporary program folders: a branch's own rows arrive in the
+// head's database value for value, a merge killed halfway leaves nothing,
+// a restore gives back what the backup took.
+
+#include "cli/cli_runner.h"
+#include "core/exchange/archive.h"
+#include "core/form/fields.h"
+#include "fixtures/table_dump.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kmt3;
+using kmt3::test::TestFolder;
+using kmt3::test::runCli;
+using ::testing::HasSubstr;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Key = std::tuple<int, int, int, int>;  // ID_VO, ID_SECTION, ID_ROW, DIC_VAL
+using Rows = std::map<Key, std::vector<double>>;
+
+Rows rowsOf(const TestFolder& f, int id) {
+    auto db = f.open();
+    Rows rows;
+    auto st = db.prepare("SELECT ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + form::valueFieldList() +
+                         " FROM T_DATA WHERE ID = ?1 AND ID_FORM = 22");
+    st.bind(1, id);
+    while (st.step()) {
+        auto& values = rows[{st.getInt(0), st.getInt(1), st.getInt(2), st.getInt(3)}];
+        for (int c = 4; c < st.columnCount(); ++c) values.push_back(st.getDouble(c));
+    }
+    return rows;
+}
+
+// A branch's database filled by gen and its file for the head institution.
+struct Branch {
+    TestFolder folder{true};
+    fs::path archive;
+    Branch() {
+        folder.open().exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO) VALUES (9999, 0, 'Филиал в Твери', '12345678')");
+        auto run = runCli(folder, "gen --specialities 3 --consistent --seed 5");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        run = runCli(folder, "export --head --out '" + (folder.dir / "out").string() + "'");
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        archive = folder.dir / "out" / "dbkmt3f.zip";
+    }
+};
+
+// A head with three branches (2, 3, 4) filled by gen.
+struct Head {
+    TestFolder folder;
+    Head() {
+        auto run = runCli(folder, "gen --branches 3 --specialities 2 --consistent");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+};
+
+// kmt3-cli started in the background, to be killed.
+pid_t startCli(const fs::path& dir, const std::vector<std::string>& arguments) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<std::string> all = {KMT3_CLI, "--dir", dir.string()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(KMT3_CLI, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
+
+TEST(MergeCommand, TheBranchsOwnRowsArriveValueForValue) {
+    Branch branch;
+    Head head;
+    const auto branchRows = rowsOf(branch.folder, 9999);
+    ASSERT_GT(branchRows.size(), 500u);
+    const auto rows1 = rowsOf(head.folder, 1), rows3 = rowsOf(head.folder, 3), rows4 = rowsOf(head.folder, 4);
+
+    auto run = runCli(head.folder, "merge '" + branch.archive.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("9999\tФилиал в Твери\t12345678\t"));
+    EXPECT_THAT(run.out, HasSubstr("Branches in the database:\n2\tЕсть\tФилиал № 1\n"));
+
+    run = runCli(head.folder, "merge '" + branch.archive.string() + "' --add");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Филиал в Твери добавлен в БД.\nID 5\n");
+    EXPECT_EQ(rowsOf(head.folder, 5), branchRows);
+
+    run = runCli(head.folder, "merge '" + branch.archive.string() + "' --replace 2");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.out, HasSubstr("В БД уже есть данные по: Филиал № 1\nЗаменить его данными: Филиал в Твери?\n"));
+    EXPECT_NE(rowsOf(head.folder, 2), branchRows);
+    run = runCli(head.folder, "merge '" + branch.archive.string() + "' --replace 2 --yes");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Филиал в Твери заменен в БД\n");
+    EXPECT_EQ(rowsOf(head.folder, 2), branchRows);
+
+    EXPECT_EQ(rowsOf(head.folder, 1), rows1);
+    EXPECT_EQ(rowsOf(head.folder, 3), rows3);
+    EXPECT_EQ(rowsOf(head.folder, 4), rows4);
+    auto db = head.folder.open();
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE PARENT_ID = 1 AND ID <> 1", -1), 4);
+
+    run = runCli(head.folder, "merge '" + branch.archive.string() + "' --replace 1 --yes");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("no branch with ID 1"));
+}
+
+// The process killed with SIGKILL while its transaction writes the rows:
+// the database holds what it held, for an add and for a replace.
+TEST(MergeCommand, AMergeKilledHalfwayLeavesTheDatabaseAsItWas) {
+    Branch branch;
+    Head head;
+    for (const char* mode : {"--add", "--replace 2 --yes"}) {
+        SCOPED_TRACE(mode);
+        std::string before;
+        {
+            auto db = head.folder.open();
+            before = test::dumpTables(db);
+            // Every row written takes a while, so the kill comes in the middle.
+            db.execScript("CREATE TRIGGER slow_insert AFTER INSERT ON T_DATA BEGIN "
+                          "SELECT count(*) FROM T_Form_Row a, T_Form_Row b, T_Form_Col c; END;");
+        }
+        std::vector<std::string> arguments = {"merge", branch.archive.string()};
+        for (const char* p = mode; *p != '\0';) {
+            const char* end = p;
+            while (*end != '\0' && *end != ' ') ++end;
+            arguments.emplace_back(p, end);
+            p = *end == ' ' ? end + 1 : end;
+        }
+        const pid_t pid = startCli(head.folder.dir.path(), arguments);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the merge ended before the kill";
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        auto db = head.folder.open();
+        db.execScript("DROP TRIGGER slow_insert;");
+        EXPECT_EQ(test::dumpTables(db), before);
+    }
+}
+
+TEST(MergeCommand, AFileThatIsNoBranchFileChangesNothing) {
+    Head head;
+    const std::string before = test::dumpTables(head.folder.open());
+    auto run = runCli(head.folder, "export --federal");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string federal = run.out.substr(0, run.out.find('\n'));
+    run = runCli(head.folder, "merge '" + federal + "' --add");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("Центрстат"));
+    test::writeText(head.folder.dir / "garbage.zip", "not an archive");
+    run = runCli(head.folder, "merge '" + (head.folder.dir / "garbage.zip").string() + "' --add");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("не является архивом ZIP"));
+    EXPECT_EQ(test::dumpTables(head.folder.open()), before);
+}
+
+TEST(BackupCommand, BackupChangeRestoreGivesTheDataBack) {
+    Head head;
+    const std::string atBackup = test::dumpTables(head.folder.open());
+    auto run = runCli(head.folder, "backup");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Копия БД 1-Реестр сформирована.\nПроверьте наличие файла dbkmt3.zip в папке\n" +
+                           (head.folder.dir / "Copy").string() + "\n");
+    const fs::path archive = head.folder.dir / "Copy" / "dbkmt3.zip";
+    ASSERT_EQ(runCli(head.folder, "branch delete 3 --yes").exitCode, 0);
+    ASSERT_EQ(runCli(head.folder, "gen --seed 9").exitCode, 0);
+    ASSERT_NE(test::dumpTables(head.folder.open()), atBackup);
+
+    run = runCli(head.folder, "restore '" + archive.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Резервная копия БД восстановлена\n");
+    EXPECT_EQ(test::dumpTables(head.folder.open()), atBackup);
+
+    // Garbage named dbkmt3.mdb: refused, and the database still opens.
+    const fs::path garbage = head.folder.dir / "garbage.zip";
+    exchange::writeArchiveEntry(garbage, "dbkmt3.mdb", std::string(50000, 'x'), "");
+    run = runCli(head.folder, "restore '" + garbage.string() + "'");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("Текущая БД не изменена."));
+    EXPECT_EQ(test::dumpTables(head.folder.open()), atBackup);
+    run = runCli(head.folder, "db info");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    // Another program has the database open.
+    auto open = head.folder.open();
+    run = runCli(head.folder, "restore '" + archive.string() + "'");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Невозможно восстановить резервную копию БД.\nНаличие активных подключений к БД.\n");
+}
+
+TEST(DetailsCommand, PrintsAndChangesByTheWindowsRules) {
+    Head head;
+    auto run = runCli(head.folder, "details --institution 2 --set OKPO=0251 --set 'Leader_Tel=(4822) 11-22' "
+                                   "--set Data=15.01.2013 --set TER=14 --set TYPE_OU=2 --set POST=");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("ID\t2\nPARENT_ID\t1\nNAME\tФилиал № 1\nPOST\t\nOKPO\t0251\n"));
+    EXPECT_THAT(run.out, HasSubstr("Leader_Tel\t(4822) 11-22\nData\t15.01.2013\nTER\t14\tБелгородская область\n"));
+    EXPECT_THAT(run.out, HasSubstr("TYPE_OU\t2\tКолледж\n"));
+
+    const std::string before = test::dumpTables(head.folder.open());
+    struct Case {
+        std::string set;
+        std::string message;
+    };
+    const Case refused[] = {
+        {"OKPO=12a", "«Код отчитывающейся организации по ОКПО» принимает только цифры и пробел"},
+        {"NAME=", "Наименование образовательного учреждения не введено."},
+        {"Responsible_Fio=" + std::string(51, 'x'), "«Ф.И.О.» вмещает не более 50 символов"},
+    };
+    for (const auto& c : refused) {
+        run = runCli(head.folder, "details --institution 2 --set POST=Тверь --set '" + c.set + "'");
+        EXPECT_EQ(run.exitCode, 2) << c.set;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+    EXPECT_EQ(test::dumpTables(head.folder.open()), before);
+}
+
+TEST(BranchCommand, AddsAsTypedAndDeletesWithTheRows) {
+    Head head;
+    auto run = runCli(head.folder, "branch add '  Филиал в Торжке '");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "5\n");
+    run = runCli(head.folder, "branch add '   '");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Не введено наименование филиала.\nВведите полное наименование филиала.\n");
+    run = runCli(head.folder, "branch delete 2");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Удалить Филиал № 1?\n(not answered: give --yes to delete)\n");
+    run = runCli(head.folder, "branch delete 1 --yes");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Удаление филиала запрещено.\n");
+    ASSERT_EQ(runCli(head.folder, "branch delete 2 --yes").exitCode, 0);
+    auto db = head.folder.open();
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID = 2", -1), 0);
+    auto st = db.prepare("SELECT NAME, PARENT_ID FROM T_INSTITUTION WHERE ID = 5");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.getText(0), "  Филиал в Торжке ");
+    EXPECT_EQ(st.getInt(1), 1);
+}
