@@ -26,8 +26,8 @@ inline constexpr const char* kBranchArchiveName = "dbkmt3f.zip";
 inline constexpr const char* kBranchDocumentName = "dbkmt3f.xml";
 // The largest branch document taken. A branch's file holds one institution:
 // its total rows and at most one speciality row per dictionary entry, some
-// 7,300 rows at most, under 4 MB. The bound is twice that; it also bounds
-// the memory a document takes while it is read.
+// 7,800 rows and 4.4 MB when every entry is filled in. The bound is about
+// twice that; it also bounds the memory a document takes while it is read.
 inline constexpr std::size_t kMaxBranchDocumentBytes = 8 * 1024 * 1024;
 
 // Reads a branch's archive for merging: its document entry ("dbkmt3f.xml",
