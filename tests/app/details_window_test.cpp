@@ -146,6 +146,21 @@ private slots:
         QCOMPARE(QString::fromStdString(w->selector()->current()->name), QStringLiteral("Филиал в Твери"));
     }
 
+    void onlyWhatTheUserChangedIsWritten() {
+        AppFixture f;
+        f.folder.open().exec("UPDATE T_INSTITUTION SET TER = '77777', Data = '1890-05-01 10:00:00' WHERE ID = 1");
+        auto w = f.openWindow();
+        whenShown<app::DetailsWindow>([&](app::DetailsWindow* d) {
+            QCOMPARE(qobject_cast<QComboBox*>(d->editor(Field::Ter))->currentIndex(), -1);  // not on the list
+            clearAndType(line(d, Field::LeaderFio), QStringLiteral("Иванов И. И."));
+            QTest::keyClick(d, Qt::Key_Escape);  // closes, saving the change still in the editor
+        });
+        clickCommand(*w, QStringLiteral("Details"));
+        QCOMPARE(stored(f, 1, "Leader_Fio"), std::optional<std::string>("Иванов И. И."));
+        QCOMPARE(stored(f, 1, "TER"), std::optional<std::string>("77777"));
+        QCOMPARE(stored(f, 1, "Data"), std::optional<std::string>("1890-05-01 10:00:00"));
+    }
+
     void theHeadKeepsItsNameAndBranchesComeAndGo() {
         AppFixture f;  // the head (1), branches 2 and 3
         auto w = f.openWindow();

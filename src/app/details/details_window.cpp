@@ -12,7 +12,6 @@
 #include "core/platform/last_institution.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -20,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -98,10 +98,11 @@ DetailsWindow::DetailsWindow(Context context, QWidget* parent) : QDialog(parent)
 
 void DetailsWindow::buildEditors(QWidget* area) {
     auto* grid = new QGridLayout(area);
-    auto line = [&](Field field) {
-        auto* edit = new QLineEdit(area);
+    auto line = [&](Field field, QWidget* parent) {
+        auto* edit = new QLineEdit(parent);
         edit->setMaxLength(static_cast<int>(details::info(field).maxLength));
         if (details::info(field).digitsAnd) edit->setValidator(new KeyFilterValidator(field, edit));
+        connect(edit, &QLineEdit::textEdited, this, [this, field] { changed_.insert(field); });
         editors_.push_back({field, edit});
         return edit;
     };
@@ -111,7 +112,7 @@ void DetailsWindow::buildEditors(QWidget* area) {
         grid->addWidget(editor, row + 1, column, 1, span);
     };
 
-    name_ = line(Field::Name);
+    name_ = line(Field::Name, area);
     place(Field::Name, name_, 0, 2);
     row += 2;
     post_ = new OneLineMemo(area);
@@ -121,13 +122,13 @@ void DetailsWindow::buildEditors(QWidget* area) {
     editors_.push_back({Field::Post, post_});
     place(Field::Post, post_, 0, 2);
     row += 2;
-    place(Field::Okpo, line(Field::Okpo), 0);
+    place(Field::Okpo, line(Field::Okpo, area), 0);
     region_ = new QComboBox(area);
     editors_.push_back({Field::Ter, region_});
     place(Field::Ter, region_, 1);
     row += 2;
-    place(Field::LeaderFio, line(Field::LeaderFio), 0);
-    place(Field::LeaderTel, line(Field::LeaderTel), 1);
+    place(Field::LeaderFio, line(Field::LeaderFio, area), 0);
+    place(Field::LeaderTel, line(Field::LeaderTel, area), 1);
     row += 2;
     grid->addWidget(new QLabel(QStringLiteral("(Ф.И.О)"), area), row, 0);
     row += 1;
@@ -136,10 +137,7 @@ void DetailsWindow::buildEditors(QWidget* area) {
     auto* groupGrid = new QGridLayout(group);
     int groupColumn = 0;
     for (const Field f : {Field::ResponsiblePosition, Field::ResponsibleFio, Field::ResponsibleTel}) {
-        auto* edit = new QLineEdit(group);
-        edit->setMaxLength(static_cast<int>(details::info(f).maxLength));
-        if (details::info(f).digitsAnd) edit->setValidator(new KeyFilterValidator(f, edit));
-        editors_.push_back({f, edit});
+        auto* edit = line(f, group);
         groupGrid->addWidget(captionOf(f, group), 0, groupColumn);
         groupGrid->addWidget(edit, 1, groupColumn);
         ++groupColumn;
@@ -165,10 +163,19 @@ void DetailsWindow::buildEditors(QWidget* area) {
                                                     static_cast<qsizetype>(details::info(e.field).column.size())));
         if (e.field != Field::Ter && e.field != Field::TypeOu) e.widget->installEventFilter(this);
     }
-    // The two lists save the choice as it is made.
-    connect(region_, &QComboBox::activated, this, [this] { leave(Field::Ter); });
-    connect(type_, &QComboBox::activated, this, [this] { leave(Field::TypeOu); });
+    connect(post_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showing_) changed_.insert(Field::Post);
+    });
+    connect(date_, &QDateEdit::dateChanged, this, [this] {
+        if (!showing_) changed_.insert(Field::Data);
+    });
     connect(date_, &QDateEdit::editingFinished, this, [this] { leave(Field::Data); });
+    // The two lists save the choice as it is made.
+    for (const auto& [box, field] : {std::pair{region_, Field::Ter}, std::pair{type_, Field::TypeOu}})
+        connect(box, &QComboBox::activated, this, [this, field = field] {
+            changed_.insert(field);
+            leave(field);
+        });
 }
 
 QAction* DetailsWindow::command(const QString& id) const { return findChild<QAction*>(id); }
@@ -257,6 +264,8 @@ std::optional<std::string> DetailsWindow::editorValue(Field field) const {
 
 void DetailsWindow::showValue(Field field, const std::optional<std::string>& value) {
     const QString text = value ? qs(*value) : QString();
+    showing_ = true;
+    changed_.erase(field);
     switch (field) {
     case Field::Data: {
         const QDate date = value ? QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
@@ -272,19 +281,24 @@ void DetailsWindow::showValue(Field field, const std::optional<std::string>& val
     case Field::Post: post_->setPlainText(text); break;
     default: static_cast<QLineEdit*>(editor(field))->setText(text); break;
     }
+    showing_ = false;
 }
 
 void DetailsWindow::leave(Field field) {
-    if (!loaded_ || saving_) return;
+    if (!loaded_ || saving_ || changed_.count(field) == 0) return;
     const auto value = editorValue(field);
     auto stored = (*loaded_)[field];
     // A date keeps its stored time when the day is the same.
-    if (field == Field::Data && stored && value && stored->substr(0, 10) == value->substr(0, 10)) return;
-    if (value == stored || (!stored && value && value->empty())) return;
+    if ((field == Field::Data && stored && value && stored->substr(0, 10) == value->substr(0, 10)) ||
+        value == stored || (!stored && value && value->empty())) {
+        changed_.erase(field);
+        return;
+    }
     saving_ = true;
     try {
         details::saveDetails(ctx_.db, loaded_->id, {{field, value}});
         (*loaded_)[field] = details::readDetails(ctx_.db, loaded_->id)[field];
+        changed_.erase(field);
         if (field == Field::Name) {
             // The selector shows the new name.
             const QSignalBlocker block(selector_);
@@ -314,9 +328,9 @@ bool DetailsWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void DetailsWindow::closeEvent(QCloseEvent* event) {
+void DetailsWindow::reject() {
     postEdits();
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 void DetailsWindow::addBranch() {

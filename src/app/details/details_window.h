@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -40,8 +41,11 @@ public:
     // The editor of a field: a QLineEdit, the memo, the date editor or a list.
     QWidget* editor(details::Field field) const;
 
+    // "Выйти", the window's close button and Escape: a change still in an
+    // editor is saved first.
+    void reject() override;
+
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -80,6 +84,10 @@ private:
     OneLineMemo* post_ = nullptr;
     int storedType_ = 0;
     std::optional<details::InstitutionDetails> loaded_;
+    // The editors the user changed since their value was shown; only they
+    // are saved, so a value the lists do not show is never written over.
+    std::set<details::Field> changed_;
+    bool showing_ = false;
     bool saving_ = false;
 };
 

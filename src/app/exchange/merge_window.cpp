@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kmt3::app {
@@ -188,6 +189,8 @@ void MergeWindow::chooseFile() {
                                new QStandardItem(qs(i.post)), new QStandardItem(qs(i.responsiblePosition)),
                                new QStandardItem(qs(i.responsibleFio)), new QStandardItem(qs(i.responsibleTel)),
                                new QStandardItem(i.data ? qs(formatDateRu(*i.data)) : QString())});
+    fileGrid_->resizeColumnsToContents();
+    fileGrid_->setColumnWidth(0, std::max(fileGrid_->columnWidth(0), 220));
     selectFirstRow(fileGrid_);
     afterOpen();
 }
