@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = institution_import value_entry paste_block
+FUZZ_TARGETS = institution_import value_entry paste_block branch_file server_answer
 
 .PHONY: all deps configure build run fresh test bench fuzz clean
 
