@@ -1,6 +1,7 @@
 #include "core/platform/date_text.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace kmt3 {
 
@@ -72,6 +73,20 @@ std::string formatDateRu(std::string_view stored) {
         std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d, m, y);
     else
         std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %d:%02d:%02d", d, m, y, hh, mm, ss);
+    return buf;
+}
+
+std::string localDateTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return buf;
 }
 

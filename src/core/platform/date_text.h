@@ -16,4 +16,7 @@ std::optional<std::string> parseDateText(std::string_view text);
 // A stored date in the Russian format; the time is left out at midnight.
 std::string formatDateRu(std::string_view stored);
 
+// The machine's local date and time now, in the stored form.
+std::string localDateTimeNow();
+
 }  // namespace kmt3

@@ -10,6 +10,14 @@ namespace kmt3 {
 struct Settings {
     std::string databasePassword = "tovak";
     std::string archivePassword = "qmvtalro,sekgnuzpw586";
+    // The whole address of the collection server's upload endpoint, path
+    // included ("https://host/up.php"). No default: nothing is sent without it.
+    std::string serverUrl;
+    int serverConnectTimeoutSeconds = 15;
+    int serverTimeoutSeconds = 300;  // the whole upload, answer included
+    // The proxy list: "host:port", or per protocol "http=host:port;https=…".
+    // Empty: a direct connection.
+    std::string proxy;
 };
 
 }  // namespace kmt3

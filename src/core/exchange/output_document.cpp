@@ -1,0 +1,337 @@
+#include "core/exchange/output_document.h"
+
+#include "core/db/startup.h"
+#include "core/exchange/digest.h"
+#include "core/exchange/exchange_error.h"
+#include "core/form/fields.h"
+#include "core/platform/date_text.h"
+#include "core/platform/number_text.h"
+
+#include <libxml/chvalid.h>
+#include <libxml/xmlstring.h>
+#include <libxml/xmlwriter.h>
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace kmt3::exchange {
+
+namespace {
+
+// The columns of an `Institution`, in the order of each file.
+constexpr std::string_view kFederalInstitutionColumns =
+    "ID, PARENT_ID, NAME, NAME_FULL, OKPO, TER, OKIN, POST, Leader_Fio, Leader_Tel, Responsible_Position, "
+    "Responsible_Fio, Responsible_Tel, Data, TYPE_OU";
+constexpr std::string_view kHeadInstitutionColumns =
+    "ID, PARENT_ID, NAME, OKPO, TER, OKIN, POST, Leader_Fio, Leader_Tel, Data, Responsible_Position, "
+    "Responsible_Fio, Responsible_Tel, TYPE_OU";
+
+// An institution is written when one of its rows has a value: its sum of
+// value columns, in the database's own arithmetic (a NULL leaves a row out),
+// is greater than 0. The file for the head institution stops at GR27.
+constexpr std::string_view kSumTo27 =
+    "(d.GR3+d.GR4+d.GR5+d.GR6+d.GR7+d.GR8+d.GR9+d.GR10+d.GR11+d.GR12+d.GR13+d.GR14+d.GR15+d.GR16+d.GR17+d.GR18"
+    "+d.GR19+d.GR20+d.GR21+d.GR22+d.GR23+d.GR24+d.GR25+d.GR26+d.GR27";
+
+std::string institutionsWithDataSql(OutputKind kind) {
+    return "SELECT i.ID FROM T_INSTITUTION i WHERE EXISTS (SELECT 1 FROM T_DATA d WHERE d.ID = i.ID AND "
+           "d.ID_FORM = ?1 AND " +
+           std::string(kSumTo27) + (kind == OutputKind::Federal ? "+d.GR28" : "") + ") > 0) ORDER BY i.ID";
+}
+
+std::string institutionSql(OutputKind kind) {
+    return "SELECT " +
+           std::string(kind == OutputKind::Federal ? kFederalInstitutionColumns : kHeadInstitutionColumns) +
+           " FROM T_INSTITUTION WHERE ID = ?1";
+}
+
+std::string headDetailsSql() {
+    return "SELECT " + std::string(kFederalInstitutionColumns) +
+           " FROM T_INSTITUTION WHERE ID = PARENT_ID ORDER BY ID LIMIT 1";
+}
+
+constexpr const char* kSectionsSql = "SELECT ID_SECTION FROM T_SECTION WHERE ID_FORM = ?1 ORDER BY ID_SECTION";
+constexpr const char* kColumnsSql =
+    "SELECT ID_SECTION, ID_COLUMN_NUM, Field FROM T_Form_Col WHERE ID_FORM = ?1 AND ID_Type_Col = 2 "
+    "ORDER BY ID_SECTION, ID_COLUMN_NUM";
+constexpr const char* kRowsSql =
+    "SELECT ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, "
+    "GR15, GR16, GR17, GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28 "
+    "FROM T_DATA WHERE ID = ?1 AND ID_FORM = ?2 ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL";
+
+// The four parts of the federal file's name, in order: the head's OKPO, the
+// form's OKUD, the date, the form's year.
+constexpr const char* kBaseNameSql =
+    "SELECT 1 AS N, (SELECT OKPO FROM T_INSTITUTION WHERE ID = ?1) AS V "
+    "UNION ALL SELECT 2, (SELECT OKUD FROM T_Forms WHERE ID = ?2) "
+    "UNION ALL SELECT 3, ?3 "
+    "UNION ALL SELECT 4, (SELECT YEAR FROM T_Forms WHERE ID = ?2) "
+    "ORDER BY N";
+
+constexpr const char* kHeadFileBaseName = "dbkmt3f";
+
+// Text for the document: characters XML cannot carry (controls, a broken
+// UTF-8 sequence) become U+FFFD; the writer turns characters windows-1251
+// has no place for into character references.
+std::string xmlText(std::string_view text) {
+    bool plain = true;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) plain = false;
+    if (plain) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t left = text.size();
+    while (left > 0) {
+        int len = static_cast<int>(std::min<std::size_t>(left, 4));
+        const int c = xmlGetUTF8Char(p, &len);
+        if (c < 0 || !xmlIsCharQ(c)) {
+            out += "\xEF\xBF\xBD";
+            len = c < 0 ? 1 : len;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
+        }
+        p += len;
+        left -= static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+// The text writer over memory, in windows-1251, two spaces a level.
+class XmlOut {
+public:
+    XmlOut() : buffer_(xmlBufferCreate()) {
+        if (buffer_ == nullptr) fail();
+        writer_ = xmlNewTextWriterMemory(buffer_, 0);
+        if (writer_ == nullptr) fail();
+        check(xmlTextWriterSetIndent(writer_, 1));
+        check(xmlTextWriterSetIndentString(writer_, BAD_CAST "  "));
+        check(xmlTextWriterStartDocument(writer_, "1.0", "windows-1251", nullptr));
+    }
+    ~XmlOut() {
+        if (writer_ != nullptr) xmlFreeTextWriter(writer_);
+        if (buffer_ != nullptr) xmlBufferFree(buffer_);
+    }
+    XmlOut(const XmlOut&) = delete;
+    XmlOut& operator=(const XmlOut&) = delete;
+
+    void start(const char* name) { check(xmlTextWriterStartElement(writer_, BAD_CAST name)); }
+    void attribute(const char* name, const std::string& value) {
+        check(xmlTextWriterWriteAttribute(writer_, BAD_CAST name, BAD_CAST value.c_str()));
+    }
+    void text(const std::string& value) {
+        if (!value.empty()) check(xmlTextWriterWriteString(writer_, BAD_CAST value.c_str()));
+    }
+    void end() { check(xmlTextWriterEndElement(writer_)); }
+    // An element with text; an empty text gives an empty element.
+    void element(const char* name, const std::string& value) {
+        start(name);
+        text(value);
+        end();
+    }
+
+    // The document's bytes, its line ends made CR LF.
+    std::string finish() {
+        check(xmlTextWriterEndDocument(writer_));
+        xmlFreeTextWriter(writer_);  // flushes into the buffer
+        writer_ = nullptr;
+        const auto* content = reinterpret_cast<const char*>(xmlBufferContent(buffer_));
+        const std::string_view bytes(content, static_cast<std::size_t>(xmlBufferLength(buffer_)));
+        std::string out;
+        out.reserve(bytes.size() + bytes.size() / 16);
+        for (const char c : bytes) {
+            if (c == '\n') out += '\r';
+            out += c;
+        }
+        return out;
+    }
+
+private:
+    [[noreturn]] static void fail() {
+        throw ExchangeError("Ошибка формирования XML-документа выходного файла.");
+    }
+    static void check(int rc) {
+        if (rc < 0) fail();
+    }
+
+    xmlBufferPtr buffer_ = nullptr;
+    xmlTextWriterPtr writer_ = nullptr;
+};
+
+// One `Institution` from the current row of an institution statement: one
+// element per column, named as the column; the date in the Russian format.
+void writeInstitution(XmlOut& out, const db::Statement& st) {
+    out.start("Institution");
+    for (int c = 0; c < st.columnCount(); ++c) {
+        const std::string name = st.columnName(c);
+        if (st.isNull(c)) {
+            out.element(name.c_str(), {});
+        } else {
+            const std::string value = st.getText(c);
+            out.element(name.c_str(), name == "Data" ? formatDateRu(value) : xmlText(value));
+        }
+    }
+}
+
+struct DataRow {
+    int vo = 0;
+    int section = 0;
+    int row = 0;
+    int dicVal = 0;
+    RowValues values;
+};
+
+struct SectionColumns {
+    int section = 0;
+    std::vector<std::pair<std::string, int>> columns;  // Field, value column number
+};
+
+std::vector<SectionColumns> loadSections(const db::Database& db, int formId) {
+    std::vector<SectionColumns> sections;
+    std::map<int, std::size_t> at;
+    {
+        auto st = db.prepare(kSectionsSql);
+        st.bind(1, formId);
+        while (st.step()) {
+            at[st.getInt(0)] = sections.size();
+            sections.push_back({st.getInt(0), {}});
+        }
+    }
+    auto st = db.prepare(kColumnsSql);
+    st.bind(1, formId);
+    while (st.step()) {
+        const auto it = at.find(st.getInt(0));
+        if (it == at.end()) continue;
+        const std::string field = st.getText(2);
+        const int column = form::valueColumnNumber(field);
+        if (column < 0)
+            throw ExchangeError("Графа «" + field + "» раздела " + std::to_string(st.getInt(0)) +
+                                " в описании формы не является графой данных.");
+        sections[it->second].columns.emplace_back(field, column);
+    }
+    return sections;
+}
+
+void writeSections(XmlOut& out, db::Statement& rows, const std::vector<SectionColumns>& sections, int institutionId,
+                   int formId) {
+    std::map<int, std::vector<DataRow>> bySection;  // in the order read: form of study, row, DIC_VAL
+    rows.reset();
+    rows.bindAll(institutionId, formId);
+    while (rows.step()) {
+        DataRow r{rows.getInt(0), rows.getInt(1), rows.getInt(2), rows.getInt(3), {}};
+        for (std::size_t i = 0; i < r.values.size(); ++i) r.values[i] = rows.getOptionalDouble(static_cast<int>(4 + i));
+        bySection[r.section].push_back(r);
+    }
+    out.start("Sections");
+    out.attribute("INSTITUTION_ID", std::to_string(institutionId));
+    for (const SectionColumns& s : sections) {
+        out.start("Section");
+        out.attribute("ID", std::to_string(s.section));
+        if (const auto it = bySection.find(s.section); it != bySection.end()) {
+            for (const DataRow& r : it->second) {
+                out.start("Row");
+                out.attribute("ID", std::to_string(r.row));
+                out.attribute("VO", std::to_string(r.vo));
+                out.attribute("DIC_VAL", std::to_string(r.dicVal));
+                for (const auto& [field, column] : s.columns) {
+                    out.start("Column");
+                    out.attribute("Field", field);
+                    if (const auto& v = r.values[static_cast<std::size_t>(column - form::kFirstValueColumn)])
+                        out.text(formatValue(*v));
+                    out.end();
+                }
+                out.end();
+            }
+        }
+        out.end();
+    }
+    out.end();
+}
+
+// Characters no file name may hold, on any system the file travels to.
+void checkFileName(const std::string& name) {
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            throw ExchangeError("Имя выходного файла «" + name +
+                                "» содержит недопустимые символы: проверьте код ОКПО головного учреждения.");
+    if (name == "." || name == "..") throw ExchangeError("Недопустимое имя выходного файла «" + name + "».");
+}
+
+}  // namespace
+
+std::string outputBaseName(const db::Database& db, const DocumentOptions& options) {
+    if (options.kind == OutputKind::Head) return kHeadFileBaseName;
+    const std::string now = options.now.empty() ? localDateTimeNow() : options.now;
+    const std::string date = now.substr(0, 4) + now.substr(5, 2) + now.substr(8, 2);
+    auto st = db.prepare(kBaseNameSql);
+    st.bindAll(options.headInstitutionId, options.formId, date);
+    std::string name;
+    while (st.step()) name += "_" + (st.isNull(1) ? std::string() : st.getText(1));
+    name.erase(0, 1);
+    checkFileName(name);
+    return name;
+}
+
+OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions& input) {
+    DocumentOptions options = input;
+    if (options.now.empty()) options.now = localDateTimeNow();
+    const bool federal = options.kind == OutputKind::Federal;
+
+    OutputDocument document;
+    document.baseName = outputBaseName(db, options);
+
+    std::vector<int> institutions;
+    {
+        auto st = db.prepare(institutionsWithDataSql(options.kind));
+        st.bind(1, options.formId);
+        while (st.step()) institutions.push_back(st.getInt(0));
+    }
+
+    XmlOut out;
+    out.start("Report");
+    out.start("Service");
+    out.element("ReportName", document.baseName);
+    out.element("CodeTemplate", "0609517_2012_P");
+    out.element("VersionTemplate", "1.0");
+    out.element("Type_DB", std::to_string(db::databaseType(db)));
+    out.element("Date", formatDateRu(options.now));
+    out.end();
+
+    out.start("Institutions");
+    if (federal && options.headWithoutData) {
+        auto st = db.prepare(headDetailsSql());
+        if (st.step()) {
+            writeInstitution(out, st);
+            out.element("Hash", {});
+            out.end();
+        }
+    }
+    {
+        auto st = db.prepare(institutionSql(options.kind));
+        for (const int id : institutions) {
+            st.reset();
+            st.bind(1, id);
+            if (!st.step()) continue;  // cannot happen: the list comes from T_INSTITUTION
+            writeInstitution(out, st);
+            if (federal) out.element("Hash", md5(getHash(db, id, false, options.formId)));
+            out.end();
+        }
+    }
+    out.end();
+
+    if (federal) out.element("List_Filials", {});
+
+    out.start("Data");
+    const auto sections = loadSections(db, options.formId);
+    auto rows = db.prepare(kRowsSql);
+    for (const int id : institutions) writeSections(out, rows, sections, id, options.formId);
+    out.end();
+
+    out.end();
+    document.bytes = out.finish();
+    return document;
+}
+
+}  // namespace kmt3::exchange

@@ -1,0 +1,51 @@
+#include "core/exchange/output_files.h"
+
+#include "core/checks/check_messages.h"
+#include "core/exchange/archive.h"
+#include "core/exchange/output_document.h"
+#include "core/platform/paths.h"
+
+namespace kmt3::exchange {
+
+namespace {
+
+std::string writeArchive(const db::Database& db, const std::filesystem::path& pathXml, const DocumentOptions& options,
+                         const std::string& archivePassword) {
+    const OutputDocument document = buildOutputDocument(db, options);
+    writeArchiveEntry(outputArchivePath(pathXml, document.baseName), document.baseName + ".xml", document.bytes,
+                      archivePassword);
+    return document.baseName;
+}
+
+checks::Message written(std::string_view first, const std::string& baseName, const std::filesystem::path& folder) {
+    return {std::string(first) + "\r\nПроверьте наличие файла " + baseName + ".zip в папке" + "\r\n" + toUtf8(folder),
+            std::string(checks::kMessageCaption), checks::MessageIcon::Information};
+}
+
+}  // namespace
+
+std::string createOutputXml(const db::Database& db, const std::filesystem::path& pathXml, int headInstitutionId,
+                            bool headWithoutData, const std::string& archivePassword) {
+    DocumentOptions options;
+    options.kind = OutputKind::Federal;
+    options.headInstitutionId = headInstitutionId;
+    options.headWithoutData = headWithoutData;
+    return writeArchive(db, pathXml, options, archivePassword);
+}
+
+std::string createOutputXmlForFil(const db::Database& db, const std::filesystem::path& pathXml,
+                                  const std::string& archivePassword) {
+    DocumentOptions options;
+    options.kind = OutputKind::Head;
+    return writeArchive(db, pathXml, options, archivePassword);
+}
+
+checks::Message headFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder) {
+    return written("Данные для головного образовательного учреждения сформированы.", baseName, folder);
+}
+
+checks::Message federalFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder) {
+    return written("Данные для Центрстат сформированы.", baseName, folder);
+}
+
+}  // namespace kmt3::exchange

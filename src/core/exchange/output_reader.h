@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/exchange/digest.h"
+#include "core/form/codes.h"
+
+#include <bitset>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kmt3::exchange {
+
+// A record of `MemTable_OU_FROM_XML`: one `Institution` of the file. Fields
+// the file leaves empty stay empty.
+struct InstitutionFromXml {
+    std::optional<int> id;
+    std::optional<int> parentId;
+    std::optional<std::string> name;                 // at most 255 characters
+    std::optional<std::string> okpo;                 // 8
+    std::optional<std::string> ter;                  // 5
+    std::optional<std::string> okin;                 // 2
+    std::optional<std::string> post;                 // 255
+    std::optional<std::string> leaderFio;            // 100
+    std::optional<std::string> leaderTel;            // 100
+    std::optional<std::string> responsiblePosition;  // 100
+    std::optional<std::string> responsibleFio;       // 50
+    std::optional<std::string> responsibleTel;       // 50
+    std::optional<std::string> data;                 // the date, stored form "YYYY-MM-DD HH:MM:SS"
+    std::optional<int> typeOu;
+    // Read only from a file for the federal body (ReadMode::AnyOutputFile).
+    std::optional<std::string> nameFull;
+    std::optional<std::string> hash;
+};
+
+// A record of `MemTable_DATA_FROM_XML`: one `Row` of the file.
+struct DataFromXml {
+    int id = 0;  // INSTITUTION_ID of its `Sections`
+    int idForm = form::kFormId;
+    int idVo = 0;
+    int idSection = 0;
+    int idRow = 0;
+    int dicVal = 0;
+    RowValues values;                              // GR3 … GR28; empty when the element is empty or absent
+    std::bitset<form::kValueColumnCount> inFile;   // the columns the row carries a `Column` for
+};
+
+struct OutputFileTables {
+    std::vector<InstitutionFromXml> MemTable_OU_FROM_XML;
+    std::vector<DataFromXml> MemTable_DATA_FROM_XML;
+    bool federal = false;  // the document has `List_Filials`: a file for the federal body
+};
+
+enum class ReadMode {
+    // The merge of a branch's file: an institution column the branch file
+    // does not have (the federal file's NAME_FULL, a non-empty Hash) is an error.
+    BranchFile,
+    // Any output file: the federal file's NAME_FULL and Hash are read too.
+    AnyOutputFile,
+};
+
+// The largest document the reader takes.
+inline constexpr std::size_t kMaxDocumentBytes = 100 * 1024 * 1024;
+
+// Reads an output document into the two tables. Below `Institutions` and
+// `Data` elements are taken by position, not by name. A document with a
+// document type declaration, one larger than kMaxDocumentBytes, a text
+// longer than its column, a missing or non-numeric key, a value that is not
+// a number, an unknown field: ExchangeError naming the element and the
+// value. Nothing is returned then: a reading that fails loads nothing.
+OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode = ReadMode::BranchFile);
+
+// The output document of an archive: the entry named as the archive with
+// ".xml", else its only ".xml" entry; read with the password, in memory.
+OutputFileTables readOutputArchive(const std::filesystem::path& archive, const std::string& password,
+                                   ReadMode mode = ReadMode::BranchFile);
+
+// The output document's entry name in an archive (see readOutputArchive).
+std::string outputEntryName(const std::filesystem::path& archive);
+
+// The digest text of one institution's rows of a file, as `GetHash` makes
+// it from the database: the rows with a positive sum, in the order of form
+// of study, section, row and DIC_VAL. Columns the file does not carry count
+// as 0, the value the database gives a column nobody typed into.
+std::string digestTextOfFile(const OutputFileTables& tables, int institutionId);
+
+}  // namespace kmt3::exchange

@@ -1,0 +1,271 @@
+// The reader of output documents: a round trip through the writer, and
+// hostile or broken files refused with the element and value named, with
+// nothing loaded.
+
+#include "core/exchange/archive.h"
+#include "core/exchange/digest.h"
+#include "core/exchange/exchange_error.h"
+#include "datagen/datagen.h"
+#include "core/form/fields.h"
+#include "core/exchange/output_document.h"
+#include "core/exchange/output_files.h"
+#include "core/exchange/output_reader.h"
+#include "exchange_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace kmt3;
+using namespace kmt3::exchange;
+using namespace kmt3::test;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string document(const std::string& institutions, const std::string& data,
+                     const std::string& prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {
+    return prolog + "<Report><Service><ReportName>dbkmt3f</ReportName></Service><Institutions>" + institutions +
+           "</Institutions><Data>" + data + "</Data></Report>";
+}
+
+const std::string kInstitution = "<Institution><ID>9999</ID><PARENT_ID>0</PARENT_ID><NAME>Филиал</NAME></Institution>";
+
+std::string sections(const std::string& rows, const std::string& attributes = "INSTITUTION_ID=\"9999\"") {
+    return "<Sections " + attributes + "><Section ID=\"8\">" + rows + "</Section></Sections>";
+}
+
+std::string row(const std::string& columns, const std::string& attributes = "ID=\"1\" VO=\"1\" DIC_VAL=\"0\"") {
+    return "<Row " + attributes + ">" + columns + "</Row>";
+}
+
+const std::string kGoodRow = row("<Column Field=\"GR3\">5</Column><Column Field=\"GR4\">0,5</Column>");
+
+std::string failure(const std::string& bytes, ReadMode mode = ReadMode::BranchFile) {
+    try {
+        readOutputDocument(bytes, mode);
+    } catch (const ExchangeError& e) {
+        return e.what();
+    }
+    return "read without an error";
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// 256 Cyrillic characters: one more than NAME holds, in 512 bytes.
+std::string longName() {
+    return document("<Institution><ID>1</ID><NAME>" + repeat("Ж", 256) + "</NAME></Institution>", "");
+}
+
+}  // namespace
+
+TEST(OutputReader, ReadsABranchFile) {
+    const std::string institution =
+        "<Institution><ID>9999</ID><PARENT_ID>0</PARENT_ID><NAME>Филиал &#20013;</NAME><OKPO/><TER>45</TER>"
+        "<Data>01.09.2012 14:30:05</Data><TYPE_OU>3</TYPE_OU><Hash/></Institution>";
+    const auto t = readOutputDocument(document(
+        institution, sections(kGoodRow + row("<Column Field=\"gr5\"/><Column Field=\"GR6\">1E20</Column>",
+                                             "ID=\"2\" VO=\"3\" DIC_VAL=\"17\""))));
+    ASSERT_EQ(t.MemTable_OU_FROM_XML.size(), 1u);
+    const auto& i = t.MemTable_OU_FROM_XML[0];
+    EXPECT_EQ(i.id, 9999);
+    EXPECT_EQ(i.parentId, 0);
+    EXPECT_EQ(i.name, "Филиал 中");
+    EXPECT_EQ(i.okpo, std::nullopt);
+    EXPECT_EQ(i.ter, "45");
+    EXPECT_EQ(i.data, "2012-09-01 14:30:05");
+    EXPECT_EQ(i.typeOu, 3);
+    EXPECT_FALSE(t.federal);
+
+    ASSERT_EQ(t.MemTable_DATA_FROM_XML.size(), 2u);
+    const auto& a = t.MemTable_DATA_FROM_XML[0];
+    EXPECT_EQ(std::tie(a.id, a.idForm, a.idVo, a.idSection, a.idRow, a.dicVal), std::make_tuple(9999, 22, 1, 8, 1, 0));
+    EXPECT_EQ(a.values[0], 5.0);
+    EXPECT_EQ(a.values[1], 0.5);
+    EXPECT_EQ(a.values[2], std::nullopt);
+    EXPECT_EQ(a.inFile.count(), 2u);
+    const auto& b = t.MemTable_DATA_FROM_XML[1];
+    EXPECT_EQ(std::tie(b.idVo, b.idRow, b.dicVal), std::make_tuple(3, 2, 17));
+    EXPECT_TRUE(b.inFile.test(2));
+    EXPECT_EQ(b.values[2], std::nullopt);
+    EXPECT_EQ(b.values[3], 1e20);
+}
+
+TEST(OutputReader, RefusesHostileAndBrokenFiles) {
+    const std::string laughs =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE Report [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>\n";
+    const std::string external =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE Report [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> message;  // fragments
+    };
+    const std::vector<Case> cases = {
+        {"entity expansion", document("<Institution><ID>1</ID><NAME>&f;</NAME></Institution>", "", laughs),
+         {"DOCTYPE"}},
+        {"an external entity", document("<Institution><ID>1</ID><NAME>&x;</NAME></Institution>", "", external),
+         {"DOCTYPE"}},
+        {"an external document type",
+         document(kInstitution, "", "<?xml version=\"1.0\"?>\n<!DOCTYPE Report SYSTEM \"http://127.0.0.1:9/x.dtd\">\n"),
+         {"DOCTYPE"}},
+        {"not XML", "Report", {"не является документом XML", "строка 1"}},
+        {"empty", "", {"не является документом XML"}},
+        {"no Institutions", "<Report><Data/></Report>", {"нет элемента Institutions"}},
+        {"no Data", "<Report><Institutions/></Report>", {"нет элемента Data"}},
+        {"a name longer than its column", longName(), {"/Report/Institutions/Institution/NAME", "«" + repeat("Ж", 40) + "…»", "длиннее 255 символов"}},
+        {"an OKPO of 9 characters", document("<Institution><ID>1</ID><OKPO>123456789</OKPO></Institution>", ""),
+         {"/Report/Institutions/Institution/OKPO", "«123456789»", "длиннее 8 символов"}},
+        {"a non-numeric ID", document("<Institution><ID>12a</ID></Institution>", ""),
+         {"/Report/Institutions/Institution/ID", "«12a»", "целое число"}},
+        {"a date that is none", document("<Institution><ID>1</ID><Data>31.02.2012</Data></Institution>", ""),
+         {"/Report/Institutions/Institution/Data", "«31.02.2012»", "дата"}},
+        {"a federal file's full name", document("<Institution><ID>1</ID><NAME_FULL>ГБОУ</NAME_FULL></Institution>", ""),
+         {"/Report/Institutions/Institution/NAME_FULL", "«ГБОУ»", "файла филиала нет такого поля"}},
+        {"a federal file's digest",
+         document("<Institution><ID>1</ID><Hash>D41D8CD98F00B204E9800998ECF8427E</Hash></Institution>", ""),
+         {"/Hash", "«D41D8CD98F00B204E9800998ECF8427E»"}},
+        {"an institution with fewer children than the first",
+         document(kInstitution + "<Institution><ID>2</ID><PARENT_ID>0</PARENT_ID></Institution>", ""),
+         {"/Report/Institutions/Institution[2]", "2 дочерних элементов", "в первом учреждении 3"}},
+        {"no INSTITUTION_ID", document(kInstitution, sections(kGoodRow, "")),
+         {"/Report/Data/Sections", "нет атрибута INSTITUTION_ID"}},
+        {"a section without ID", document(kInstitution, "<Sections INSTITUTION_ID=\"1\"><Section/></Sections>"),
+         {"/Report/Data/Sections/Section", "нет атрибута ID"}},
+        {"no VO in the second row", document(kInstitution, sections(kGoodRow + row("", "ID=\"2\" DIC_VAL=\"0\""))),
+         {"/Report/Data/Sections/Section/Row[2]", "нет атрибута VO"}},
+        {"a non-numeric DIC_VAL", document(kInstitution, sections(row("", "ID=\"1\" VO=\"1\" DIC_VAL=\"x1\""))),
+         {"атрибут /Report/Data/Sections/Section/Row/@DIC_VAL", "«x1»"}},
+        {"a value with a point", document(kInstitution, sections(row("<Column Field=\"GR3\">1.5</Column>"))),
+         {"/Report/Data/Sections/Section/Row/Column", "«1.5»", "запятой"}},
+        {"a value that is no number", document(kInstitution, sections(row("<Column Field=\"GR3\">abc</Column>"))),
+         {"/Column", "«abc»"}},
+        {"an infinite value", document(kInstitution, sections(row("<Column Field=\"GR3\">1E999</Column>"))),
+         {"/Column", "«1E999»"}},
+        {"a column that is not a value column",
+         document(kInstitution, sections(row("<Column Field=\"GR29\">1</Column>"))), {"/Column/@Field", "«GR29»"}},
+        {"a key column named as a value", document(kInstitution, sections(row("<Column Field=\"ID\">1</Column>"))),
+         {"/Column/@Field", "«ID»"}},
+        {"a column without Field", document(kInstitution, sections(row("<Column>1</Column>"))),
+         {"/Column", "нет атрибута Field"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = failure(c.bytes);
+        EXPECT_THAT(message, HasSubstr("ыходно")) << message;
+        for (const auto& fragment : c.message) EXPECT_THAT(message, HasSubstr(fragment));
+    }
+}
+
+TEST(OutputReader, RefusesADocumentAboveTheSizeLimit) {
+    std::string bytes = document(kInstitution, "");
+    bytes.resize(kMaxDocumentBytes + 1, ' ');
+    EXPECT_THAT(failure(bytes), HasSubstr("100 МБ"));
+}
+
+TEST(OutputReader, MoreChildrenThanTheFirstInstitutionAreIgnored) {
+    const auto t = readOutputDocument(document(
+        kInstitution + "<Institution><ID>2</ID><PARENT_ID>0</PARENT_ID><NAME>Б</NAME><NAME_FULL>x</NAME_FULL></Institution>",
+        ""));
+    ASSERT_EQ(t.MemTable_OU_FROM_XML.size(), 2u);
+    EXPECT_EQ(t.MemTable_OU_FROM_XML[1].name, "Б");
+}
+
+// The head's file and the federal file from generated figures with
+// fractions read back to the rows of the database.
+class OutputRoundTrip : public ::testing::Test {
+protected:
+    using Key = std::tuple<int, int, int, int, int>;  // ID, VO, section, row, DIC_VAL
+
+    // The database's rows of the institutions, the columns the file carries.
+    static std::map<Key, std::map<int, std::optional<double>>> databaseRows(const db::Database& db) {
+        std::map<int, std::vector<int>> columns;
+        auto c = db.prepare("SELECT ID_SECTION, Field FROM T_Form_Col WHERE ID_FORM = 22 AND ID_Type_Col = 2");
+        while (c.step()) columns[c.getInt(0)].push_back(form::valueColumnNumber(c.getText(1)));
+        std::map<Key, std::map<int, std::optional<double>>> rows;
+        auto st = db.prepare("SELECT * FROM T_DATA");
+        while (st.step()) {
+            auto& values = rows[{st.getInt(0), st.getInt(2), st.getInt(3), st.getInt(4), st.getInt(5)}];
+            for (const int col : columns[st.getInt(3)]) values[col] = st.getOptionalDouble(st.columnIndex("GR" + std::to_string(col)));
+        }
+        return rows;
+    }
+
+    static std::map<Key, std::map<int, std::optional<double>>> fileRows(const OutputFileTables& t) {
+        std::map<Key, std::map<int, std::optional<double>>> rows;
+        for (const auto& r : t.MemTable_DATA_FROM_XML) {
+            auto& values = rows[{r.id, r.idVo, r.idSection, r.idRow, r.dicVal}];
+            for (std::size_t i = 0; i < r.values.size(); ++i)
+                if (r.inFile.test(i)) values[static_cast<int>(i) + 3] = r.values[i];
+        }
+        return rows;
+    }
+
+    // Fractions in every kind of place, and an empty value.
+    static void addFractions(const db::Database& db) {
+        db.execScript(
+            "UPDATE T_DATA SET GR4 = GR4 + 0.5 WHERE DIC_VAL <> 0;"
+            "UPDATE T_DATA SET GR3 = 1234.5678 WHERE ID_SECTION = 18 AND ID_ROW = 1;"
+            "UPDATE T_DATA SET GR5 = 0.1, GR6 = 1e-7, GR7 = 99999999.99, GR8 = 123456789012345 "
+            "  WHERE ID_SECTION = 7 AND ID_ROW = 2;"
+            "UPDATE T_DATA SET GR9 = NULL WHERE ID_SECTION = 7 AND ID_ROW = 3;");
+    }
+};
+
+TEST_F(OutputRoundTrip, TheFederalFileReadsBackToTheDatabasesRows) {
+    TestFolder f;
+    auto db = f.open();
+    datagen::GenOptions o;
+    o.branches = 3;
+    o.specialities = 2;
+    datagen::generateData(db, o);
+    addFractions(db);
+    const auto dir = f.dir / "Outputdata";
+    std::filesystem::create_directories(dir);
+    const std::string base = createOutputXml(db, dir, 1, false, "пароль");
+    const auto t = readOutputArchive(outputArchivePath(dir, base), "пароль", ReadMode::AnyOutputFile);
+
+    EXPECT_TRUE(t.federal);
+    ASSERT_EQ(t.MemTable_OU_FROM_XML.size(), 4u);
+    EXPECT_EQ(t.MemTable_OU_FROM_XML[0].name, "ГБОУ СПО Колледж (образец)");
+    EXPECT_EQ(t.MemTable_OU_FROM_XML[0].okpo, "02512345");
+    EXPECT_EQ(t.MemTable_OU_FROM_XML[3].name, "Филиал № 3");
+    EXPECT_EQ(fileRows(t), databaseRows(db));
+    for (const auto& i : t.MemTable_OU_FROM_XML) {
+        EXPECT_EQ(i.hash, md5(digestTextOfFile(t, *i.id))) << *i.id;
+        EXPECT_EQ(digestTextOfFile(t, *i.id), getHash(db, *i.id, false)) << *i.id;
+    }
+    // The strict reader of the merge takes no federal file.
+    EXPECT_THAT(failure(readArchiveEntry(outputArchivePath(dir, base), base + ".xml", "пароль", kMaxDocumentBytes)),
+                HasSubstr("Institution[1]/Hash"));
+}
+
+TEST_F(OutputRoundTrip, TheFileForTheHeadReadsBackToTheDatabasesRows) {
+    TestFolder f(true);
+    auto db = f.open();
+    addInstitution(db, 9999, 0, "Филиал в г. Торжок 中");
+    datagen::GenOptions o;
+    o.specialities = 3;
+    datagen::generateData(db, o);
+    addFractions(db);
+    const auto dir = f.dir / "SubmitData";
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(createOutputXmlForFil(db, dir, "пароль"), "dbkmt3f");
+    const auto t = readOutputArchive(dir / "dbkmt3f.zip", "пароль");
+    EXPECT_FALSE(t.federal);
+    ASSERT_EQ(t.MemTable_OU_FROM_XML.size(), 1u);
+    EXPECT_EQ(t.MemTable_OU_FROM_XML[0].name, "Филиал в г. Торжок 中");
+    EXPECT_EQ(t.MemTable_OU_FROM_XML[0].id, 9999);
+    EXPECT_EQ(fileRows(t), databaseRows(db));
+    EXPECT_THAT([&] { readOutputArchive(dir / "dbkmt3f.zip", "wrong"); }, ::testing::Throws<ExchangeError>());
+}
