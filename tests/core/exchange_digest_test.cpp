@@ -47,23 +47,23 @@ TEST(Digest, RowTextHasNoSeparators) {
 TEST(Digest, GetHashOfOneInstitution) {
     struct Case {
         const char* name;
-        std::function<void(const db::Database&)> rows;
+        std::function<void(db::Database&)> rows;
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"no row with a value: empty", [](const db::Database& db) { addRow(db, 1, 1, 8, 1, 0, {}); }, ""},
-        {"one row", [](const db::Database& db) { addRow(db, 1, 1, 8, 1, 0, {{3, 5}, {4, 2}}); },
+        {"no row with a value: empty", [](db::Database& db) { addRow(db, 1, 1, 8, 1, 0, {}); }, ""},
+        {"one row", [](db::Database& db) { addRow(db, 1, 1, 8, 1, 0, {{3, 5}, {4, 2}}); },
          "1852" + kZeros24},
-        {"a fraction with a comma", [](const db::Database& db) { addRow(db, 1, 1, 8, 1, 0, {{3, 0.5}}); },
+        {"a fraction with a comma", [](db::Database& db) { addRow(db, 1, 1, 8, 1, 0, {{3, 0.5}}); },
          "180,5" + std::string(25, '0')},
         {"a row with an empty value has no sum and is left out",
-         [](const db::Database& db) {
+         [](db::Database& db) {
              addRow(db, 1, 1, 8, 1, 0, {{3, 5}, {4, std::nullopt}});
              addRow(db, 1, 1, 8, 2, 0, {{3, 7}});
          },
          "187" + std::string(25, '0')},
         {"rows in the order of form of study, section, row, DIC_VAL",
-         [](const db::Database& db) {
+         [](db::Database& db) {
              addRow(db, 1, 3, 8, 1, 0, {{3, 3}});
              addRow(db, 1, 1, 8, 2, 0, {{3, 2}});
              addRow(db, 1, 1, 3, 1, 9, {{4, 9}});
@@ -73,7 +73,7 @@ TEST(Digest, GetHashOfOneInstitution) {
          "130" "4" + kZeros24 + "130" "9" + kZeros24 + "18" "1" + std::string(25, '0') + "18" "2" +
              std::string(25, '0') + "38" "3" + std::string(25, '0')},
         {"another institution's rows do not count",
-         [](const db::Database& db) { addRow(db, 2, 1, 8, 1, 0, {{3, 5}}); }, ""},
+         [](db::Database& db) { addRow(db, 2, 1, 8, 1, 0, {{3, 5}}); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

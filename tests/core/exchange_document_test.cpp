@@ -22,7 +22,7 @@ using Names = std::vector<std::string>;
 
 constexpr const char* kNow = "2013-01-15 09:05:07";
 
-OutputDocument federal(const db::Database& db, bool headWithoutData = false, int head = 1) {
+OutputDocument federal(db::Database& db, bool headWithoutData = false, int head = 1) {
     DocumentOptions o;
     o.kind = OutputKind::Federal;
     o.headInstitutionId = head;
@@ -31,7 +31,7 @@ OutputDocument federal(const db::Database& db, bool headWithoutData = false, int
     return buildOutputDocument(db, o);
 }
 
-OutputDocument forHead(const db::Database& db) {
+OutputDocument forHead(db::Database& db) {
     DocumentOptions o;
     o.kind = OutputKind::Head;
     o.now = kNow;

@@ -20,7 +20,7 @@
 
 namespace kmt3::test {
 
-inline void addInstitution(const db::Database& db, int id, int parent, const std::string& name,
+inline void addInstitution(db::Database& db, int id, int parent, const std::string& name,
                            const std::optional<std::string>& okpo = std::nullopt) {
     db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", id, parent, name);
     if (okpo) db.exec("UPDATE T_INSTITUTION SET OKPO = ?1 WHERE ID = ?2", *okpo, id);
@@ -28,7 +28,7 @@ inline void addInstitution(const db::Database& db, int id, int parent, const std
 
 // A data row: value columns by number; nullopt stores NULL; the others 0.
 using Values = std::map<int, std::optional<double>>;
-inline void addRow(const db::Database& db, int id, int vo, int section, int row, int dic, const Values& values) {
+inline void addRow(db::Database& db, int id, int vo, int section, int row, int dic, const Values& values) {
     db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (?1, 22, ?2, ?3, ?4, ?5)", id,
             vo, section, row, dic);
     for (const auto& [c, v] : values)

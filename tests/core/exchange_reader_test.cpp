@@ -5,7 +5,7 @@
 #include "core/exchange/archive.h"
 #include "core/exchange/digest.h"
 #include "core/exchange/exchange_error.h"
-#include "datagen/datagen.h"
+#include "core/datagen/datagen.h"
 #include "core/form/fields.h"
 #include "core/exchange/output_document.h"
 #include "core/exchange/output_files.h"
@@ -188,7 +188,7 @@ protected:
     using Key = std::tuple<int, int, int, int, int>;  // ID, VO, section, row, DIC_VAL
 
     // The database's rows of the institutions, the columns the file carries.
-    static std::map<Key, std::map<int, std::optional<double>>> databaseRows(const db::Database& db) {
+    static std::map<Key, std::map<int, std::optional<double>>> databaseRows(db::Database& db) {
         std::map<int, std::vector<int>> columns;
         auto c = db.prepare("SELECT ID_SECTION, Field FROM T_Form_Col WHERE ID_FORM = 22 AND ID_Type_Col = 2");
         while (c.step()) columns[c.getInt(0)].push_back(form::valueColumnNumber(c.getText(1)));
@@ -212,7 +212,7 @@ protected:
     }
 
     // Fractions in every kind of place, and an empty value.
-    static void addFractions(const db::Database& db) {
+    static void addFractions(db::Database& db) {
         db.execScript(
             "UPDATE T_DATA SET GR4 = GR4 + 0.5 WHERE DIC_VAL <> 0;"
             "UPDATE T_DATA SET GR3 = 1234.5678 WHERE ID_SECTION = 18 AND ID_ROW = 1;"

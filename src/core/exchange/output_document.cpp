@@ -295,7 +295,7 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
     out.element("ReportName", document.baseName);
     out.element("CodeTemplate", "0609517_2012_P");
     out.element("VersionTemplate", "1.0");
-    out.element("Type_DB", std::to_string(db::databaseType(db)));
+    out.element("Type_DB", std::to_string(static_cast<int>(db::databaseType(db))));
     out.element("Date", formatDateRu(options.now));
     out.end();
 
