@@ -4,6 +4,7 @@
 #include "cli/db_command.h"
 #include "cli/gate_command.h"
 #include "cli/gen_command.h"
+#include "cli/print_command.h"
 #include "cli/totals_command.h"
 
 namespace kmt3::cli {
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     list.push_back(std::make_unique<TotalsCommand>());
     list.push_back(std::make_unique<CheckCommand>());
     list.push_back(std::make_unique<GateCommand>());
+    list.push_back(std::make_unique<PrintCommand>());
     return list;
 }
 
