@@ -17,7 +17,8 @@ namespace {
 int twips(double points) { return static_cast<int>(std::lround(points * 20)); }
 
 // Text in RTF: the control characters escaped, anything beyond ASCII as
-// \uN with a "?" for readers without Unicode.
+// \uN followed by \'3f, the "?" a reader without Unicode shows (the
+// fallback as a control word, so no reader takes the text after it along).
 QByteArray escaped(const QString& text) {
     QByteArray out;
     for (const QChar ch : text) {
@@ -32,7 +33,7 @@ QByteArray escaped(const QString& text) {
         } else if (u >= 0x20 && u < 0x7F) {
             out += static_cast<char>(u);
         } else if (u >= 0x20) {
-            out += "\\u" + QByteArray::number(static_cast<int>(static_cast<std::int16_t>(u))) + '?';
+            out += "\\u" + QByteArray::number(static_cast<int>(static_cast<std::int16_t>(u))) + "\\'3f";
         }
     }
     return out;
