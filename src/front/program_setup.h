@@ -15,6 +15,8 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
 // an environment variable:
 //   [database] password   KMT3_DB_PASSWORD
 //   [archive]  password   KMT3_ARCHIVE_PASSWORD
+//   [about]    url        KMT3_ABOUT_URL
+//   [about]    email      KMT3_ABOUT_EMAIL
 Settings loadSettings(const ProgramFolder& folder);
 
 }  // namespace kmt3::front

@@ -20,6 +20,7 @@ ReportPreview::ReportPreview(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { report_.print(*printer); });
+    connect(view_, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::viewChanged);
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -42,6 +43,21 @@ void ReportPreview::scrollBy(int wheelDelta) {
         auto* bar = graphics->verticalScrollBar();
         bar->setValue(bar->value() - wheelDelta);
     }
+}
+
+void ReportPreview::zoomIn() { view_->zoomIn(); }
+
+void ReportPreview::zoomOut() { view_->zoomOut(); }
+
+void ReportPreview::fitToWidth() { view_->fitToWidth(); }
+
+double ReportPreview::zoomFactor() const { return view_->zoomFactor(); }
+
+int ReportPreview::currentPage() const { return view_->currentPage(); }
+
+void ReportPreview::setCurrentPage(int page) {
+    view_->setCurrentPage(page);
+    emit viewChanged();
 }
 
 bool ReportPreview::printWithDialog() {

@@ -31,6 +31,18 @@ public:
     // The printer dialog, then printing. False when cancelled or failed.
     bool printWithDialog();
 
+    // Zoom and page navigation (pages from 1).
+    void zoomIn();
+    void zoomOut();
+    void fitToWidth();
+    double zoomFactor() const;
+    int currentPage() const;
+    void setCurrentPage(int page);
+
+signals:
+    // The page shown or the zoom changed.
+    void viewChanged();
+
 private:
     reports::RenderedReport report_;
     std::unique_ptr<QPrinter> printer_;
