@@ -25,6 +25,7 @@ test: build
 bench: build
 	$(BUILD)/bench/kmt3_bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_app_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_print_bench
 
 clean:
 	rm -rf $(BUILD)
