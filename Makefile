@@ -3,7 +3,7 @@
 BUILD ?= build
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run fresh test bench clean
 
 all: build
 
@@ -18,6 +18,12 @@ build: configure
 
 run: build
 	$(BUILD)/program/kmt3
+
+# A new bundled database and no remembered institution: the next start is a
+# first start again.
+fresh:
+	rm -f $(BUILD)/program/DBKMT3.mdb $(BUILD)/program/DBKMT3.mdb-wal $(BUILD)/program/DBKMT3.mdb-shm $(BUILD)/program/Temp.txt
+	@$(MAKE) --no-print-directory build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600

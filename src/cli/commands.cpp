@@ -2,9 +2,13 @@
 
 #include "cli/check_command.h"
 #include "cli/db_command.h"
+#include "cli/export_command.h"
 #include "cli/gate_command.h"
 #include "cli/gen_command.h"
+#include "cli/hash_command.h"
 #include "cli/print_command.h"
+#include "cli/read_command.h"
+#include "cli/send_command.h"
 #include "cli/totals_command.h"
 
 namespace kmt3::cli {
@@ -16,6 +20,10 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     list.push_back(std::make_unique<TotalsCommand>());
     list.push_back(std::make_unique<CheckCommand>());
     list.push_back(std::make_unique<GateCommand>());
+    list.push_back(std::make_unique<ExportCommand>());
+    list.push_back(std::make_unique<SendCommand>());
+    list.push_back(std::make_unique<ReadCommand>());
+    list.push_back(std::make_unique<HashCommand>());
     list.push_back(std::make_unique<PrintCommand>());
     return list;
 }

@@ -15,6 +15,10 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
 // an environment variable:
 //   [database] password   KMT3_DB_PASSWORD
 //   [archive]  password   KMT3_ARCHIVE_PASSWORD
+//   [server]   url        KMT3_SERVER_URL
+//   [server]   connect_timeout, timeout (seconds)
+//                         KMT3_SERVER_CONNECT_TIMEOUT, KMT3_SERVER_TIMEOUT
+//   [proxy]    server     KMT3_PROXY, else http_proxy or HTTP_PROXY
 //   [about]    url        KMT3_ABOUT_URL
 //   [about]    email      KMT3_ABOUT_EMAIL
 Settings loadSettings(const ProgramFolder& folder);

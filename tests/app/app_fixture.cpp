@@ -5,6 +5,7 @@
 #include "app/entry/section_pages.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -48,8 +49,8 @@ AppFixture::AppFixture(int branches, bool branchDatabase) : folder(branchDatabas
 
 AppFixture::~AppFixture() { app::setDialogs(nullptr); }
 
-std::unique_ptr<app::MainWindow> AppFixture::openWindow() {
-    auto w = std::make_unique<app::MainWindow>(folder.folder, Settings{}, db::Database{});
+std::unique_ptr<app::MainWindow> AppFixture::openWindow(const Settings& settings) {
+    auto w = std::make_unique<app::MainWindow>(folder.folder, settings, db::Database{});
     w->resize(1400, 900);
     w->show();
     QApplication::processEvents();
@@ -69,6 +70,27 @@ int columnOf(const app::DataRowsModel& model, int gr) {
         if (model.columns()[i].kind == app::GridColumn::Kind::Value && model.columns()[i].valueColumn == gr)
             return static_cast<int>(i);
     return -1;
+}
+
+void whenShown(const char* className, std::function<void(QWidget*)> act, int timeoutMs) {
+    auto* timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, className, act, timeoutMs] {
+        *waited += timer->interval();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->inherits(className)) continue;
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+            return;
+        }
+        if (*waited >= timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            qWarning("no %s was shown", className);
+        }
+    });
+    timer->start(10);
 }
 
 }  // namespace kmt3::test

@@ -4,6 +4,7 @@
 #include "app/ui/user_dialogs.h"
 #include "fixtures/test_support.h"
 
+#include <functional>
 #include <memory>
 
 namespace kmt3::test {
@@ -17,7 +18,7 @@ struct AppFixture {
     explicit AppFixture(int branches = 2, bool branchDatabase = false);
     ~AppFixture();
     // A main window on the folder, shown (so that it has built its pages).
-    std::unique_ptr<app::MainWindow> openWindow();
+    std::unique_ptr<app::MainWindow> openWindow(const Settings& settings = {});
 };
 
 // Shows a section's page as a user picks it: the page, the form of study, the
@@ -25,6 +26,8 @@ struct AppFixture {
 void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1);
 
 }  // namespace kmt3::test
+
+class QWidget;
 
 namespace kmt3::app {
 class DataRowsModel;
@@ -34,5 +37,15 @@ namespace kmt3::test {
 
 // The grid column of a model that shows GRn; -1 when none.
 int columnOf(const app::DataRowsModel& model, int gr);
+
+// Runs `act` on the first visible top-level widget of type W that shows up
+// (a modal dialog, a message box, a popup menu) from inside the event loop
+// that shows it, as a user reacts to a window that opens. Fails the test
+// when none comes within the timeout.
+void whenShown(const char* className, std::function<void(QWidget*)> act, int timeoutMs = 5000);
+template <typename W>
+void whenShown(std::function<void(W*)> act, int timeoutMs = 5000) {
+    whenShown(W::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<W*>(w)); }, timeoutMs);
+}
 
 }  // namespace kmt3::test

@@ -60,12 +60,14 @@ private slots:
         QVERIFY(f.dialogs->shown.empty());
 
         type(page->grid(), 0, gr3, QStringLiteral("12345678901"));
+        QTest::qWait(20);  // the message comes once the editor is closed
         QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Значение превышает предельно допустимое."));
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
-        type(page->grid(), 0, gr3, QStringLiteral("-5"));  // the sign becomes a blank
-        QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Неверный формат или значение вне допустимого диапазона"));
         QCOMPARE(stored(db, row1, 3), 1234567890.0);
         QCOMPARE(page->model()->index(0, gr3).data().toString(), QStringLiteral("1234567890"));
+        type(page->grid(), 0, gr3, QStringLiteral("-5+"));  // signs do nothing, without a message
+        QCOMPARE(stored(db, row1, 3), 5.0);
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
 
         // Clearing stores 0.
         auto* view = page->grid()->view();

@@ -48,7 +48,14 @@ private slots:
             QVERIFY(page != nullptr);
             QCOMPARE(page->sectionId(), i + 1);
         }
+        // The tab captions are the sections' names when they all fit, else
+        // their numbers.
+        w->resize(2400, 900);
+        QApplication::processEvents();
         QCOMPARE(w->pages()->tabText(2), QStringLiteral("Раздел 2.1.1"));
+        w->resize(1000, 900);
+        QApplication::processEvents();
+        QCOMPARE(w->pages()->tabText(2), QStringLiteral("2.1.1"));
         QCOMPARE(w->pages()->currentIndex(), 0);
         QCOMPARE(w->infoPanel()->text(), QStringLiteral("Раздел 1.1. Без учета формы обучения"));
         QVERIFY(!w->protocol()->isVisible());
@@ -124,6 +131,34 @@ private slots:
         const auto merged = std::count_if(header->cells().begin(), header->cells().end(),
                                           [](const auto& cell) { return cell.lastSection > cell.firstSection; });
         QVERIFY(merged > 0);
+    }
+
+    void everyTitleWrapsOrHyphenatesAtAReadableSize() {
+        AppFixture f;
+        auto w = f.openWindow();
+        for (int section = 1; section <= 18; ++section) {
+            auto* page = w->page(section);
+            w->pages()->setCurrentWidget(page);
+            for (int inner = 0; inner < std::max(1, static_cast<int>(page->section().innerPages.size())); ++inner) {
+                page->setInnerIndex(inner);
+                QApplication::processEvents();
+                for (auto* grid : page->grids()) {
+                    auto* header = grid->view()->multiLevelHeader();
+                    const qreal base = header->font().pointSizeF();
+                    for (const auto& cell : header->cells()) {
+                        int width = 0;
+                        for (int s = cell.firstSection; s <= cell.lastSection; ++s) width += header->sectionSize(s);
+                        const auto fitted = header->fitted(cell.text, width);
+                        const QString where = QStringLiteral("%1 «%2»").arg(section).arg(cell.text);
+                        QVERIFY2(fitted.font.pointSizeF() >= base - 1.5, qPrintable(where));
+                        const QFontMetrics fm(fitted.font);
+                        for (const auto& line : fitted.text.split(QLatin1Char('\n')))
+                            for (const auto& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                                QVERIFY2(fm.horizontalAdvance(word) <= width - 6, qPrintable(where + QStringLiteral(": ") + word));
+                    }
+                }
+            }
+        }
     }
 
     void builtSectionWithAnAppendix() {

@@ -10,7 +10,9 @@
 
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QGraphicsView>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTreeWidget>
 
 using namespace kmt3;
@@ -116,7 +118,19 @@ private slots:
         for (std::size_t i = 0; i < records.size(); ++i)
             if (records[i].dicVal != 0) speciality = static_cast<int>(i);
         QVERIFY(speciality >= 0);
-        w->goToViolation(records[static_cast<std::size_t>(speciality)]);
+        // The list names the speciality, its rule is the wide column, and
+        // Enter on it leads there.
+        auto* item = list->topLevelItem(speciality);
+        const auto dicVal = records[static_cast<std::size_t>(speciality)].dicVal;
+        const auto kod = db.scalarInt("SELECT KOD FROM T_DICTIONARY WHERE ID_DIC = ?1", 0, dicVal);
+        QVERIFY2(item->text(0).contains(QStringLiteral("%1 ").arg(kod, 6, 10, QLatin1Char('0'))), qPrintable(item->text(0)));
+        QCOMPARE(item->toolTip(1), item->text(1));
+        list->resize(900, 200);
+        QApplication::processEvents();
+        QVERIFY(list->columnWidth(0) > list->columnWidth(1));
+        list->setFocus();
+        list->setCurrentItem(item);
+        QTest::keyClick(list, Qt::Key_Return);
         auto* fixed = qobject_cast<app::DesignedPage*>(w->activePage());
         QVERIFY(fixed != nullptr);
         QCOMPARE(fixed->sectionId(), 3);
@@ -125,6 +139,31 @@ private slots:
         const QModelIndex specialityCell = fixed->specialityGrid(1)->view()->currentIndex();
         QCOMPARE(specialityCell.row(), 0);
         QCOMPARE(fixed->specialityModel(1)->rows().front().data.key.dicVal, records[static_cast<std::size_t>(speciality)].dicVal);
+    }
+
+    void theProtocolPreviewZooms() {
+        AppFixture f;
+        auto db = f.folder.open();
+        addViolation(db, 1);
+        auto w = f.openWindow();
+        w->command(QStringLiteral("Control"))->trigger();
+        auto* preview = w->protocol()->preview();
+        QCOMPARE(preview->zoomFactor(), 1.0);  // actual size at the start
+        w->protocol()->findChild<QAction*>(QStringLiteral("ZoomIn"))->trigger();
+        QVERIFY(preview->zoomFactor() > 1.0);
+        w->protocol()->findChild<QAction*>(QStringLiteral("ZoomActual"))->trigger();
+        QCOMPARE(preview->zoomFactor(), 1.0);
+        // Ctrl and the wheel over the pages.
+        auto* pages = preview->findChild<QGraphicsView*>()->viewport();
+        const QPointF at(pages->width() / 2.0, pages->height() / 2.0);
+        QWheelEvent wheel(at, pages->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pages, &wheel);
+        QVERIFY(preview->zoomFactor() < 1.0);
+        // A new protocol keeps the zoom.
+        const qreal zoom = preview->zoomFactor();
+        w->command(QStringLiteral("Control"))->trigger();
+        QCOMPARE(preview->zoomFactor(), zoom);
     }
 
     void gatesRefuseOutputWhileAnyInstitutionViolatesARatio() {

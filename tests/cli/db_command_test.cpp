@@ -78,3 +78,29 @@ TEST(DbCommand, TheDatabasePasswordIsASettingOfTheProgramFolder) {
     // The environment wins over the file.
     EXPECT_EQ(runCli(dir.path(), "db info", "KMT3_DB_PASSWORD=wrong").exitCode, 2);
 }
+
+TEST(GenCommand, LeavesTheHeadWithTheBranchesAskedForWhateverTheDatabaseHeld) {
+    test::TestFolder f;
+    {
+        auto db = f.open();
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Колледж'), (2, 1, 'Филиал')");
+    }
+    auto branches = [&] {
+        return f.open().scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE PARENT_ID = 1 AND ID <> 1", -1);
+    };
+    auto run = runCli(f, "gen --branches 3");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(branches(), 3);
+    EXPECT_NE(run.out.find("for 4 institution(s)"), std::string::npos) << run.out;
+    run = runCli(f, "gen --branches 1");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(branches(), 1);
+    EXPECT_EQ(f.open().scalarInt("SELECT count(DISTINCT ID) FROM T_DATA", -1), 2);  // no figures left behind
+    run = runCli(f, "gen");  // without the option the institutions stay
+    EXPECT_EQ(branches(), 1);
+
+    test::TestFolder branch(true);
+    run = runCli(branch, "gen --branches 2");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("branch"), std::string::npos) << run.err;
+}

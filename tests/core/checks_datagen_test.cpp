@@ -72,6 +72,8 @@ TEST(ConsistentFigures, AreRealistic) {
                 << section << " " << vo;
     EXPECT_GT(count(db, "DIC_VAL <> 0 AND ID_SECTION = 12 AND ID_VO = 1"), 0);
     EXPECT_EQ(count(db, "DIC_VAL <> 0 AND ID_SECTION = 12 AND ID_VO <> 1"), 0);
+    // Section 1.1 says yes or no.
+    EXPECT_EQ(count(db, "ID_SECTION = 1 AND GR3 NOT IN (0, 1)"), 0);
 
     // Total rows as the totals recomputation builds them: recomputing changes
     // no figure (it may drop a total row of zeros of 2.8 or 2.9 that has no
@@ -93,6 +95,25 @@ TEST(ConsistentFigures, AreRealistic) {
         for (const int vo : {1, 3, 5, 7}) entry::updateDataR(db, id, vo);
     EXPECT_EQ(figures(), before);
     EXPECT_EQ(checksums(), beforeSum);
+}
+
+// Counts of people: whole numbers from 0 up, in every value column of every
+// row, those the form does not show included (a value left uninitialised
+// shows up as a fraction here).
+TEST(ConsistentFigures, AreWholeCountsInEveryColumn) {
+    TestFolder f;
+    auto db = f.open();
+    datagen::GenOptions o;
+    o.branches = 1;
+    o.specialities = 2;
+    o.consistent = true;
+    datagen::generateData(db, o);
+    std::string where;
+    for (int c = 3; c <= 28; ++c) {
+        const std::string gr = "GR" + std::to_string(c);
+        where += (where.empty() ? "" : " OR ") + gr + " IS NULL OR " + gr + " < 0 OR " + gr + " <> round(" + gr + ")";
+    }
+    EXPECT_EQ(count(db, where), 0);
 }
 
 TEST(RandomFigures, BreakTheControlRatios) {

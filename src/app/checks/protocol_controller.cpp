@@ -5,6 +5,7 @@
 #include "app/ui/user_dialogs.h"
 #include "core/checks/check_messages.h"
 #include "core/db/institutions.h"
+#include "core/entry/dictionary.h"
 #include "core/platform/paths.h"
 #include "reports/report_renderer.h"
 
@@ -88,6 +89,11 @@ QString ProtocolController::whereText(const checks::ProtocolRecord& r, const QSt
     if (!institutionName.isEmpty()) where = institutionName + QStringLiteral(". ");
     if (r.section > 0) where += QStringLiteral("Раздел ") + QString::fromStdString(description_.sectionNumber(r.section)) + QStringLiteral(". ");
     if (r.vo > 0) where += QString::fromStdString(description_.voLabel(r.vo)).mid(2) + QStringLiteral(". ");
+    if (r.dicVal != 0) {
+        const std::string entry = entry::entryText(db_, r.dicVal);
+        where += (entry.empty() ? QStringLiteral("Запись справочника %1").arg(r.dicVal) : QString::fromStdString(entry)) +
+                 QStringLiteral(". ");
+    }
     return where;
 }
 

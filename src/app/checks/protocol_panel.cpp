@@ -45,6 +45,19 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     exportText->setObjectName(QStringLiteral("ExportProtocol"));
     auto* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"));
     close->setObjectName(QStringLiteral("CloseProtocol"));
+    bar->addSeparator();
+    auto* fit = bar->addAction(QStringLiteral("По ширине"));
+    fit->setObjectName(QStringLiteral("ZoomFitWidth"));
+    fit->setToolTip(QStringLiteral("Страница по ширине окна"));
+    auto* actual = bar->addAction(QStringLiteral("100 %"));
+    actual->setObjectName(QStringLiteral("ZoomActual"));
+    actual->setToolTip(QStringLiteral("Настоящий размер"));
+    auto* zoomOut = bar->addAction(QStringLiteral("−"));
+    zoomOut->setObjectName(QStringLiteral("ZoomOut"));
+    zoomOut->setToolTip(QStringLiteral("Уменьшить (Ctrl и колесо мыши)"));
+    auto* zoomIn = bar->addAction(QStringLiteral("+"));
+    zoomIn->setObjectName(QStringLiteral("ZoomIn"));
+    zoomIn->setToolTip(QStringLiteral("Увеличить (Ctrl и колесо мыши)"));
     connect(print, &QAction::triggered, this, &ProtocolPanel::print);
     connect(exportText, &QAction::triggered, this, &ProtocolPanel::exportToText);
     connect(close, &QAction::triggered, this, &ProtocolPanel::closeRequested);
@@ -52,17 +65,25 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     auto* split = new QSplitter(Qt::Horizontal, this);
     preview_ = new ReportPreview(split);
     preview_->setObjectName(QStringLiteral("ProtocolPreview"));
+    connect(fit, &QAction::triggered, preview_, &ReportPreview::fitWidth);
+    connect(actual, &QAction::triggered, preview_, &ReportPreview::actualSize);
+    connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
+    connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
     list_ = new ViolationList(split);
     list_->setObjectName(QStringLiteral("ViolationList"));
     list_->setHeaderLabels({QStringLiteral("Нарушение (двойной щелчок — перейти к ячейке)"), QStringLiteral("Значения")});
     list_->setRootIsDecorated(false);
     list_->setAlternatingRowColors(true);
-    list_->header()->setStretchLastSection(true);
-    list_->setColumnWidth(0, 420);
+    list_->setUniformRowHeights(true);
+    // The rule takes the room; the values are as wide as they need.
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     split->addWidget(preview_);
     split->addWidget(list_);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({600, 500});
     connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         const int i = item->data(0, Qt::UserRole).toInt();
         if (i >= 0 && i < static_cast<int>(records_.size())) emit violationActivated(records_[static_cast<std::size_t>(i)]);
@@ -85,6 +106,7 @@ void ProtocolPanel::showProtocol(reports::RenderedReport report, std::vector<che
         auto* item = new QTreeWidgetItem(list_, {lead + QString::fromStdString(r.name), QString::fromStdString(r.err)});
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         item->setToolTip(0, item->text(0));
+        item->setToolTip(1, item->text(1));
     }
     if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
     preview_->setReport(std::move(report));

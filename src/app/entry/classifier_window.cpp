@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -16,6 +17,58 @@
 #include <QVBoxLayout>
 
 namespace kmt3::app {
+
+namespace {
+
+// The classifier's titles: wrapped to the column's width, each with its own
+// sort marker (both columns keep one, "up" or "down").
+class ClassifierHeader : public QHeaderView {
+public:
+    using Marker = entry::ClassifierSort::Marker;
+
+    ClassifierHeader(const entry::ClassifierSort& sort, QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent), sort_(sort) {
+        setSectionsClickable(true);
+        setDefaultAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const int width = std::max(20, sectionSize(logicalIndex) - 2 * kMargin - kArrow);
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap, text);
+        size.setHeight(std::max(size.height(), r.height() + 2 * kMargin));
+        return size;
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        opt.text.clear();
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const QRect textRect = rect.adjusted(kMargin, kMargin, -kMargin - kArrow, -kMargin);
+        painter->save();
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, text);
+        painter->restore();
+        QStyleOptionHeader arrow = opt;
+        arrow.rect = QRect(rect.right() - kArrow - kMargin, rect.top(), kArrow, rect.height());
+        arrow.sortIndicator = sort_.marker(logicalIndex) == Marker::Up ? QStyleOptionHeader::SortUp
+                                                                         : QStyleOptionHeader::SortDown;
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+    }
+
+private:
+    static constexpr int kMargin = 3;
+    static constexpr int kArrow = 10;
+    const entry::ClassifierSort& sort_;
+};
+
+}  // namespace
 
 ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* parent)
     : QDialog(parent), db_(db), target_(target) {
@@ -34,12 +87,11 @@ ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* par
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setWordWrap(true);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, grid_, [this] { grid_->resizeRowsToContents(); });
+    grid_->setHorizontalHeader(new ClassifierHeader(sort_, grid_));
     grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     grid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    grid_->horizontalHeader()->setSortIndicatorShown(true);
-    grid_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     grid_->setColumnWidth(0, 83);
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &ClassifierWindow::titleClick);
     connect(grid_, &QTableView::doubleClicked, this, &ClassifierWindow::btnAddRecClick);
@@ -65,6 +117,7 @@ ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* par
     });
 
     auto* hint = new QLabel(QStringLiteral("Для поиска записи в таблице нажмите [Ctrl]+[F] "), this);
+    hint->setWordWrap(true);  // the window keeps its width
     auto* btnAddRec = new QPushButton(QStringLiteral("Добавить"), this);
     btnAddRec->setObjectName(QStringLiteral("btnAddRec"));
     auto* btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
@@ -89,6 +142,13 @@ ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* par
     }
     fill();
     if (parent != nullptr) move(parent->window()->geometry().center() - rect().center());
+}
+
+void ClassifierWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The rows take their heights from the name column's width once it is
+    // laid out, and again whenever it changes.
+    grid_->resizeRowsToContents();
 }
 
 void ClassifierWindow::fill() {
@@ -119,8 +179,7 @@ void ClassifierWindow::titleClick(int column) {
     const auto order = sort_.titleClick(column);
     if (!order) return;
     entry::sortDictionary(entries_, *order);
-    grid_->horizontalHeader()->setSortIndicator(column, order->descending ? Qt::DescendingOrder
-                                                                                       : Qt::AscendingOrder);
+    grid_->horizontalHeader()->viewport()->update();
     fill();
 }
 

@@ -50,6 +50,9 @@ signals:
     // A speciality row was added: its grid shows it at once.
     void added();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fill();
 

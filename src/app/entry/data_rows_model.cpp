@@ -139,14 +139,19 @@ bool DataRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     if (typed == valueText(row, column)) return false;
     const EntryOutcome outcome = applyEntry(typed, column.mask);
     if (!outcome.ok) {
-        emit entryRefused(outcome.message);
+        // The message comes once the grid has finished with its editor: a
+        // message box taking the focus now would close the editor while the
+        // grid is still committing it.
+        QMetaObject::invokeMethod(
+            this, [this, message = outcome.message] { emit entryRefused(message); }, Qt::QueuedConnection);
         return false;
     }
     try {
         entry::writeValue(db_, row.data.key, column.valueColumn, outcome.value);
         if (const auto stored = entry::loadRow(db_, row.data.key)) row.data = *stored;
-    } catch (const db::DbError& e) {
-        emit databaseError(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        QMetaObject::invokeMethod(
+            this, [this, message = QString::fromUtf8(e.what())] { emit databaseError(message); }, Qt::QueuedConnection);
         return false;
     }
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));

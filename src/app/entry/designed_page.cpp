@@ -132,7 +132,18 @@ FormGrid* DesignedPage::makeSpecialityGrid(QWidget* parent, const form::InnerPag
     auto* grid = makeGrid(parent, model, first.frozen ? 1 : 0);
     grid->setObjectName(QStringLiteral("DBGrid_%1_R%2").arg(sectionId()).arg(page.row));
     grid->setFooterVisible(true);
-    connect(grid->view()->gridDelegate(), &FormGridDelegate::ellipsisClicked, this, &DesignedPage::showRowMenu);
+    // The row menu: the "…" of a row, or of the first cell of an empty grid,
+    // the context menu, and Insert for "Добавить запись".
+    auto* view = grid->view();
+    connect(view->gridDelegate(), &FormGridDelegate::ellipsisClicked, this, &DesignedPage::showRowMenu);
+    view->setEmptyRowButton(true);
+    connect(view, &FormGridView::emptyRowMenuRequested, this,
+            [this](const QPoint& pos) { showRowMenu(QModelIndex(), pos); });
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+        showRowMenu(view->indexAt(pos), view->viewport()->mapToGlobal(pos));
+    });
+    connect(view, &FormGridView::insertPressed, this, &DesignedPage::addNewRecClick);
     specialityGrids_.push_back(grid);
     specialityModels_.push_back(model);
     return grid;
@@ -199,11 +210,14 @@ void DesignedPage::bind(int institution, int vo) {
 void DesignedPage::showRowMenu(const QModelIndex& index, const QPoint& globalPos) {
     if (auto* grid = specialityGrid(innerIndex()); grid != nullptr && index.isValid())
         grid->view()->setCurrentIndex(index);
+    auto* model = specialityModel(innerIndex());
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("RowMenu"));
     menu.addAction(QStringLiteral("Добавить запись"), this, &DesignedPage::addNewRecClick)
         ->setObjectName(QStringLiteral("AddNewRec"));
-    menu.addAction(QStringLiteral("Удалить запись"), this, &DesignedPage::delRecClick)
-        ->setObjectName(QStringLiteral("DelRec"));
+    auto* del = menu.addAction(QStringLiteral("Удалить запись"), this, &DesignedPage::delRecClick);
+    del->setObjectName(QStringLiteral("DelRec"));
+    del->setEnabled(model != nullptr && model->rowCount() > 0);
     menu.exec(globalPos);
 }
 

@@ -8,6 +8,8 @@
 #include "core/form/codes.h"
 #include "core/form/section_ids.h"
 
+#include <QTabBar>
+
 namespace kmt3::app {
 
 SectionPages::SectionPages(const PageEnv& env, CurrentInstitution current, QWidget* parent)
@@ -36,8 +38,54 @@ QStringList SectionPages::build() {
     }
     setCurrentIndex(0);
     inPageChange_ = false;
+    fitTabTexts();
     pageChange();
     return unknown;
+}
+
+void SectionPages::resizeEvent(QResizeEvent* event) {
+    QTabWidget::resizeEvent(event);
+    fitTabTexts();
+}
+
+void SectionPages::fitTabTexts() {
+    if (count() == 0) return;
+    auto widthWith = [this](bool full) {
+        const QFontMetrics fm(tabBar()->font());
+        int total = 0;
+        for (int i = 0; i < count(); ++i) {
+            const auto* p = qobject_cast<SectionPage*>(widget(i));
+            const QString text = full ? p->caption() : QString::fromStdString(p->section().nameShort);
+            // The style's padding of a tab, measured on the tab as it stands.
+            const int padding = tabBar()->tabRect(i).width() - fm.horizontalAdvance(tabText(i));
+            total += fm.horizontalAdvance(text) + std::max(padding, 12);
+        }
+        return total;
+    };
+    const bool full = widthWith(true) <= width();
+    for (int i = 0; i < count(); ++i) {
+        const auto* p = qobject_cast<SectionPage*>(widget(i));
+        setTabText(i, full ? p->caption() : QString::fromStdString(p->section().nameShort));
+        setTabToolTip(i, QString::fromStdString(p->section().name + ". " + p->section().caption));
+    }
+}
+
+void SectionPages::stepPage(int step) {
+    const int n = count();
+    for (int k = 1; k < n; ++k) {
+        const int i = ((currentIndex() + step * k) % n + n) % n;
+        if (isTabEnabled(i)) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void SectionPages::stepInnerPage(int step) {
+    SectionPage* p = activePage();
+    if (p == nullptr || p->innerIndex() < 0) return;
+    const int n = static_cast<int>(p->section().innerPages.size());
+    if (n > 0) p->setInnerIndex(((p->innerIndex() + step) % n + n) % n);
 }
 
 void SectionPages::connectPage(SectionPage* page) {

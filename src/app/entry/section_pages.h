@@ -46,8 +46,16 @@ public:
     // cell. The institution is the caller's to select first.
     void showCell(const checks::ProtocolRecord& record);
 
-    // The text and colour of the information panel.
+    // The next or previous section page that can be picked (step +1 or -1,
+    // wrapping), and the next or previous inner page of a designed page.
+    void stepPage(int step);
+    void stepInnerPage(int step);
+
+    // The colour of the information panel for a form of study.
     static QColor studyFormColor(int vo);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     // What the information panel shows: the page caption and the form of study.
@@ -59,6 +67,9 @@ signals:
 private:
     void connectPage(SectionPage* page);
     void recomputeTotals(int institution, int vo);
+    // Tab captions: "Раздел 2.1.1" while every tab fits, else the number
+    // alone ("2.1.1"), so that all pages stay in view.
+    void fitTabTexts();
 
     PageEnv env_;
     CurrentInstitution current_;

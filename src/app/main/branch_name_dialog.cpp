@@ -71,17 +71,13 @@ BranchNameDialog::BranchNameDialog(db::Database& db, QWidget* parent) : QDialog(
 }
 
 void BranchNameDialog::btnSaveClick() {
-    try {
-        if (!db::saveBranchOwnRecord(db_, nameEdit_->toPlainText().toStdString())) {
-            dialogs().message(this, QString::fromUtf8(db::kBranchNameEmptyMessage), QStringLiteral("Ошибка"),
-                              UserDialogs::Icon::Error);
-            return;
-        }
-    } catch (const std::exception& e) {
-        showError(this, QString::fromUtf8(e.what()));
+    bool saved = false;
+    if (!guarded(this, [&] { saved = db::saveBranchOwnRecord(db_, nameEdit_->toPlainText().toStdString()); })) return;
+    if (!saved) {
+        showError(this, QString::fromUtf8(db::kBranchNameEmptyMessage));
         return;
     }
-    emit saved();
+    emit this->saved();
     accept();
 }
 

@@ -1,9 +1,6 @@
 // kmt3: the program.
 
-#include "app/main/branch_name_dialog.h"
-#include "app/main/main_window.h"
-#include "app/ui/user_dialogs.h"
-#include "core/db/startup.h"
+#include "app/main/start.h"
 #include "front/program_setup.h"
 
 #include <QApplication>
@@ -29,20 +26,6 @@ int main(int argc, char** argv) {
         front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
     const Settings settings = front::loadSettings(folder);
 
-    db::Database db;
-    const auto outcome = db::runStartup(folder, settings, db);
-    if (outcome.window == db::StartWindow::None) {
-        app::dialogs().message(nullptr, QString::fromUtf8(outcome.errorMessage), QStringLiteral("Ошибка"),
-                               app::UserDialogs::Icon::Error);
-        return 0;
-    }
-    if (outcome.window == db::StartWindow::BranchName) {
-        // The branch's first run: its name first; "Отмена" ends the program.
-        app::BranchNameDialog dialog(db);
-        if (dialog.exec() != QDialog::Accepted) return 0;
-    }
-    auto* window = new app::MainWindow(folder, settings, std::move(db));
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->showMaximized();
+    if (app::startProgram(folder, settings) == nullptr) return 0;
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "app/checks/protocol_controller.h"
 #include "app/checks/protocol_panel.h"
 #include "app/entry/section_pages.h"
+#include "app/exchange/output_commands.h"
 #include "app/help/help_window.h"
 #include "app/main/command_bar.h"
 #include "app/main/institution_selector.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
 #include <QSplitter>
@@ -67,6 +69,8 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     protocol_->setFrameStyle(QFrame::Box);
     checks_ = new ProtocolController(db_, description_, folder_, protocol_, splitter_, this);
     QObject::connect(checks_, &ProtocolController::violationActivated, this, &MainWindow::goToViolation);
+    outputs_ = new OutputCommands(
+        OutputCommands::Context{db_, folder_, settings_, *checks_, [this] { return currentParent(); }, this}, this);
     splitter_->addWidget(pages_);
     splitter_->addWidget(protocol_);
     splitter_->setStretchFactor(0, 1);
@@ -100,6 +104,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildCommandBar() {
+    using Operation = OutputCommands::Operation;
     // Commands whose windows are not part of the program yet have no handler
     // and stay disabled.
     const std::vector<Menu> menus = {
@@ -112,11 +117,13 @@ void MainWindow::buildCommandBar() {
     const std::vector<Command> commands = {
         {QStringLiteral("Details"), QStringLiteral("Реквизиты"), {}, QStyle::SP_FileDialogDetailedView, Shown::Always, {}},
         {QStringLiteral("MakeXML"), QStringLiteral("Сформировать выходной файл"), QStringLiteral("OutputMenu"),
-         QStyle::SP_CustomBase, Shown::HeadOnly, {}},
+         QStyle::SP_CustomBase, Shown::HeadOnly, [this] { outputs_->OperationINOUT(Operation::FederalFile); }},
         {QStringLiteral("MakeXMLAndSend"), QStringLiteral("Сформировать копию выходного файла и отправить на сервер"),
-         QStringLiteral("OutputMenu"), QStyle::SP_CustomBase, Shown::HeadOnly, {}},
+         QStringLiteral("OutputMenu"), QStyle::SP_CustomBase, Shown::HeadOnly,
+         [this] { outputs_->OperationINOUT(Operation::SendCopy); }},
         {QStringLiteral("MakeForMainInst"), QStringLiteral("Сформировать данные для головного ОУ"),
-         QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::BranchOnly, {}},
+         QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::BranchOnly,
+         [this] { outputs_->OperationINOUT(Operation::HeadFile); }},
         {QStringLiteral("LoadDataFil"), QStringLiteral("Загрузить данные филиала"), QStringLiteral("ServiceMenu"),
          QStyle::SP_CustomBase, Shown::HeadOnly, {}},
         {QStringLiteral("MakeBackup"), QStringLiteral("Создать резервную копию БД"), QStringLiteral("ServiceMenu"),
@@ -243,6 +250,22 @@ void MainWindow::goToViolation(const checks::ProtocolRecord& record) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+PgDown / Ctrl+PgUp change the section page and Ctrl+Tab the inner
+    // page from anywhere in the window, a grid included.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
+        if (ctrl && widget != nullptr && widget->window() == this && QApplication::activeModalWidget() == nullptr) {
+            switch (key->key()) {
+            case Qt::Key_PageDown: pages_->stepPage(+1); return true;
+            case Qt::Key_PageUp: pages_->stepPage(-1); return true;
+            case Qt::Key_Tab: pages_->stepInnerPage(+1); return true;
+            case Qt::Key_Backtab: pages_->stepInnerPage(-1); return true;
+            default: break;
+            }
+        }
+    }
     // Every turn of the wheel over the window also scrolls the protocol.
     // An event passed on to the parents is counted once.
     if (event->type() == QEvent::Wheel && protocol_->isVisible()) {

@@ -19,6 +19,7 @@ namespace kmt3::app {
 
 class CommandBar;
 class InstitutionSelector;
+class OutputCommands;
 class ProtocolController;
 class ProtocolPanel;
 class SectionPage;
@@ -60,6 +61,7 @@ public:
     QLabel* infoPanel() const { return infoPanel_; }
     ProtocolPanel* protocol() const { return protocol_; }
     ProtocolController* checks() const { return checks_; }
+    OutputCommands* outputs() const { return outputs_; }
     SectionPage* page(int sectionId) const;
     SectionPage* activePage() const;
     QAction* command(const QString& id) const;
@@ -96,6 +98,7 @@ private:
     SectionPages* pages_ = nullptr;
     ProtocolPanel* protocol_ = nullptr;
     ProtocolController* checks_ = nullptr;
+    OutputCommands* outputs_ = nullptr;
 };
 
 }  // namespace kmt3::app

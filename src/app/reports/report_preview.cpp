@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace kmt3::app {
 
@@ -15,12 +16,12 @@ ReportPreview::ReportPreview(QWidget* parent)
     printer_->setPageSize(QPageSize(QPageSize::A4));
     view_ = new QPrintPreviewWidget(printer_.get(), this);
     view_->setViewMode(QPrintPreviewWidget::SinglePageView);
-    view_->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    if (auto* graphics = view_->findChild<QGraphicsView*>()) graphics->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { report_.print(*printer); });
-    connect(view_, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::viewChanged);
+    connect(view_, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::pageChanged);
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -33,7 +34,64 @@ void ReportPreview::setReport(reports::RenderedReport report) {
     view_->setViewMode(QPrintPreviewWidget::AllPagesView);
     view_->setViewMode(QPrintPreviewWidget::SinglePageView);
     view_->updatePreview();
-    view_->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    // A new report keeps the zoom the user chose and opens at its top.
+    applyZoom();
+    if (auto* graphics = view_->findChild<QGraphicsView*>()) {
+        graphics->verticalScrollBar()->setValue(graphics->verticalScrollBar()->minimum());
+        graphics->horizontalScrollBar()->setValue(graphics->horizontalScrollBar()->minimum());
+    }
+}
+
+void ReportPreview::applyZoom() {
+    if (fitWidth_) {
+        view_->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    } else {
+        view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        view_->setZoomFactor(zoom_);
+    }
+    emit zoomChanged();
+}
+
+void ReportPreview::fitWidth() {
+    fitWidth_ = true;
+    applyZoom();
+}
+
+void ReportPreview::actualSize() {
+    fitWidth_ = false;
+    zoom_ = 1.0;
+    applyZoom();
+}
+
+void ReportPreview::zoomIn() {
+    fitWidth_ = false;
+    zoom_ = std::min(4.0, view_->zoomFactor() * 1.25);
+    applyZoom();
+}
+
+void ReportPreview::zoomOut() {
+    fitWidth_ = false;
+    zoom_ = std::max(0.25, view_->zoomFactor() / 1.25);
+    applyZoom();
+}
+
+qreal ReportPreview::zoomFactor() const { return view_->zoomFactor(); }
+
+int ReportPreview::currentPage() const { return view_->currentPage(); }
+
+void ReportPreview::setCurrentPage(int page) {
+    view_->setCurrentPage(page);
+    emit pageChanged();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta > 0) zoomIn();
+        if (delta < 0) zoomOut();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportPreview::clear() { setReport(reports::RenderedReport{}); }
@@ -43,21 +101,6 @@ void ReportPreview::scrollBy(int wheelDelta) {
         auto* bar = graphics->verticalScrollBar();
         bar->setValue(bar->value() - wheelDelta);
     }
-}
-
-void ReportPreview::zoomIn() { view_->zoomIn(); }
-
-void ReportPreview::zoomOut() { view_->zoomOut(); }
-
-void ReportPreview::fitToWidth() { view_->fitToWidth(); }
-
-double ReportPreview::zoomFactor() const { return view_->zoomFactor(); }
-
-int ReportPreview::currentPage() const { return view_->currentPage(); }
-
-void ReportPreview::setCurrentPage(int page) {
-    view_->setCurrentPage(page);
-    emit viewChanged();
 }
 
 bool ReportPreview::printWithDialog() {

@@ -11,8 +11,8 @@ class QPrintPreviewWidget;
 
 namespace kmt3::app {
 
-// A rendered report shown page under page, fitted to the width, with no
-// outline and no thumbnails.
+// A rendered report shown page under page, with no outline and no
+// thumbnails, at its actual size unless the user zooms.
 class ReportPreview : public QWidget {
     Q_OBJECT
 public:
@@ -28,25 +28,40 @@ public:
 
     // Scrolls the pages by a mouse wheel's delta.
     void scrollBy(int wheelDelta);
-    // The printer dialog, then printing. False when cancelled or failed.
-    bool printWithDialog();
 
-    // Zoom and page navigation (pages from 1).
+    // Zoom: the page's width fitted to the view, its actual size, or a step
+    // in or out (also Ctrl and the mouse wheel over the pages).
+    void fitWidth();
+    void actualSize();
     void zoomIn();
     void zoomOut();
-    void fitToWidth();
-    double zoomFactor() const;
+    // The zoom factor in use (1 = actual size).
+    qreal zoomFactor() const;
+
+    // The page shown, from 1.
     int currentPage() const;
     void setCurrentPage(int page);
 
+    // The printer dialog, then printing. False when cancelled or failed.
+    bool printWithDialog();
+
 signals:
-    // The page shown or the zoom changed.
-    void viewChanged();
+    void zoomChanged();
+    // The page shown changed, or the pages did.
+    void pageChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyZoom();
+
     reports::RenderedReport report_;
     std::unique_ptr<QPrinter> printer_;
     QPrintPreviewWidget* view_;
+    // The zoom the user chose: the page's width fitted, or a factor.
+    bool fitWidth_ = false;
+    qreal zoom_ = 1.0;
 };
 
 }  // namespace kmt3::app

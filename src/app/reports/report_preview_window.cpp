@@ -73,15 +73,16 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     connect(text, &QAction::triggered, this, [this] { exportTo(Format::Text); });
     connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
     connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
-    connect(fit, &QAction::triggered, preview_, &ReportPreview::fitToWidth);
+    connect(fit, &QAction::triggered, preview_, &ReportPreview::fitWidth);
     connect(first, &QAction::triggered, this, [this] { preview_->setCurrentPage(1); });
     connect(previous, &QAction::triggered, this,
             [this] { preview_->setCurrentPage(std::max(1, preview_->currentPage() - 1)); });
     connect(next, &QAction::triggered, this,
             [this] { preview_->setCurrentPage(std::min(preview_->pageCount(), preview_->currentPage() + 1)); });
     connect(last, &QAction::triggered, this, [this] { preview_->setCurrentPage(preview_->pageCount()); });
-    connect(preview_, &ReportPreview::viewChanged, this, &ReportPreviewWindow::updatePageLabel);
+    connect(preview_, &ReportPreview::pageChanged, this, &ReportPreviewWindow::updatePageLabel);
 
+    preview_->fitWidth();
     preview_->setReport(std::move(report));
     updatePageLabel();
 }

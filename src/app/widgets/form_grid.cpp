@@ -9,8 +9,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QShortcut>
 #include <QHeaderView>
+#include <QShortcut>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -82,6 +83,57 @@ void FormGridView::setModel(QAbstractItemModel* model) {
     header_->refreshLayout();
     frozenHeader_->refreshLayout();
     syncFrozenColumns();
+    if (model != nullptr) {
+        connect(model, &QAbstractItemModel::modelReset, this, &FormGridView::placeEmptyRowButton);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &FormGridView::placeEmptyRowButton);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &FormGridView::placeEmptyRowButton);
+    }
+}
+
+void FormGridView::setEmptyRowButton(bool shown) {
+    if (!shown) {
+        delete emptyRowButton_;
+        emptyRowButton_ = nullptr;
+        return;
+    }
+    if (emptyRowButton_ == nullptr) {
+        emptyRowButton_ = new QToolButton(viewport());
+        emptyRowButton_->setObjectName(QStringLiteral("EmptyRowButton"));
+        emptyRowButton_->setText(QStringLiteral("…"));
+        emptyRowButton_->setToolTip(QStringLiteral("Добавить запись (Insert)"));
+        emptyRowButton_->setFocusPolicy(Qt::NoFocus);
+        connect(emptyRowButton_, &QToolButton::clicked, this, [this] {
+            emit emptyRowMenuRequested(emptyRowButton_->mapToGlobal(QPoint(0, emptyRowButton_->height())));
+        });
+    }
+    placeEmptyRowButton();
+}
+
+void FormGridView::placeEmptyRowButton() {
+    if (emptyRowButton_ == nullptr) return;
+    const bool empty = model() == nullptr || model()->rowCount() == 0;
+    emptyRowButton_->setVisible(empty);
+    if (!empty) return;
+    const int h = verticalHeader()->defaultSectionSize();
+    const int w = std::min(18, std::max(12, columnWidth(0) / 3));
+    // The button of the first cell of a row that is not there yet.
+    emptyRowButton_->setGeometry(std::max(0, columnWidth(0) - w - 1), 1, w, h - 2);
+    emptyRowButton_->raise();
+}
+
+QModelIndex FormGridView::nextEditable(const QModelIndex& from, bool forward) const {
+    const QAbstractItemModel* m = model();
+    if (m == nullptr || !from.isValid()) return {};
+    const int rows = m->rowCount(), columns = m->columnCount();
+    const int total = rows * columns;
+    int at = from.row() * columns + from.column();
+    for (int step = 1; step < total; ++step) {
+        at = forward ? at + 1 : at - 1;
+        if (at >= total || at < 0) return {};  // no wrap past the last row
+        const QModelIndex i = m->index(at / columns, at % columns);
+        if (!isColumnHidden(i.column()) && (m->flags(i) & Qt::ItemIsEditable)) return i;
+    }
+    return {};
 }
 
 void FormGridView::setFrozenColumns(int count) {
@@ -124,6 +176,7 @@ void FormGridView::updateFrozenGeometry() {
 void FormGridView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     updateFrozenGeometry();
+    placeEmptyRowButton();
 }
 
 void FormGridView::updateGeometries() {
@@ -132,6 +185,12 @@ void FormGridView::updateGeometries() {
 }
 
 QModelIndex FormGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Tab, Shift+Tab and Enter walk the cells that take typing.
+    if (action == MoveNext || action == MovePrevious) {
+        const QModelIndex next = nextEditable(currentIndex(), action == MoveNext);
+        if (next.isValid()) return next;
+        if (currentIndex().isValid()) return currentIndex();
+    }
     QModelIndex current = QTableView::moveCursor(action, modifiers);
     // Keep the cursor's cell out from under the frozen columns.
     if (frozenCount_ > 0 && current.isValid() && current.column() >= frozenCount_ &&
@@ -155,6 +214,11 @@ void FormGridView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) {
         // The grid widget handles the clipboard.
         event->ignore();
+        return;
+    }
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && state() != EditingState) {
+        emit insertPressed();
+        event->accept();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {

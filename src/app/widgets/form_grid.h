@@ -3,6 +3,8 @@
 #include <QTableView>
 #include <QWidget>
 
+class QToolButton;
+
 namespace kmt3::app {
 
 class FooterBar;
@@ -32,6 +34,20 @@ public:
     // it is drawn (frozen or scrolled), for the footer.
     int columnX(int column) const;
 
+    // The next (or previous) cell that takes typing after `from`, row by row,
+    // wrapping to the next row's first such cell; invalid when there is none.
+    QModelIndex nextEditable(const QModelIndex& from, bool forward) const;
+
+    // On an empty grid a "…" button stands in the first cell, for the row
+    // menu (the grids of speciality rows).
+    void setEmptyRowButton(bool shown);
+
+signals:
+    // The "…" of an empty grid was pressed.
+    void emptyRowMenuRequested(const QPoint& globalPos);
+    // Insert was pressed (the grids of speciality rows add a row).
+    void insertPressed();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -41,12 +57,14 @@ protected:
 private:
     void updateFrozenGeometry();
     void syncFrozenColumns();
+    void placeEmptyRowButton();
 
     QTableView* frozen_ = nullptr;
     MultiLevelHeader* header_ = nullptr;
     MultiLevelHeader* frozenHeader_ = nullptr;
     FormGridDelegate* delegate_ = nullptr;
     int frozenCount_ = 0;
+    QToolButton* emptyRowButton_ = nullptr;
 };
 
 // The grid widget every data grid of the program uses: the view and an

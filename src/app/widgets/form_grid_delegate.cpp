@@ -66,7 +66,12 @@ void FormGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 }
 
 void FormGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) model->setData(index, line->text(), Qt::EditRole);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line == nullptr) return;
+    // A value the model did not take and that differs from what it holds was
+    // refused (an unchanged one is simply not posted).
+    refused_ = !model->setData(index, line->text(), Qt::EditRole) &&
+               index.data(Qt::EditRole).toString() != line->text();
 }
 
 bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
@@ -74,9 +79,11 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
     if (editor != nullptr && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Enter acts as Tab: post the value and move on.
+            // Enter acts as Tab: post the value and move on; a refused value
+            // keeps its cell current, showing what the cell holds.
+            refused_ = false;
             emit commitData(editor);
-            emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+            emit closeEditor(editor, refused_ ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::EditNextItem);
             return true;
         }
         // The keypad's decimal key types the decimal comma.
@@ -87,7 +94,9 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
         const QString text = key->text();
         if (keyFilter_ && text.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const QChar typed = text.front();
-            if (typed == QChar(8)) return QStyledItemDelegate::eventFilter(object, event);  // Backspace
+            // Backspace edits; Escape, Tab and other control keys are the
+            // grid's, not characters of a value.
+            if (typed == QChar(8) || !typed.isPrint()) return QStyledItemDelegate::eventFilter(object, event);
             const QChar passed = keyFilter_(typed);
             if (passed.isNull()) return true;
             if (passed != typed) {

@@ -38,6 +38,9 @@ protected:
 
 private:
     KeyFilter keyFilter_;
+    // The model refused the last value written: the editor's cell stays
+    // current instead of moving on.
+    mutable bool refused_ = false;
 };
 
 }  // namespace kmt3::app

@@ -41,6 +41,7 @@ void MultiLevelHeader::setModel(QAbstractItemModel* model) {
 }
 
 void MultiLevelHeader::refreshLayout() {
+    fitCache_.clear();
     computeCells();
     computeHeights();
     updateGeometry();
@@ -97,26 +98,80 @@ void MultiLevelHeader::computeCells() {
     }
 }
 
-QFont MultiLevelHeader::fittingFont(const QString& text, int width) const {
-    // Words wrap at blanks; a cell whose longest word is wider than the
-    // cell takes a smaller font (down to 6 points) rather than cutting it.
-    QFont f = font();
+namespace {
+
+bool isVowel(QChar c) {
+    static const QString vowels = QStringLiteral("аеёиоуыэюяАЕЁИОУЫЭЮЯaeiouyAEIOUY");
+    return vowels.contains(c);
+}
+
+// A place to break a word before position i: two letters on each side at
+// least, never before "ь", "ъ" or "й", after a vowel or between two
+// consonants.
+bool canBreakBefore(const QString& word, int i) {
+    if (i < 2 || i > word.size() - 2) return false;
+    const QChar next = word[i].toLower();
+    if (next == QChar(0x044C) || next == QChar(0x044A) || next == QChar(0x0439)) return false;  // ь ъ й
+    if (!word[i - 1].isLetter() || !next.isLetter()) return false;
+    return isVowel(word[i - 1]) || (!isVowel(word[i - 1]) && !isVowel(next));
+}
+
+// The word split into lines no wider than `avail`, each but the last ending
+// in a hyphen; empty when it cannot be.
+QStringList hyphenate(const QString& word, const QFontMetrics& fm, int avail) {
+    QStringList lines;
+    QString rest = word;
+    while (fm.horizontalAdvance(rest) > avail) {
+        int best = -1;
+        for (int i = 2; i <= rest.size() - 2; ++i)
+            if (canBreakBefore(rest, i) && fm.horizontalAdvance(rest.left(i) + QLatin1Char('-')) <= avail) best = i;
+        if (best < 0) return {};
+        lines << rest.left(best) + QLatin1Char('-');
+        rest = rest.mid(best);
+    }
+    lines << rest;
+    return lines;
+}
+
+}  // namespace
+
+MultiLevelHeader::FittedText MultiLevelHeader::fitted(const QString& text, int width) const {
+    const auto key = qMakePair(text, width);
+    if (const auto it = fitCache_.constFind(key); it != fitCache_.cend()) return *it;
+    // Words wrap at blanks; a word wider than the cell is hyphenated; only a
+    // word that cannot be hyphenated takes a smaller font, never below a
+    // readable size.
     const int avail = width - 2 * kPadding;
-    const auto words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (qreal size = f.pointSizeF(); size >= 6.0; size -= 0.5) {
+    const QFont base = font();
+    const qreal smallest = std::max(7.0, base.pointSizeF() - 1.5);
+    FittedText result{base, text};
+    for (qreal size = base.pointSizeF(); size >= smallest - 0.01; size -= 0.5) {
+        QFont f = base;
         f.setPointSizeF(size);
         const QFontMetrics fm(f);
+        QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         bool fits = true;
-        for (const auto& w : words) fits = fits && fm.horizontalAdvance(w) <= avail;
-        if (fits) return f;
+        for (auto& w : words) {
+            if (fm.horizontalAdvance(w) <= avail) continue;
+            const QStringList lines = hyphenate(w, fm, avail);
+            if (lines.isEmpty()) {
+                fits = false;
+                break;
+            }
+            w = lines.join(QLatin1Char('\n'));
+        }
+        result = FittedText{f, words.join(QLatin1Char(' '))};
+        if (fits) break;
     }
-    return f;
+    fitCache_.insert(key, result);
+    return result;
 }
 
 int MultiLevelHeader::textHeight(const QString& text, int width) const {
-    const QFontMetrics fm(fittingFont(text, width));
+    const FittedText t = fitted(text, width);
+    const QFontMetrics fm(t.font);
     const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - 2 * kPadding), 10000),
-                                    Qt::AlignCenter | Qt::TextWordWrap, text);
+                                    Qt::AlignCenter | Qt::TextWordWrap, t.text);
     return r.height() + 2 * kPadding;
 }
 
@@ -197,9 +252,10 @@ void MultiLevelHeader::paintEvent(QPaintEvent* event) {
         opt.position = QStyleOptionHeader::Middle;
         style()->drawControl(QStyle::CE_HeaderSection, &opt, &painter, this);
         painter.setPen(palette().color(QPalette::ButtonText));
-        painter.setFont(fittingFont(cell.text, rect.width()));
+        const FittedText t = fitted(cell.text, rect.width());
+        painter.setFont(t.font);
         painter.drawText(rect.adjusted(kPadding, kPadding / 2, -kPadding, -kPadding / 2),
-                         Qt::AlignCenter | Qt::TextWordWrap, cell.text);
+                         Qt::AlignCenter | Qt::TextWordWrap, t.text);
         // Grid lines between merged cells, as on the printed form.
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawLine(rect.topRight(), rect.bottomRight());

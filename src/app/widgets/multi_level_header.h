@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QHeaderView>
+#include <QPair>
 #include <QVector>
 
 namespace kmt3::app {
@@ -48,7 +51,18 @@ private:
     void computeHeights();
     QRect cellRect(const Cell& cell) const;
     int textHeight(const QString& text, int width) const;
-    QFont fittingFont(const QString& text, int width) const;
+
+public:
+    // A title as drawn in a cell of this width: the font and the text with
+    // its hyphenated line breaks.
+    struct FittedText {
+        QFont font;
+        QString text;
+    };
+    FittedText fitted(const QString& text, int width) const;
+
+private:
+    mutable QHash<QPair<QString, int>, FittedText> fitCache_;
 
     MultiLevelHeader* master_ = nullptr;
     QVector<Cell> cells_;

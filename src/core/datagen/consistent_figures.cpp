@@ -186,7 +186,7 @@ private:
                 });
                 return concat(std::move(u), repeat(random_.uniform(0, admitted), bit(4)));
             });
-        Values t3[4];
+        Values t3[4]{};
         for (int r = 1; r <= 2; ++r) t3[r] = emitSpecialities(vo, 3, r, admission[r]);
         const Units admitted3 = concat(admission[1].all(), admission[2].all());
         t3[3] = count(admitted3);
@@ -201,7 +201,7 @@ private:
                            random_.flag(9, 0.2) | random_.flag(10, 0.1) | random_.flag(11, 0.1);
                 });
             });
-        Values t4[5];
+        Values t4[5]{};
         for (int r = 1; r <= 2; ++r) t4[r] = emitSpecialities(vo, 4, r, junior[r]);
         const Units junior3 = concat(junior[1].all(), junior[2].all());
         t4[3] = count(junior3);
@@ -226,7 +226,7 @@ private:
                                   return bit(20) | bit(random_.pick({{21, 0.4}, {22, 0.3}, {23, 0.2}, {24, 0.1}}));
                               }));
             });
-        Values t5[9];
+        Values t5[9]{};
         for (int r = 1; r <= 2; ++r) t5[r] = emitSpecialities(vo, 5, r, senior[r]);
         const Units senior3 = concat(senior[1].all(), senior[2].all());
         t5[3] = count(senior3);
@@ -320,7 +320,7 @@ private:
                            random_.flag(5, 0.3) | random_.flag(6, 0.25);
                 }));
             }
-        Values total[7];
+        Values total[7]{};
         for (int r = 1; r <= 2; ++r) total[r] = emitSpecialities(1, 12, r, rows[r]);
         const Units all = concat(rows[1].all(), rows[2].all());
         total[3] = count(all);

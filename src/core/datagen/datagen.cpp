@@ -2,6 +2,8 @@
 
 #include "core/datagen/consistent_figures.h"
 
+#include "core/db/institutions.h"
+#include "core/db/startup.h"
 #include "core/db/transaction.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
@@ -16,6 +18,7 @@
 #include <tuple>
 #include <random>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 namespace kmt3::datagen {
@@ -93,12 +96,40 @@ void writeConsistent(db::Database& db, const form::FormDescription& description,
                 for (const auto& r : description.rows(section.id)) {
                     if (written.count({vo, section.id, r.rowNum})) continue;
                     Values v{};
-                    if (section.id == 1)
-                        for (const int c : cols) at(v, c) = std::uniform_int_distribution<int>(0, 5)(rng);
+                    // Section 1.1 says yes (1) or no (0).
+                    if (section.id == form::kSection1_1)
+                        for (const int c : cols) at(v, c) = std::uniform_int_distribution<int>(0, 1)(rng);
                     writer.write(id, vo, section.id, r.rowNum, 0, v);
                 }
         }
     }
+}
+
+void addHead(db::Database& db) {
+    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, TER) VALUES (1, 1, ?1, '02512345', '45')",
+            "ГБОУ СПО Колледж (образец)");
+}
+
+// The head institution with exactly `count` branches.
+void setBranches(db::Database& db, int count) {
+    if (db::databaseType(db) == db::DatabaseType::Branch)
+        throw std::invalid_argument("a branch's database has no branches of its own");
+    if (db::institutionCount(db) == 0) addHead(db);
+    const auto head = db::headInstitution(db);
+    if (!head) throw std::invalid_argument("the database has no head institution");
+    std::vector<int> branches;
+    for (const auto& i : db::listInstitutions(db))
+        if (i.parentId == *head && i.id != *head) branches.push_back(i.id);
+    std::sort(branches.begin(), branches.end());
+    while (static_cast<int>(branches.size()) > count) {
+        // Their figures go with them.
+        db.exec("DELETE FROM T_INSTITUTION WHERE ID = ?1", branches.back());
+        branches.pop_back();
+    }
+    int next = static_cast<int>(db.scalarInt("SELECT max(ID) FROM T_INSTITUTION", 0));
+    for (int b = static_cast<int>(branches.size()); b < count; ++b)
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", ++next, *head,
+                "Филиал № " + std::to_string(b + 1));
 }
 
 }  // namespace
@@ -109,18 +140,11 @@ GenSummary generateData(db::Database& db, const GenOptions& options) {
     auto count = [&](int lo, int hi) { return static_cast<double>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
 
     db::Transaction tx(db);
-    if (db.scalarInt("SELECT count(*) FROM T_INSTITUTION", 0) == 0) {
-        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, TER) VALUES (1, 1, ?1, '02512345', '45')",
-                "ГБОУ СПО Колледж (образец)");
-        for (int b = 0; b < options.branches; ++b)
-            db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, 1, ?2)", b + 2,
-                    "Филиал № " + std::to_string(b + 1));
-    }
+    if (options.branches) setBranches(db, *options.branches);
+    else if (db::institutionCount(db) == 0) addHead(db);
     std::vector<int> institutions;
-    {
-        auto st = db.prepare("SELECT ID FROM T_INSTITUTION ORDER BY ID");
-        while (st.step()) institutions.push_back(st.getInt(0));
-    }
+    for (const auto& i : db::listInstitutions(db)) institutions.push_back(i.id);
+    std::sort(institutions.begin(), institutions.end());
     db.execScript("DELETE FROM T_DATA;");
 
 
@@ -156,7 +180,8 @@ GenSummary generateData(db::Database& db, const GenOptions& options) {
                 for (const auto& r : description.rows(section.id)) {
                     Values v{};
                     for (const int c : cols)
-                        if (!isLocked(r.rowNum, c, false)) at(v, c) = section.id == 1 ? count(0, 1) : count(0, 150);
+                        if (!isLocked(r.rowNum, c, false))
+                            at(v, c) = section.id == form::kSection1_1 ? count(0, 1) : count(0, 150);
                     totals[r.rowNum] = v;
                 }
                 bool speciality = false;

@@ -3,13 +3,16 @@
 #include "core/db/database.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace kmt3::datagen {
 
 struct GenOptions {
-    // Branches to create under the head when the database has no institution
-    // yet (the head gets id 1, branches 2, 3, …).
-    int branches = 0;
+    // The head institution's branches after the run: missing ones are added
+    // (ids after the largest), surplus ones removed with their figures. A
+    // database without institutions first gets a head institution (id 1).
+    // Unset: the institutions stay as they are. Not for a branch's database.
+    std::optional<int> branches;
     // Speciality rows per speciality row of the form (section, row) and form
     // of study.
     int specialities = 5;

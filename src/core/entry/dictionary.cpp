@@ -66,6 +66,12 @@ std::vector<DictionaryEntry> loadDictionary(const db::Database& db, std::string_
     return entries;
 }
 
+std::string entryText(const db::Database& db, int idDic) {
+    db::Statement st = db.prepare("SELECT KOD || ' ' || NAME FROM T_DICTIONARY WHERE ID_DIC = ?1");
+    st.bind(1, idDic);
+    return st.step() ? st.getText(0) : std::string();
+}
+
 void sortDictionary(std::vector<DictionaryEntry>& entries, DictionaryOrder order) {
     auto key = [&](const DictionaryEntry& e) -> const std::string& {
         return order.column == DictionaryColumn::Kod ? e.kod : e.name;

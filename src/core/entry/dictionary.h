@@ -24,6 +24,10 @@ struct DictionaryEntry {
 // throws DbError.
 std::vector<DictionaryEntry> loadDictionary(const db::Database& db, std::string_view queryName);
 
+// The code and name of a dictionary entry ("190631 Техническое обслуживание
+// …"), whichever dictionary holds it; empty when none does.
+std::string entryText(const db::Database& db, int idDic);
+
 enum class DictionaryColumn { Kod, Name };
 
 struct DictionaryOrder {

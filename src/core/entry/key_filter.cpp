@@ -5,7 +5,7 @@
 namespace kmt3::entry {
 
 std::optional<char32_t> filterKey(char32_t key, int sectionId) {
-    if (key == U'+' || key == U'-') key = U' ';
+    if (key == U'+' || key == U'-') return std::nullopt;
     if (sectionId == form::kSection1_1 && key != U'0' && key != U'1' && key != kBackspace && key != U' ')
         return std::nullopt;
     return key;

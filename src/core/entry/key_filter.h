@@ -7,8 +7,8 @@ namespace kmt3::entry {
 inline constexpr char32_t kBackspace = U'\b';
 
 // The key filter of the value grids, for a typed character. "+" and "-"
-// become a blank (which value entry then refuses), so a sign cannot be
-// typed. On the page of section 1.1 only "0", "1", Backspace and the blank
+// do nothing: a sign cannot be typed (the key turns into a blank that a
+// numeric cell does not take, so it is dropped here without a message). On the page of section 1.1 only "0", "1", Backspace and the blank
 // pass: its cells take only the digits 0 and 1.
 // Returns the key to pass on, or nullopt when the key is dropped.
 std::optional<char32_t> filterKey(char32_t key, int sectionId);

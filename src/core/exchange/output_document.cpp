@@ -1,6 +1,5 @@
 #include "core/exchange/output_document.h"
 
-#include "core/db/startup.h"
 #include "core/exchange/digest.h"
 #include "core/exchange/exchange_error.h"
 #include "core/form/fields.h"
@@ -71,6 +70,8 @@ constexpr const char* kBaseNameSql =
     "ORDER BY N";
 
 constexpr const char* kHeadFileBaseName = "dbkmt3f";
+// The stored value as it is: 1 marks a branch's database.
+constexpr const char* kTypeDbSql = "SELECT TYPE_DB FROM T_TYPE_DB";
 
 // Text for the document: characters XML cannot carry (controls, a broken
 // UTF-8 sequence) become U+FFFD; the writer turns characters windows-1251
@@ -295,7 +296,7 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
     out.element("ReportName", document.baseName);
     out.element("CodeTemplate", "0609517_2012_P");
     out.element("VersionTemplate", "1.0");
-    out.element("Type_DB", std::to_string(static_cast<int>(db::databaseType(db))));
+    out.element("Type_DB", std::to_string(db.scalarInt(kTypeDbSql, 0)));
     out.element("Date", formatDateRu(options.now));
     out.end();
 

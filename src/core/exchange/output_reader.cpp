@@ -332,4 +332,9 @@ std::string digestTextOfFile(const OutputFileTables& tables, int institutionId) 
     return text;
 }
 
+std::optional<bool> hashMatchesFile(const OutputFileTables& tables, const InstitutionFromXml& institution) {
+    if (!institution.hash || institution.hash->empty() || !institution.id) return std::nullopt;
+    return md5(digestTextOfFile(tables, *institution.id)) == *institution.hash;
+}
+
 }  // namespace kmt3::exchange

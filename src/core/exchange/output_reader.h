@@ -86,4 +86,8 @@ std::string outputEntryName(const std::filesystem::path& archive);
 // as 0, the value the database gives a column nobody typed into.
 std::string digestTextOfFile(const OutputFileTables& tables, int institutionId);
 
+// Whether an institution's `Hash` is the MD5 of its rows in the file; none
+// when it has no `Hash` or an empty one (the head's details).
+std::optional<bool> hashMatchesFile(const OutputFileTables& tables, const InstitutionFromXml& institution);
+
 }  // namespace kmt3::exchange

@@ -1,0 +1,82 @@
+#include "app/exchange/folder_window.h"
+
+#include "app/ui/user_dialogs.h"
+#include "core/platform/paths.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <system_error>
+
+namespace kmt3::app {
+
+FolderWindow::FolderWindow(const std::filesystem::path& start, Work work, QWidget* parent)
+    : QDialog(parent), work_(std::move(work)) {
+    setObjectName(QStringLiteral("FolderWindow"));
+    std::error_code ec;
+    std::filesystem::create_directory(start, ec);  // not reported: the tree starts where it can
+
+    model_ = new QFileSystemModel(this);
+    model_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    model_->setRootPath(QString());
+    tree_ = new QTreeView(this);
+    tree_->setObjectName(QStringLiteral("FolderTree"));
+    tree_->setModel(model_);
+    tree_->setContextMenuPolicy(Qt::NoContextMenu);
+    tree_->setHeaderHidden(true);
+    for (int c = 1; c < model_->columnCount(); ++c) tree_->hideColumn(c);
+    tree_->setAutoExpandDelay(300);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { setWindowTitle(selectedPath()); });
+    // The folders load in the background: the chosen one stays in view as
+    // its parents fill in.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("btnClose"));
+    connect(ok, &QPushButton::clicked, this, &FolderWindow::btnOKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tree_, 1);
+    layout->addLayout(buttons);
+    resize(420, 480);
+    selectPath(QString::fromStdString(toUtf8(std::filesystem::absolute(start, ec))));
+}
+
+QString FolderWindow::selectedPath() const {
+    const QModelIndex current = tree_->currentIndex();
+    if (!current.isValid()) return {};
+    return QDir::toNativeSeparators(QDir::cleanPath(model_->filePath(current)));
+}
+
+void FolderWindow::selectPath(const QString& path) {
+    const QModelIndex index = model_->index(path);
+    if (!index.isValid()) return;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) tree_->expand(p);
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    setWindowTitle(selectedPath());
+}
+
+void FolderWindow::btnOKClick() {
+    const QString path = selectedPath();
+    if (path.isEmpty()) return;
+    // A failure keeps the window for another folder or "Отмена".
+    if (guarded(this, [&] { work_(fromUtf8(path.toStdString())); })) accept();
+}
+
+}  // namespace kmt3::app

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/checks/check_run.h"
+#include "core/exchange/proxy.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace kmt3::exchange {
+
+// One upload of an output archive to the collection server: a multipart
+// POST of the archive (part "filename") and the head institution's id (part
+// "ID"), redirects followed, certificates of https checked.
+struct UploadRequest {
+    std::string url;                // the endpoint, path "/up.php" included
+    std::filesystem::path archive;  // the archive just written
+    int headInstitutionId = 0;      // PARENT_ID of the selected institution
+    ProxyData proxy;
+    int connectTimeoutSeconds = 15;
+    int timeoutSeconds = 300;  // the whole exchange
+};
+
+// What a window needs to run the upload off its own thread.
+struct UploadControl {
+    // Called on the uploading thread as the body goes out.
+    std::function<void(std::int64_t sentBytes, std::int64_t totalBytes)> progress;
+    // Set from any thread to stop the upload at its next progress step.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+enum class UploadStatus {
+    Answered,   // the server answered with a result code
+    Failed,     // no answer, or none that reads as a result code
+    Cancelled,  // stopped through UploadControl::cancel
+};
+
+struct UploadResult {
+    UploadStatus status = UploadStatus::Failed;
+    int code = -1;       // the server's result code 0 … 9 (Answered)
+    std::string answer;  // the server's whole answer, as text
+    // What to show. For codes 4 to 9 the answer itself, in a plain message
+    // box: no caption, no icon (plainMessage).
+    checks::Message message;
+    bool plainMessage = false;
+    bool accepted() const { return status == UploadStatus::Answered && code == 0; }
+};
+
+// Posts the archive. Never throws for a failure of the network or the
+// server: the result carries a message for the user instead.
+UploadResult uploadArchive(const UploadRequest& request, const UploadControl& control = {});
+
+// The result of a server's answer: its last character is the result code.
+UploadResult interpretAnswer(const std::string& answer);
+
+}  // namespace kmt3::exchange

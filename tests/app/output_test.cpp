@@ -1,0 +1,192 @@
+// The output commands as the user runs them: the command, the gate, the
+// folder window, "OK", the message, the folder opened; and sending a copy to
+// a collection server standing in on 127.0.0.1.
+
+#include "app/exchange/folder_window.h"
+#include "app/main/main_window.h"
+#include "app_fixture.h"
+#include "core/datagen/datagen.h"
+#include "core/exchange/output_reader.h"
+#include "core/platform/paths.h"
+#include "fixtures/collection_server.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+using namespace kmt3;
+using test::AppFixture;
+using test::whenShown;
+
+namespace {
+
+// Figures that pass every control ratio, for the head and its branches.
+void consistentFigures(AppFixture& f) {
+    auto db = f.folder.open();
+    datagen::GenOptions o;
+    o.consistent = true;
+    o.specialities = 2;
+    datagen::generateData(db, o);
+}
+
+QString path(const std::filesystem::path& p) { return QString::fromStdString(toUtf8(p)); }
+
+void clickButton(QWidget* window, const char* name) {
+    QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+}
+
+}  // namespace
+
+class OutputTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theFederalFileGoesIntoTheFolderChosen() {
+        AppFixture f;
+        consistentFigures(f);
+        auto w = f.openWindow();
+        const auto outputData = f.folder.folder.outputDataFolder();
+        QString caption;
+        whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
+            caption = window->windowTitle();
+            clickButton(window, "btnOK");
+        });
+        w->command(QStringLiteral("MakeXML"))->trigger();
+        QCOMPARE(caption, path(outputData));  // the default folder, created and selected
+
+        const auto& shown = f.dialogs->shown;
+        QCOMPARE(shown.size(), std::size_t{1});
+        QVERIFY(shown.back().text.startsWith(QStringLiteral("Данные для Центрстат сформированы.\r\nПроверьте наличие файла ")));
+        QVERIFY(shown.back().text.endsWith(QStringLiteral(".zip в папке\r\n") + path(outputData)));
+        QCOMPARE(shown.back().caption, QStringLiteral("Сообщение"));
+        QCOMPARE(f.dialogs->opened.size(), std::size_t{1});
+        QCOMPARE(f.dialogs->opened.front().toLocalFile(), path(outputData));
+
+        std::vector<std::filesystem::path> archives;
+        for (const auto& e : std::filesystem::directory_iterator(outputData)) archives.push_back(e.path());
+        QCOMPARE(archives.size(), std::size_t{1});
+        const auto tables = exchange::readOutputArchive(archives.front(), Settings{}.archivePassword,
+                                                        exchange::ReadMode::AnyOutputFile);
+        QVERIFY(tables.federal);
+        QCOMPARE(tables.MemTable_OU_FROM_XML.size(), std::size_t{3});  // the head and both branches
+    }
+
+    void aFailedWriteKeepsTheFolderWindowOpen() {
+        AppFixture f;
+        consistentFigures(f);
+        auto w = f.openWindow();
+        const auto gone = f.folder.dir / "gone";
+        std::filesystem::create_directory(gone);
+        bool stayed = false;
+        whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
+            window->selectPath(path(gone));
+            std::filesystem::remove(gone);  // the folder goes away before "OK"
+            clickButton(window, "btnOK");
+            stayed = window->isVisible();
+            clickButton(window, "btnClose");
+        });
+        w->command(QStringLiteral("MakeXML"))->trigger();
+        QVERIFY(stayed);
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        QCOMPARE(f.dialogs->shown.front().caption, QStringLiteral("Ошибка"));
+        QVERIFY(f.dialogs->opened.empty());
+    }
+
+    void aRefusingGateOpensNoFolderWindow() {
+        AppFixture f;
+        {
+            auto db = f.folder.open();
+            datagen::GenOptions o;  // random figures violate the ratios
+            datagen::generateData(db, o);
+        }
+        auto w = f.openWindow();
+        w->command(QStringLiteral("MakeXML"))->trigger();
+        QCOMPARE(f.dialogs->texts().front(),
+                 QStringLiteral("Данные для Центрстат не формируются.\n\rНаличие ошибок в протоколе контроля."));
+        QVERIFY(!std::filesystem::exists(f.folder.folder.outputDataFolder()));
+    }
+
+    void aBranchWritesItsFileForTheHeadInstitution() {
+        AppFixture f(0, true);
+        consistentFigures(f);
+        auto w = f.openWindow();
+        QVERIFY(!w->command(QStringLiteral("OutputMenu"))->isVisible());
+        whenShown<app::FolderWindow>([&](app::FolderWindow* window) { clickButton(window, "btnOK"); });
+        w->command(QStringLiteral("MakeForMainInst"))->trigger();
+        const auto archive = f.folder.folder.submitDataFolder() / "dbkmt3f.zip";
+        QVERIFY(std::filesystem::exists(archive));
+        QVERIFY(f.dialogs->texts().back().startsWith(
+            QStringLiteral("Данные для головного образовательного учреждения сформированы.\r\nПроверьте наличие "
+                           "файла dbkmt3f.zip в папке\r\n")));
+        QCOMPARE(exchange::readOutputArchive(archive, Settings{}.archivePassword).MemTable_OU_FROM_XML.size(),
+                 std::size_t{1});
+    }
+
+    void aCopyIsSentAndTheServersAnswerShown() {
+        AppFixture f;
+        consistentFigures(f);
+        test::CollectionServer server(Settings{}.archivePassword);
+        Settings settings;
+        settings.serverUrl = server.url();
+        auto w = f.openWindow(settings);
+        struct Case {
+            std::string answer;
+            QString text;
+            QString caption;
+        };
+        const Case cases[] = {
+            {"OK 0", QStringLiteral("Копия выходного файла сформирована и отправлена на сервер."), QStringLiteral("Сообщение")},
+            {"3", QStringLiteral("Ошибка при отправке копии выходного файла на сервер.\n\rСбор информации по форме завершен."),
+             QStringLiteral("Ошибка")},
+            {"Приём закрыт до 1 марта 7", QStringLiteral("Приём закрыт до 1 марта 7"), QString()},
+        };
+        for (const auto& c : cases) {
+            server.answer(c.answer);
+            f.dialogs->shown.clear();
+            w->command(QStringLiteral("MakeXMLAndSend"))->trigger();
+            QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+            QCOMPARE(f.dialogs->shown.back().text, c.text);
+            QCOMPARE(f.dialogs->shown.back().caption, c.caption);
+        }
+        const auto upload = server.last();
+        QVERIFY(upload.has_value());
+        QCOMPARE(upload->id, std::optional<std::string>("1"));
+        QCOMPARE(upload->institutions, 3);
+        QVERIFY(std::filesystem::exists(f.folder.folder.sendDataFolder() / upload->fileName));
+    }
+
+    void withoutAServerAddressNothingIsWrittenOrSent() {
+        AppFixture f;
+        consistentFigures(f);
+        auto w = f.openWindow();
+        w->command(QStringLiteral("MakeXMLAndSend"))->trigger();
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        QVERIFY(f.dialogs->texts().front().contains(QStringLiteral("kmt3.ini")));
+        QVERIFY(!std::filesystem::exists(f.folder.folder.sendDataFolder()));
+    }
+
+    void anUploadCanBeStopped() {
+        AppFixture f;
+        consistentFigures(f);
+        test::CollectionServer server(Settings{}.archivePassword);
+        server.silent();  // takes the file and never answers
+        Settings settings;
+        settings.serverUrl = server.url();
+        auto w = f.openWindow(settings);
+        whenShown<QProgressDialog>([](QProgressDialog* progress) {
+            QTest::qWait(200);
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);  // "Отмена"
+        });
+        QElapsedTimer timer;
+        timer.start();
+        w->command(QStringLiteral("MakeXMLAndSend"))->trigger();
+        QVERIFY(timer.elapsed() < 4000);
+        QVERIFY(f.dialogs->shown.empty());  // stopped: nothing to report
+    }
+};
+
+QTEST_MAIN(OutputTest)
+#include "output_test.moc"

@@ -1,0 +1,232 @@
+// kmt3-cli export, read, send and hash, run as the real program on a
+// temporary program folder.
+
+#include "cli/cli_runner.h"
+#include "core/exchange/digest.h"
+#include "core/exchange/output_reader.h"
+#include "fixtures/collection_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <tuple>
+
+using namespace kmt3;
+using kmt3::test::CollectionServer;
+using kmt3::test::TestFolder;
+using kmt3::test::runCli;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+namespace {
+
+constexpr const char* kArchivePassword = "qmvtalro,sekgnuzpw586";
+// No proxy of the machine running the tests gets in the way.
+constexpr const char* kNoProxy = "env -u http_proxy -u HTTP_PROXY -u KMT3_PROXY";
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// A head with three branches and consistent figures, and fractions in
+// section 1.1, which no ratio reads.
+void generate(const TestFolder& f) {
+    auto run = runCli(f, "gen --branches 3 --specialities 2 --consistent");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto db = f.open();
+    db.execScript("UPDATE T_DATA SET GR3 = 0.5 WHERE ID = 1 AND ID_SECTION = 1 AND ID_ROW = 1;"
+                  "UPDATE T_DATA SET GR3 = 1234.25 WHERE ID = 2 AND ID_SECTION = 1 AND ID_ROW = 2;"
+                  "UPDATE T_DATA SET GR3 = 0.001 WHERE ID = 3 AND ID_SECTION = 1;");
+}
+
+using Key = std::tuple<int, int, int, int, int>;
+using Rows = std::map<Key, std::map<int, double>>;
+
+// The database's rows, the columns the output file carries.
+Rows databaseRows(const TestFolder& f) {
+    auto db = f.open();
+    std::map<int, std::vector<std::string>> fields;
+    auto c = db.prepare("SELECT ID_SECTION, Field FROM T_Form_Col WHERE ID_FORM = 22 AND ID_Type_Col = 2");
+    while (c.step()) fields[c.getInt(0)].push_back(c.getText(1));
+    Rows rows;
+    auto st = db.prepare("SELECT * FROM T_DATA");
+    while (st.step()) {
+        auto& values = rows[{st.getInt(0), st.getInt(2), st.getInt(3), st.getInt(4), st.getInt(5)}];
+        for (const auto& field : fields[st.getInt(3)])
+            values[std::stoi(field.substr(2))] = st.getDouble(st.columnIndex(field));
+    }
+    return rows;
+}
+
+Rows fileRows(const exchange::OutputFileTables& t) {
+    Rows rows;
+    for (const auto& r : t.MemTable_DATA_FROM_XML) {
+        auto& values = rows[{r.id, r.idVo, r.idSection, r.idRow, r.dicVal}];
+        for (std::size_t i = 0; i < r.values.size(); ++i)
+            if (r.inFile.test(i)) values[static_cast<int>(i) + 3] = r.values[i].value_or(-1);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(ExportCommand, TheFederalArchiveReadsBackToTheSameRows) {
+    TestFolder f;
+    generate(f);
+    auto run = runCli(f, "export --federal");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string archive = firstLine(run.out);
+    EXPECT_THAT(archive, MatchesRegex(".*/Outputdata/02512345_0609517_[0-9]{8}_2012\\.zip"));
+
+    run = runCli(f, "read '" + archive + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("file for the federal body, 4 institution(s)"));
+    EXPECT_THAT(run.out, HasSubstr("ID\tPARENT_ID\tNAME\tROWS\tHASH\n1\t1\tГБОУ СПО Колледж (образец)\t"));
+    EXPECT_THAT(run.out, HasSubstr("\n4\t1\tФилиал № 3\t"));
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out;
+    EXPECT_EQ(std::regex_search(run.out, std::regex("\t(differs|empty)\n")), false) << run.out;
+
+    const auto tables = exchange::readOutputArchive(archive, kArchivePassword, exchange::ReadMode::AnyOutputFile);
+    EXPECT_EQ(fileRows(tables), databaseRows(f));
+    for (const int id : {1, 2, 3, 4}) {
+        run = runCli(f, "hash --institution " + std::to_string(id));
+        EXPECT_EQ(run.out, *tables.MemTable_OU_FROM_XML[static_cast<std::size_t>(id - 1)].hash + "\n");
+    }
+}
+
+TEST(ExportCommand, TheHeadsArchiveOfABranchDatabase) {
+    TestFolder f(true);
+    {
+        auto db = f.open();
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (9999, 0, 'Филиал в г. Торжок')");
+    }
+    ASSERT_EQ(runCli(f, "gen --specialities 2 --consistent").exitCode, 0);
+    const auto out = f.dir / "Для головного" / "2013";
+    auto run = runCli(f, "export --head --out '" + out.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, (out / "dbkmt3f.zip").string() + "\n");
+
+    run = runCli(f, "read '" + (out / "dbkmt3f.zip").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("dbkmt3f.xml: file for the head institution, 1 institution(s)"));
+    EXPECT_THAT(run.out, HasSubstr("ID\tPARENT_ID\tNAME\tROWS\n9999\t0\tФилиал в г. Торжок\t"));
+    const auto tables = exchange::readOutputArchive(out / "dbkmt3f.zip", kArchivePassword);
+    EXPECT_EQ(fileRows(tables), databaseRows(f));
+
+    run = runCli(f, "export --head");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, (f.dir / "SubmitData" / "dbkmt3f.zip").string() + "\n");
+}
+
+TEST(ExportCommand, RefusedByTheChecks) {
+    TestFolder f;
+    ASSERT_EQ(runCli(f, "gen --branches 1").exitCode, 0);  // random figures break the ratios
+    auto run = runCli(f, "export --federal");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Output refused.\nДанные для Центрстат не формируются.\nНаличие ошибок в протоколе "
+                                   "контроля.\n"));
+    EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\t'), 7);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "Outputdata"));
+
+    TestFolder branch(true);
+    run = runCli(branch, "export --head");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Output refused.\nДанные для головного образовательного учреждения не формируются.\n"
+                       "Отсутствуют данные по филиалу(ам).\n");
+    EXPECT_FALSE(std::filesystem::exists(branch.dir / "SubmitData"));
+}
+
+TEST(ReadCommand, AFileThatIsNoArchiveOrAWrongPassword) {
+    TestFolder f;
+    generate(f);
+    const std::string archive = firstLine(runCli(f, "export --federal").out);
+    auto run = runCli(f.dir.path(), "read '" + archive + "'", "KMT3_ARCHIVE_PASSWORD=другой");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("пароль"));
+    test::writeText(f.dir / "broken.zip", "not a zip");
+    run = runCli(f, "read '" + (f.dir / "broken.zip").string() + "'");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("broken.zip"));
+}
+
+TEST(SendCommand, WritesIntoSendDataAndPrintsTheServersMessage) {
+    TestFolder f;
+    generate(f);
+    CollectionServer server(kArchivePassword);
+    const std::string env = std::string(kNoProxy) + " KMT3_SERVER_URL=" + server.url();
+
+    auto run = runCli(f.dir.path(), "send --institution 3", env);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "Копия выходного файла сформирована и отправлена на сервер.\n");
+    ASSERT_TRUE(server.last());
+    EXPECT_EQ(server.last()->id, "1");  // the head of the selected branch
+    EXPECT_EQ(server.last()->institutions, 4) << server.last()->readError;
+    const auto sent = f.dir / "SendData" / server.last()->fileName;
+    EXPECT_EQ(server.last()->archive, test::readText(sent));
+
+    server.answer("3");
+    run = runCli(f.dir.path(), "send", env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Ошибка при отправке копии выходного файла на сервер.\nСбор информации по форме завершен.\n");
+
+    server.answer("Приём форм закрыт до 2014 года. 8");
+    run = runCli(f.dir.path(), "send", env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Приём форм закрыт до 2014 года. 8\n");
+
+    server.answer("Internal error", 500);
+    run = runCli(f.dir.path(), "send", env);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr("HTTP 500"));
+}
+
+TEST(SendCommand, TheServerFromKmt3IniAndTheProxyFromTheEnvironment) {
+    TestFolder f;
+    generate(f);
+    CollectionServer proxy(kArchivePassword);
+    test::writeText(f.folder.settingsFile(), "[server]\nurl=http://collector.invalid/up.php\n");
+    const auto run = runCli(f.dir.path(), "send",
+                            "env -u HTTP_PROXY -u KMT3_SERVER_URL -u KMT3_PROXY http_proxy=http://127.0.0.1:" +
+                                std::to_string(proxy.port()) + "/");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(proxy.last());
+    EXPECT_EQ(proxy.last()->path, "http://collector.invalid/up.php");
+}
+
+TEST(SendCommand, NothingIsSentWithoutAnAddressOrAServer) {
+    TestFolder f;
+    generate(f);
+    auto run = runCli(f.dir.path(), "send", std::string(kNoProxy) + " -u KMT3_SERVER_URL");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("url раздела [server] файла kmt3.ini"));
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "SendData"));
+
+    run = runCli(f.dir.path(), "send",
+                 std::string(kNoProxy) + " KMT3_SERVER_URL=http://127.0.0.1:" + std::to_string(test::refusedPort()) +
+                     "/up.php");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("Сбой соединения с сервером"));
+
+    CollectionServer silent(kArchivePassword);
+    silent.silent();
+    run = runCli(f.dir.path(), "send",
+                 std::string(kNoProxy) + " KMT3_SERVER_TIMEOUT=1 KMT3_SERVER_URL=" + silent.url());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("imed out"));
+}
+
+TEST(HashCommand, PrintsTheDigestOfTheInstitutionOrOfTheSummary) {
+    TestFolder f;
+    generate(f);
+    auto db = f.open();
+    auto run = runCli(f, "hash");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, exchange::md5(exchange::getHash(db, 1, false)) + "\n");
+    run = runCli(f, "hash --summary");
+    EXPECT_EQ(run.out, exchange::md5(exchange::getHash(db, 1, true)) + "\n");
+    EXPECT_NE(run.out, runCli(f, "hash").out);
+    run = runCli(f, "hash --institution 2 --summary");
+    EXPECT_EQ(run.out, "D41D8CD98F00B204E9800998ECF8427E\n");  // a branch has no branches
+}

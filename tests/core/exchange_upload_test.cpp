@@ -1,0 +1,325 @@
+// The upload of the federal archive to the collection server (a local
+// stand-in) and the answer codes; the proxy from the platform's proxy list.
+
+#include "core/exchange/output_files.h"
+#include "core/exchange/proxy.h"
+#include "core/exchange/send_copy.h"
+#include "core/exchange/upload.h"
+#include "exchange_fixture.h"
+#include "fixtures/collection_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+using namespace kmt3;
+using namespace kmt3::exchange;
+using namespace kmt3::test;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+constexpr const char* kArchivePassword = "qmvtalro,sekgnuzpw586";
+constexpr const char* kSendError = "Ошибка при отправке копии выходного файла на сервер.\n\r";
+
+// A head database with a branch and the federal archive written from it.
+struct Fixture {
+    TestFolder folder;
+    std::filesystem::path archive;
+    Fixture() {
+        auto db = folder.open();
+        addInstitution(db, 1, 1, "Колледж", "02512345");
+        addInstitution(db, 2, 1, "Филиал");
+        addRow(db, 1, 1, 8, 1, 0, {{3, 5}});
+        addRow(db, 2, 1, 8, 1, 0, {{3, 2}});
+        const auto dir = folder.dir / "SendData";
+        std::filesystem::create_directories(dir);
+        archive = outputArchivePath(dir, createOutputXml(db, dir, 1, false, kArchivePassword));
+    }
+    UploadRequest request(const std::string& url) const {
+        UploadRequest r;
+        r.url = url;
+        r.archive = archive;
+        r.headInstitutionId = 1;
+        r.connectTimeoutSeconds = 5;
+        r.timeoutSeconds = 10;
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST(Upload, PostsTheArchiveAndTheHeadsId) {
+    Fixture f;
+    CollectionServer server(kArchivePassword);
+    server.answer("Принято: 0");
+    std::int64_t lastSent = 0, lastTotal = 0;
+    UploadControl control;
+    control.progress = [&](std::int64_t sent, std::int64_t total) {
+        lastSent = sent;
+        lastTotal = total;
+    };
+    const auto r = uploadArchive(f.request(server.url()), control);
+    EXPECT_EQ(r.status, UploadStatus::Answered);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.accepted());
+    EXPECT_EQ(r.message.text, "Копия выходного файла сформирована и отправлена на сервер.");
+    EXPECT_EQ(r.message.caption, "Сообщение");
+    EXPECT_EQ(r.message.icon, checks::MessageIcon::Information);
+
+    const auto u = server.last();
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->parts, 2u);
+    EXPECT_EQ(u->fileName, f.archive.filename().string());
+    EXPECT_EQ(u->contentType, "text/html");
+    EXPECT_EQ(u->archive, readText(f.archive));
+    EXPECT_EQ(u->institutions, 2) << u->readError;
+    EXPECT_EQ(u->id, "1");
+    EXPECT_EQ(u->accept, "text/html, */*");
+    EXPECT_GT(lastTotal, static_cast<std::int64_t>(u->archive.size()));
+    EXPECT_EQ(lastSent, lastTotal);
+}
+
+TEST(Upload, TheServersAnswerCodes) {
+    struct Case {
+        std::string answer;
+        int code;
+        std::string text;
+        std::string caption;
+        checks::MessageIcon icon;
+        bool plain;
+    };
+    const std::vector<Case> cases = {
+        {"0", 0, "Копия выходного файла сформирована и отправлена на сервер.", "Сообщение",
+         checks::MessageIcon::Information, false},
+        {"1", 1, std::string(kSendError) + "Задан неверный параметр.", "Ошибка", checks::MessageIcon::Error, false},
+        {"<html>2", 2, std::string(kSendError) + "Неверный формат выходного файла.", "Ошибка",
+         checks::MessageIcon::Error, false},
+        {"3", 3, std::string(kSendError) + "Сбор информации по форме завершен.", "Ошибка", checks::MessageIcon::Error,
+         false},
+        {"Сервер занят, повторите позже. 4", 4, "Сервер занят, повторите позже. 4", "", checks::MessageIcon::Information,
+         true},
+        {"Код 7", 7, "Код 7", "", checks::MessageIcon::Information, true},
+        // An answer in windows-1251 is shown as text all the same.
+        {"\xCA\xEE\xE4 9", 9, "Код 9", "", checks::MessageIcon::Information, true},
+    };
+    Fixture f;
+    CollectionServer server(kArchivePassword);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        server.answer(c.answer);
+        const auto r = uploadArchive(f.request(server.url()));
+        EXPECT_EQ(r.status, UploadStatus::Answered);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.message.text, c.text);
+        EXPECT_EQ(r.message.caption, c.caption);
+        EXPECT_EQ(r.message.icon, c.icon);
+        EXPECT_EQ(r.plainMessage, c.plain);
+    }
+}
+
+TEST(Upload, AnswersThatAreNoResultCode) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", 200, "Сервер прислал пустой ответ."},
+        {"no digit at the end", "OK", 200, "«OK»"},
+        {"a line break after the digit", "0\n", 200, "«0\n»"},
+        {"an HTTP error", "0", 500, "Сервер ответил ошибкой HTTP 500."},
+        {"not found", "", 404, "HTTP 404"},
+    };
+    Fixture f;
+    CollectionServer server(kArchivePassword);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer(c.answer, c.status);
+        const auto r = uploadArchive(f.request(server.url()));
+        EXPECT_EQ(r.status, UploadStatus::Failed);
+        EXPECT_THAT(r.message.text, StartsWith(kSendError));
+        EXPECT_THAT(r.message.text, HasSubstr(c.message));
+        EXPECT_EQ(r.message.caption, "Ошибка");
+    }
+}
+
+TEST(Upload, NetworkFailuresAreOneReadableMessage) {
+    Fixture f;
+    {
+        SCOPED_TRACE("a refused port");
+        const auto r = uploadArchive(f.request("http://127.0.0.1:" + std::to_string(refusedPort()) + "/up.php"));
+        EXPECT_EQ(r.status, UploadStatus::Failed);
+        EXPECT_THAT(r.message.text, StartsWith(std::string(kSendError) + "Сбой соединения с сервером: "));
+        EXPECT_THAT(r.message.text, HasSubstr("onnect"));
+    }
+    {
+        SCOPED_TRACE("a server that never answers");
+        CollectionServer server(kArchivePassword);
+        server.silent();
+        auto request = f.request(server.url());
+        request.timeoutSeconds = 1;
+        const auto r = uploadArchive(request);
+        EXPECT_EQ(r.status, UploadStatus::Failed);
+        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
+        EXPECT_THAT(r.message.text, HasSubstr("imed out"));
+    }
+    {
+        SCOPED_TRACE("a scheme other than http and https");
+        const auto r = uploadArchive(f.request("ftp://127.0.0.1/up.php"));
+        EXPECT_EQ(r.status, UploadStatus::Failed);
+        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
+    }
+    {
+        SCOPED_TRACE("no archive");
+        auto request = f.request("http://127.0.0.1:9/up.php");
+        request.archive = f.folder.dir / "missing.zip";
+        const auto r = uploadArchive(request);
+        EXPECT_EQ(r.status, UploadStatus::Failed);
+        EXPECT_EQ(r.message.text, "Ошибка отправки выходного файла на сервер.\n\rНе найден выходной файл.");
+    }
+}
+
+TEST(Upload, FollowsARedirectWithItsCookie) {
+    Fixture f;
+    CollectionServer server(kArchivePassword);
+    server.redirectOnce();
+    server.answer("0");
+    const auto r = uploadArchive(f.request(server.url()));
+    EXPECT_EQ(r.code, 0) << r.message.text;
+    const auto u = server.last();
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->path, "/final/up.php");
+    EXPECT_EQ(u->cookie, "session=kmt3");
+    EXPECT_EQ(u->institutions, 2) << u->readError;
+    EXPECT_EQ(u->id, "1");
+}
+
+TEST(Upload, GoesThroughTheProxyOnlyWhenOneIsSet) {
+    Fixture f;
+    CollectionServer proxy(kArchivePassword);
+    proxy.answer("0");
+    auto request = f.request("http://collector.invalid/up.php");
+    request.proxy = getProxyData("http=127.0.0.1:" + std::to_string(proxy.port()) + ";https=127.0.0.1:1");
+    const auto r = uploadArchive(request);
+    EXPECT_EQ(r.code, 0) << r.message.text;
+    ASSERT_TRUE(proxy.last());
+    EXPECT_EQ(proxy.last()->path, "http://collector.invalid/up.php");
+
+    request.proxy = {};
+    EXPECT_EQ(uploadArchive(request).status, UploadStatus::Failed);
+    EXPECT_EQ(proxy.uploads(), 1);
+}
+
+TEST(Upload, CanBeCancelled) {
+    Fixture f;
+    CollectionServer server(kArchivePassword);
+    std::atomic<bool> cancel{false};
+    UploadControl control;
+    control.cancel = &cancel;
+    control.progress = [&](std::int64_t, std::int64_t) { cancel = true; };
+    const auto r = uploadArchive(f.request(server.url()), control);
+    EXPECT_EQ(r.status, UploadStatus::Cancelled);
+    EXPECT_EQ(r.message.text, "Отправка копии выходного файла на сервер прервана.");
+}
+
+TEST(SendXmlToServer, WritesIntoSendDataAndSendsWhatItWrote) {
+    Fixture f;
+    auto db = f.folder.open();
+    CollectionServer server(kArchivePassword);
+    server.answer("3");
+    Settings settings;
+    settings.serverUrl = server.url();
+    std::filesystem::remove_all(f.folder.dir / "SendData");
+    // Another archive of the same day elsewhere is not the one sent.
+    const auto elsewhere = f.folder.dir / "Outputdata";
+    std::filesystem::create_directories(elsewhere);
+    db.exec("UPDATE T_DATA SET GR3 = 9 WHERE ID = 2");
+    const std::string base = createOutputXml(db, elsewhere, 1, false, kArchivePassword);
+    db.exec("UPDATE T_DATA SET GR3 = 4 WHERE ID = 2");
+
+    const auto r = sendXmlToServer(db, f.folder.folder, settings, 1, false);
+    EXPECT_EQ(r.code, 3);
+    const auto sent = f.folder.dir / "SendData" / (base + ".zip");
+    ASSERT_TRUE(std::filesystem::exists(sent));
+    EXPECT_EQ(server.last()->archive, readText(sent));
+    EXPECT_NE(server.last()->archive, readText(elsewhere / (base + ".zip")));
+}
+
+TEST(SendXmlToServer, NothingIsWrittenOrSentWithoutAServerAddress) {
+    Fixture f;
+    auto db = f.folder.open();
+    std::filesystem::remove_all(f.folder.dir / "SendData");
+    const auto r = sendXmlToServer(db, f.folder.folder, Settings{}, 1, false);
+    EXPECT_EQ(r.status, UploadStatus::Failed);
+    EXPECT_THAT(r.message.text, HasSubstr("kmt3.ini"));
+    EXPECT_THAT(r.message.text, HasSubstr("[server]"));
+    EXPECT_THAT(r.message.text, HasSubstr("KMT3_SERVER_URL"));
+    EXPECT_FALSE(std::filesystem::exists(f.folder.dir / "SendData"));
+}
+
+TEST(Proxy, GetProxyDataFromTheProxyList) {
+    struct Case {
+        std::string list;
+        bool enabled;
+        std::string server;
+        int port;
+    };
+    const std::vector<Case> cases = {
+        {"", false, "", 0},
+        {"proxy.local:8080", true, "proxy.local", 8080},
+        {"proxy.local", true, "proxy.local", 0},
+        {"proxy.local:http", true, "proxy.local", 0},
+        {"http=h.local:3128;https=s.local:443", true, "h.local", 3128},
+        {"https=s.local:443;http=h.local:3128", true, "h.local", 3128},
+        {"https=s.local:443;http=h.local:3128;ftp=f.local:21", true, "h.local", 3128},
+        {"http=h.local", true, "h.local", 0},
+        // No "http=" entry: split at the first ":" as it stands.
+        {"ftp=f.local:21;https=s.local:443", true, "ftp=f.local", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const auto p = getProxyData(c.list);
+        EXPECT_EQ(p.enabled, c.enabled);
+        EXPECT_EQ(p.server, c.server);
+        EXPECT_EQ(p.port, c.port);
+    }
+    EXPECT_EQ(proxyListFromEnvironment("http://proxy.local:3128/"), "proxy.local:3128");
+    EXPECT_EQ(proxyListFromEnvironment("HTTP://proxy.local:3128"), "proxy.local:3128");
+    EXPECT_EQ(proxyListFromEnvironment("proxy.local:3128"), "proxy.local:3128");
+    EXPECT_EQ(proxyListFromEnvironment(""), "");
+}
+
+// A server whose certificate no authority vouches for gets nothing: https
+// is checked, never switched off.
+TEST(Upload, HttpsCertificatesAreChecked) {
+    Fixture f;
+    TempDir dir;
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" + key +
+                           "' -out '" + cert + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    std::atomic<int> uploads{0};
+    server.Post("/up.php", [&](const httplib::Request&, httplib::Response& res) {
+        ++uploads;
+        res.set_content("0", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto r = uploadArchive(f.request("https://127.0.0.1:" + std::to_string(port) + "/up.php"));
+    server.stop();
+    thread.join();
+    EXPECT_EQ(r.status, UploadStatus::Failed);
+    EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
+    EXPECT_THAT(r.message.text, HasSubstr("certificate"));
+    EXPECT_EQ(uploads, 0);
+}
