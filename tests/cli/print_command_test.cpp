@@ -125,10 +125,12 @@ std::vector<std::string> valueTokens(const std::string& text) {
     return out;
 }
 
-// unrtf's HTML with its character references decoded and its tags removed.
+// unrtf's HTML with its character references decoded and its tags removed;
+// the pictures unrtf takes out of the document land beside it.
 std::string rtfText(const std::filesystem::path& rtf, int* exitCode) {
     const auto html = rtf.string() + ".html";
-    *exitCode = shell("unrtf --html '" + rtf.string() + "' > '" + html + "' 2>/dev/null");
+    *exitCode = shell("cd '" + rtf.parent_path().string() + "' && unrtf --html '" + rtf.string() + "' > '" + html +
+                      "' 2>/dev/null");
     const std::string in = readText(html);
     std::string out;
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -270,6 +272,11 @@ TEST_F(PrintCli, TextAndRtfCarryTheFiguresOfThePdf) {
     EXPECT_THAT(fromRtf, ::testing::HasSubstr("Распределение приема по специальностям"));
     EXPECT_THAT(fromRtf, ::testing::HasSubstr("Форма № КМТ-3 (2012)"));
     EXPECT_THAT(readText(rtf), ::testing::HasSubstr("\\pngblip"));
+    // The barcodes are pictures a scanner reads.
+    const auto picture = dir / "pict001.png";
+    ASSERT_TRUE(std::filesystem::exists(picture));
+    shell("zbarimg -q --raw '" + picture.string() + "' > '" + picture.string() + ".txt' 2>/dev/null");
+    EXPECT_EQ(readText(picture.string() + ".txt"), digest(1, false) + "\n");
 }
 
 TEST_F(PrintCli, WrongUseAndMissingTemplates) {
