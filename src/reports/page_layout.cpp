@@ -14,7 +14,7 @@ namespace kmt3::reports {
 
 namespace {
 
-// A row of a table as drawn: its cells' texts and whether they are locked.
+// A row of a table as drawn: the texts of its cells.
 struct TableLine {
     QString caption;
     QString code;
@@ -173,6 +173,8 @@ private:
         return h;
     }
 
+    // `flowing`: a grid of the page's objects (y is the flow's y_), whose
+    // rows go on to a new sheet; else one of the header or the footer.
     void placeGrid(const TemplateGrid& g, bool flowing, double& y) {
         const double total = std::accumulate(g.widthsMm.begin(), g.widthsMm.end(), 0.0) * kPointsPerMm;
         double left = margin_;
@@ -185,12 +187,12 @@ private:
             std::size_t c = 0;
             for (const auto& cell : row.cells) {
                 const double w = gridColumnsWidth(g, c, cell.span);
-                items().push_back(textItem(QRectF(x, flowing ? y_ : y, w, h), text(cell.text), cell.align, cell.bold,
+                items().push_back(textItem(QRectF(x, y, w, h), text(cell.text), cell.align, cell.bold,
                                            size(cell.fontSize, g.fontSize), cell.frame));
                 x += w;
                 c += static_cast<std::size_t>(cell.span);
             }
-            (flowing ? y_ : y) += h;
+            y += h;
         }
     }
 
