@@ -1,9 +1,13 @@
 # make run   installs what is missing, builds, starts the program on its bundled database
 # make test  installs what is missing, builds, runs every test
+# make fuzz  builds the fuzzers with clang and runs each for FUZZ_SECONDS
 BUILD ?= build
 CMAKE_ARGS ?=
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = institution_import value_entry paste_block
 
-.PHONY: all deps configure build run fresh test bench clean
+.PHONY: all deps configure build run fresh test bench fuzz clean
 
 all: build
 
@@ -32,6 +36,21 @@ bench: build
 	$(BUILD)/bench/kmt3_bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_app_bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_print_bench
+
+# Each fuzzer starts from its stored inputs (tests/fixtures/fuzz/<target>/),
+# grows its corpus in the fuzz build, and leaves an input that crashes it
+# beside the stored ones ("crash-…"), where the tests replay it from then on.
+fuzz:
+	@scripts/install-deps fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DKMT3_FUZZ=ON -DKMT3_BUILD_TESTS=OFF -DKMT3_BUILD_BENCH=OFF
+	@cmake --build $(FUZZ_BUILD) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@set -e; for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+		echo "== $$t ($(FUZZ_SECONDS) s)"; \
+		$(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+			-artifact_prefix=tests/fixtures/fuzz/$$t/crash- $(FUZZ_BUILD)/corpus/$$t tests/fixtures/fuzz/$$t; \
+	done
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,7 @@
 #include "app/ui/user_dialogs.h"
 #include "bench_fixture.h"
 #include "core/db/db_builder.h"
+#include "core/db/institutions.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 using namespace kmt3;
 
@@ -40,6 +43,32 @@ const std::filesystem::path& folder300() {
     return dir;
 }
 
+// A program folder whose head institution has 49,999 branches.
+const std::filesystem::path& folder50000() {
+    static const std::filesystem::path dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / "kmt3-bench-app-50000";
+        std::filesystem::remove_all(d);
+        std::filesystem::create_directories(d);
+        db::createDatabase(d / "DBKMT3.mdb", bench::kPassword, KMT3_DATA_DIR, db::DatabaseType::Head);
+        auto db = db::Database::open(d / "DBKMT3.mdb", bench::kPassword);
+        db.execScript(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+            "INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) SELECT i, 1, "
+            "CASE i WHEN 1 THEN 'Колледж' ELSE 'Филиал № ' || i END FROM n;");
+        return d;
+    }();
+    return dir;
+}
+
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+long statusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    return 0;
+}
+
 const char* kSpecialityRows = "ID = 1 AND ID_SECTION = 3 AND ID_VO = 1 AND ID_ROW = 1 AND DIC_VAL <> 0";
 
 void BM_BareRead_Institution(benchmark::State& state) {
@@ -60,6 +89,34 @@ void BM_StartupToMainWindowShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartupToMainWindowShown)->Unit(benchmark::kMillisecond);
+
+// The institution list as the selector reads it, and the window opening on
+// it; the memory the window takes at its peak above what was held before.
+void BM_BareRead_50000Institutions(benchmark::State& state) {
+    auto db = db::Database::open(folder50000() / "DBKMT3.mdb", bench::kPassword);
+    for (auto _ : state) benchmark::DoNotOptimize(db::listInstitutions(db).size());
+}
+BENCHMARK(BM_BareRead_50000Institutions)->Unit(benchmark::kMillisecond);
+
+void BM_StartupToMainWindowShown_50000Institutions(benchmark::State& state) {
+    const ProgramFolder folder{folder50000()};
+    long peakKb = 0;
+    for (auto _ : state) {
+        const long before = statusKb("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        {
+            app::MainWindow window(folder, Settings{}, db::Database{});
+            window.resize(1400, 900);
+            window.show();
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(window.currentInstitution());
+            window.close();
+        }
+        peakKb = std::max(peakKb, statusKb("VmHWM") - before);
+    }
+    state.counters["peak_mb"] = static_cast<double>(peakKb) / 1024.0;
+}
+BENCHMARK(BM_StartupToMainWindowShown_50000Institutions)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_BareRead_300SpecialityRows(benchmark::State& state) {
     auto db = db::Database::open(folder300() / "DBKMT3.mdb", bench::kPassword);

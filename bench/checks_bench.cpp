@@ -84,3 +84,37 @@ static void BM_FinalGate_Head50Branches(benchmark::State& state) {
     state.counters["violations"] = static_cast<double>(result.records.size());
 }
 BENCHMARK(BM_FinalGate_Head50Branches)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The run for one institution right after a gate left a protocol of 200,000
+// records (about 50 MB): emptying it is part of the run. Counters as above,
+// and the pages of the file before and after.
+static void BM_CheckRun_AfterAProtocolOf200000Records(benchmark::State& state) {
+    const auto file = std::filesystem::temp_directory_path() / "kmt3-bench" / "gen-large-protocol.mdb";
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+    std::filesystem::copy_file(bench::generatedDatabase(0, kSpecialities, true), file);
+    auto db = db::Database::open(file, bench::kPassword);
+    std::int64_t pagesBefore = 0, pagesAfter = 0;
+    using Clock = std::chrono::steady_clock;
+    double opSeconds = 0, readSeconds = 0;
+    for (auto _ : state) {
+        db.execScript(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+            "INSERT INTO T_ERROR SELECT 1, 22, 1, 7, 0, 0, printf('%.200c', 'x'), '12 = 10' FROM n;");
+        pagesBefore = db.scalarInt("PRAGMA page_count", 0);
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(bench::bareRead(db, "ID = 1"));
+        const auto t1 = Clock::now();
+        checks::runChecksForInstitution(db, 1);
+        const auto t2 = Clock::now();
+        pagesAfter = db.scalarInt("PRAGMA page_count", 0);
+        readSeconds += std::chrono::duration<double>(t1 - t0).count();
+        const double seconds = std::chrono::duration<double>(t2 - t1).count();
+        opSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["read_ms"] = readSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = opSeconds / readSeconds;
+    state.counters["pages_before"] = static_cast<double>(pagesBefore);
+    state.counters["pages_after"] = static_cast<double>(pagesAfter);
+}
+BENCHMARK(BM_CheckRun_AfterAProtocolOf200000Records)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

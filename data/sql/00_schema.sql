@@ -1,6 +1,9 @@
 -- Tables of the KMT-3 database. Names and columns are those the program and
 -- the stored queries read; lengths of text columns are enforced by CHECKs
 -- (a value that does not fit is refused, as a typed column would refuse it).
+-- The database builder stamps the schema version (kSchemaVersion in
+-- src/core/db/database.h) into the file and the program refuses a file of
+-- another version: raise it with every change of the tables.
 
 CREATE TABLE T_TYPE_DB (
   TYPE_DB INTEGER NOT NULL

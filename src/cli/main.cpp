@@ -1,6 +1,7 @@
 // kmt3-cli: the program's operations without a window.
 
 #include "cli/command.h"
+#include "core/db/lock_file.h"
 #include "front/program_setup.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,16 @@ void printHelp(std::ostream& out, const std::vector<std::unique_ptr<cli::Command
 }  // namespace
 
 int main(int argc, char** argv) {
+    front::ignoreFileSizeSignal();
+    // Said once, so that a wait for a backup or restore of another copy is
+    // not taken for a hang.
+    db::setLockWait(db::LockWait{db::lockWait().timeout, [](auto, auto timeout, bool done) {
+                                     static bool told = false;
+                                     if (done || told) return;
+                                     told = true;
+                                     std::cerr << "kmt3-cli: база данных занята другой копией программы, ожидание до "
+                                               << timeout.count() / 1000 << " с…\n";
+                                 }});
     const auto commands = cli::allCommands();
 
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -23,4 +23,8 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
 //   [about]    email      KMT3_ABOUT_EMAIL
 Settings loadSettings(const ProgramFolder& folder);
 
+// A write past the file-size limit of the process fails like a write to a
+// full disk, and is reported so, instead of killing the process (SIGXFSZ).
+void ignoreFileSizeSignal();
+
 }  // namespace kmt3::front

@@ -4,11 +4,13 @@
 #include "core/checks/check_messages.h"
 #include "core/checks/check_run.h"
 #include "core/db/db_error.h"
+#include "core/db/institutions.h"
 #include "core/db/stored_query.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -338,4 +340,80 @@ TEST(OutputGates, ADatabaseErrorLeavesTheProtocolAsItWas) {
     EXPECT_THROW(checkOutputXml(db, 1), db::DbError);
     EXPECT_THROW(checkOutputXmlForFil(db), db::DbError);
     EXPECT_EQ(errorTable(db), before);
+}
+
+TEST(CheckRunForInstitution, AValueThatIsNotANumberIsReportedNotComputedWith) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addInstitution(db, 2, 1, "Филиал");
+    addViolation(db, 1);
+    // Written behind the program's back: the program never writes one.
+    const double inf = std::numeric_limits<double>::infinity();
+    addRow(db, 1, 1, 8, 1, 0, {{3, inf}, {4, -inf}, {5, 3}});
+    addRow(db, 2, 1, 8, 1, 0, {{3, -inf}});  // no sum above 0, still reported
+    const std::string rule = "в базе данных записано не число, проверка не выполнена";
+    const std::vector<ErrorRow> expected = {
+        {1, 22, 1, 8, 1, 0, "Графа 3 строка 01: " + rule, "бесконечность"},
+        {1, 22, 1, 8, 1, 0, "Графа 4 строка 01: " + rule, "минус бесконечность"},
+    };
+    const auto result = runChecksForInstitution(db, 1);
+    EXPECT_EQ(result.outcome, CheckOutcome::Violations);
+    EXPECT_EQ(asRows(result.records), expected);  // the ratio of section 1.2 is not evaluated
+    EXPECT_EQ(errorTable(db), expected);
+    EXPECT_EQ(result.records.front().cell, (ProtocolRecord::Cell{8, 1, 3}));
+    EXPECT_EQ(runChecksForInstitution(db, 2).records.size(), 1u);
+    // A gate refuses: institution 1 has data.
+    const auto gate = checkOutputXml(db, 1);
+    EXPECT_FALSE(gate.pass);
+    EXPECT_EQ(asRows(gate.records), expected);
+}
+
+TEST(CheckRunForInstitution, EmptyingALargeProtocolGivesItsPagesBackRunByRun) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addCleanFigures(db, 1);
+    // A protocol of 50,000 records left by a gate: about 13 MB.
+    db.execScript(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+        "INSERT INTO T_ERROR SELECT i, 22, 1, 8, 1, 0, printf('%.200c', 'x'), '1 = 2' FROM n;");
+    const auto pages = [&] { return db.scalarInt("PRAGMA page_count", -1); };
+    const auto free = [&] { return db.scalarInt("PRAGMA freelist_count", -1); };
+    const auto full = pages();
+    ASSERT_GT(full, 12000);
+    std::vector<std::int64_t> sizes;
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(runChecksForInstitution(db, 1).outcome, CheckOutcome::Clean);
+        EXPECT_TRUE(errorTable(db).empty());
+        sizes.push_back(pages());
+    }
+    EXPECT_LT(sizes[0], full);
+    EXPECT_LT(sizes[1], sizes[0]);
+    EXPECT_LE(sizes[2], sizes[1]);
+    EXPECT_LE(free(), 4096);
+    // Pages freed elsewhere are still wiped as the engine's setting says.
+    EXPECT_EQ(db.scalarInt("PRAGMA secure_delete", -1), 1);
+}
+
+TEST(OutputGates, AnIdentifierPast32BitsStopsTheGateInsteadOfBeingCutShort) {
+    TestFolder f;
+    auto db = f.open();
+    // A file edited by hand: cut to 32 bits the id would read as 1.
+    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (4294967297, 4294967297, 'x')");
+    db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3, GR4, GR5) "
+            "VALUES (4294967297, 22, 0, 2, 1, 0, 5, 2, 2)");
+    const std::string said =
+        "Значение 4294967297 поля ID в базе данных вне допустимого диапазона целых чисел (от -2147483648 до "
+        "2147483647)";
+    for (const bool federal : {true, false}) {
+        try {
+            federal ? checkOutputXml(db, 1) : checkOutputXmlForFil(db);
+            FAIL() << "the gate let it pass";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(std::string(e.what()), said);
+        }
+    }
+    EXPECT_THROW(db::listInstitutions(db), db::DbError);
+    EXPECT_TRUE(errorTable(db).empty());
 }

@@ -1,10 +1,19 @@
 #include "core/db/database.h"
+#include "core/db/database_copy.h"
 #include "core/db/db_error.h"
+#include "core/db/engine_error.h"
+#include "core/db/sqlite.h"
 #include "core/db/stored_query.h"
 #include "core/db/transaction.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
@@ -168,4 +177,179 @@ TEST(StoredQuery, RunsByNameWithPositionalTextParameters) {
     const db::Database& reading = db;
     EXPECT_THROW(db::openStoredQuery(reading, "Q_Primary_Add", params), std::logic_error);
     EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_DATA", -1), rows);
+}
+
+TEST(Database, AnEmptyPasswordIsSaidPlainlyWithWhereItIsSet) {
+    TestFolder f;
+    for (const bool create : {false, true}) {
+        const auto file = create ? f.dir / "new.mdb" : f.folder.database();
+        try {
+            if (create)
+                db::Database::create(file, "");
+            else
+                db::Database::open(file, "");
+            FAIL() << "opened with an empty password";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(std::string(e.what()), db::kEmptyPasswordMessage);
+        }
+    }
+    EXPECT_NE(std::string(db::kEmptyPasswordMessage).find("kmt3.ini"), std::string::npos);
+    EXPECT_NE(std::string(db::kEmptyPasswordMessage).find("database/password"), std::string::npos);
+    EXPECT_NE(std::string(db::kEmptyPasswordMessage).find("KMT3_DB_PASSWORD"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "new.mdb"));
+}
+
+TEST(Database, TheSchemaVersionIsStampedAndADatabaseOfAnotherIsRefused) {
+    TestFolder f;
+    EXPECT_EQ(f.open().scalarInt("PRAGMA user_version", -1), db::kSchemaVersion);
+    EXPECT_EQ(db::kSchemaVersion, 1);
+    const auto openMessage = [&](const std::filesystem::path& file) {
+        try {
+            db::Database::open(file, test::kPassword);
+        } catch (const db::DbError& e) {
+            return std::string(e.what());
+        }
+        return std::string("opened");
+    };
+    struct Case {
+        int stamp;
+        const char* found;
+    };
+    for (const Case c : {Case{0, "версия её схемы 0 (версия не отмечена"}, Case{2, "версия её схемы 2,"}}) {
+        // Stamped behind the program's back: it would not open the file after.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(f.folder.database().c_str(), &raw), SQLITE_OK);
+        sqlite3_key(raw, test::kPassword, 5);
+        ASSERT_EQ(sqlite3_exec(raw, ("PRAGMA user_version = " + std::to_string(c.stamp)).c_str(), nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+        const std::string m = openMessage(f.folder.database());
+        EXPECT_NE(m.find(c.found), std::string::npos) << m;
+        EXPECT_NE(m.find("программа работает с версией 1"), std::string::npos) << m;
+    }
+    // A database of the right password but of other tables altogether.
+    {
+        auto foreign = db::Database::create(f.dir / "foreign.mdb", test::kPassword);
+        foreign.execScript("CREATE TABLE T_DATA (ID INTEGER);");
+    }
+    EXPECT_NE(openMessage(f.dir / "foreign.mdb").find("версия её схемы 0"), std::string::npos);
+}
+
+TEST(Database, EngineFailuresBeginWithWhatHappenedInRussian) {
+    TestFolder f;
+    test::writeText(f.dir / "junk.mdb", std::string(4096, 'x'));
+    for (const auto& [file, password] : {std::pair{f.folder.database(), std::string("wrong")},
+                                         std::pair{f.dir / "junk.mdb", std::string(test::kPassword)}}) {
+        try {
+            db::Database::open(file, password);
+            FAIL() << file;
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(std::string(e.what()), "Файл «" + file.string() +
+                                                 "» не является базой данных программы или зашифрован другим "
+                                                 "паролем (file is encrypted or is not a database)");
+        }
+    }
+}
+
+TEST(Database, CommitsGoThroughAWriteAheadLogSyncedInFull) {
+    TestFolder f;
+    auto db = f.open();
+    auto mode = db.prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.getText(0), "wal");
+    EXPECT_EQ(db.scalarInt("PRAGMA synchronous", -1), 2);  // FULL
+    EXPECT_EQ(db.scalarInt("PRAGMA auto_vacuum", -1), 2);  // INCREMENTAL
+}
+
+TEST(Database, ACopyOfAnOpenDatabaseHoldsTheLastCommit) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1);
+    // The commit is in the log, not yet in the file.
+    EXPECT_GT(std::filesystem::file_size(f.dir / "DBKMT3.mdb-wal"), 0u);
+    db::copyDatabase(db, f.dir / "copy.mdb", test::kPassword);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "copy.mdb-wal"));
+    {
+        auto copy = db::Database::open(f.dir / "copy.mdb", test::kPassword);
+        EXPECT_EQ(copy.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 1);
+        EXPECT_EQ(copy.scalarInt("PRAGMA user_version", -1), db::kSchemaVersion);
+    }
+    // The copy file alone, as a backup would carry it.
+    std::filesystem::create_directory(f.dir / "alone");
+    std::filesystem::copy_file(f.dir / "copy.mdb", f.dir / "alone" / "copy.mdb");
+    EXPECT_EQ(db::Database::open(f.dir / "alone" / "copy.mdb", test::kPassword)
+                  .scalarInt("SELECT count(*) FROM T_INSTITUTION", -1),
+              1);
+    // A copy that cannot be written leaves nothing.
+    EXPECT_THROW(db::copyDatabase(db, f.dir / "none" / "copy.mdb", test::kPassword), db::DbError);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "none"));
+    // Inside a transaction there is no last commit to copy.
+    db::Transaction tx(db);
+    EXPECT_THROW(db::copyDatabase(db, f.dir / "copy2.mdb", test::kPassword), std::logic_error);
+}
+
+namespace {
+
+// Holds the database's lock file exclusively, as a backup or restore does.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(const std::filesystem::path& database)
+        : fd_(::open(db::LockFile::pathFor(database).c_str(), O_RDWR | O_CREAT, 0644)) {
+        ::flock(fd_, LOCK_EX);
+    }
+    ~ExclusiveLock() { release(); }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+struct LockWaitScope {
+    explicit LockWaitScope(db::LockWait wait) { db::setLockWait(std::move(wait)); }
+    ~LockWaitScope() { db::setLockWait({}); }
+};
+
+}  // namespace
+
+TEST(Database, OpeningWaitsABoundedTimeWhileABackupHoldsTheLock) {
+    TestFolder f;
+    std::vector<std::pair<long, bool>> seen;
+    const LockWaitScope scope(db::LockWait{std::chrono::milliseconds(400), [&](auto waited, auto, bool done) {
+                                               seen.emplace_back(static_cast<long>(waited.count()), done);
+                                           }});
+    {
+        ExclusiveLock backup(f.folder.database());
+        try {
+            f.open();
+            FAIL() << "opened while the lock was held";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(std::string(e.what()), "База данных «" + f.folder.database().string() +
+                                                 "» используется другой копией программы (например, идёт "
+                                                 "создание или восстановление резервной копии). Дождитесь "
+                                                 "окончания и повторите действие");
+        }
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_FALSE(seen.front().second);
+        EXPECT_TRUE(seen.back().second);
+        EXPECT_GE(seen.back().first, 400);
+    }
+    // Let go during the wait: the open goes on.
+    seen.clear();
+    ExclusiveLock backup(f.folder.database());
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        backup.release();
+    });
+    EXPECT_NO_THROW(f.open());
+    letGo.join();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().second);
+    // A free lock is taken without a word.
+    seen.clear();
+    EXPECT_NO_THROW(f.open());
+    EXPECT_TRUE(seen.empty());
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kmt3;
 using namespace kmt3::entry;
 using test::EntryDb;
@@ -140,3 +142,32 @@ TEST(PasteBlock, ADatabaseFailureWritesNothing) {
 }
 
 }  // namespace
+
+TEST(PasteBlock, AValueThatIsNotANumberNeverEntersTheFile) {
+    EntryDb f;
+    addRecord(f.db, kInstitution, 22, 6, 1);
+    const RowKey key{kInstitution, 22, 1, 6, 1, 0};
+    writeValue(f.db, key, 4, 7);
+    const Grid grid{f, 6, 3, form::FormDescription::load(f.db, 22)};
+    // What a copy of an infinite value puts on the clipboard, and other ways
+    // of spelling one: each refused.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string copied = formatClipboardBlock({{inf}});
+    EXPECT_EQ(copied, "#ЧИСЛО!\n");
+    for (const std::string& text : {copied, std::string("inf\n"), std::string("nan\n"), std::string("1e999\n"),
+                                     std::string("9999999999\n")}) {
+        const auto result = pasteBlock(f.db, parseClipboardBlock(text), grid);
+        if (text == "9999999999\n") {
+            EXPECT_EQ(result.written, 1);  // the longest figure that can be typed is finite
+            continue;
+        }
+        EXPECT_EQ(result.written, 0) << text;
+        ASSERT_EQ(result.refusals.size(), 1u) << text;
+        EXPECT_EQ(result.refusals[0].reason, PasteRefusalReason::BadFormat) << text;
+    }
+    writeValue(f.db, key, 4, 7);
+    for (const double v : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(writeValue(f.db, key, 4, v), db::DbError);
+        EXPECT_EQ(f.totalValue(1, 6, 1, 4), 7);
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using kmt3::formatValue;
 using kmt3::formatWithMask;
 
@@ -27,4 +29,12 @@ TEST(NumberText, MaskRoundsHalvesAwayFromZeroOnTheDecimalForm) {
         {-0.04, "0.0", "0,0"},  {7, "", "7"},           {7.25, "", "7,25"},    {1234567, "0", "1234567"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatWithMask(c.value, c.mask), c.text) << c.value << " " << c.mask;
+}
+
+TEST(NumberText, AValueThatIsNotFiniteShowsAsAnErrorUnderEveryMask) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double v : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(formatValue(v), "#ЧИСЛО!") << v;
+        for (const char* mask : {"", "0", "0.0", "0.00"}) EXPECT_EQ(formatWithMask(v, mask), "#ЧИСЛО!") << v << mask;
+    }
 }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <iconv.h>
+#include <sys/stat.h>
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
@@ -147,7 +150,9 @@ TEST(Startup, BadDatabaseEndsWithTheConnectionMessage) {
     wrong.databasePassword = "not-the-password";
     db::Database db;
     const auto out = db::runStartup(f.folder, wrong, db);
-    EXPECT_EQ(out.errorMessage, "Ошибка подключения к БД - file is encrypted or is not a database");
+    EXPECT_EQ(out.errorMessage, "Ошибка подключения к БД - Файл «" + f.folder.database().string() +
+                                    "» не является базой данных программы или зашифрован другим паролем "
+                                    "(file is encrypted or is not a database)");
 }
 
 TEST(InstitutionImport, SkipsOkoguAndEmptyElementsMatchesNamesInAnyCaseKeepsOrder) {
@@ -216,4 +221,171 @@ TEST(BranchOwnRecord, BlankNamesAreRefusedOthersStoredAsTyped) {
     EXPECT_EQ(st.getInt(0), 9999);
     EXPECT_EQ(st.getInt(1), 0);
     EXPECT_EQ(st.getText(2), "  Филиал в г. Энске ");
+}
+
+namespace {
+
+// The message of a refused import of `bytes` into a fresh head database, or
+// "imported"; the table must stay empty either way it fails.
+std::string refusal(const std::string& bytes) {
+    TestFolder f;
+    auto db = f.open();
+    test::writeText(f.dir / "list.xml", bytes);
+    try {
+        db::importInstitutionFromXml(db, f.dir / "list.xml");
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(db::isFirstRun(db)) << "stored something: " << e.what();
+        return e.what();
+    }
+    return "imported";
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+}  // namespace
+
+TEST(InstitutionImport, DocumentTypesAndEntitiesAreRefusedBeforeAnythingIsExpanded) {
+    const std::string refused =
+        "Файл «list.xml» содержит объявление типа документа (<!DOCTYPE …>, строка 1). Такие файлы не читаются: "
+        "объявленные в них сущности могут занять всю память. Удалите объявление <!DOCTYPE …> из файла";
+    // 160 KB that would expand to 2 GB: one 100 KB entity referenced 20,000 times.
+    const std::string bomb = "<!DOCTYPE L [<!ENTITY big \"" + std::string(100000, 'x') +
+                             "\">]>\n<L><I><ID>1</ID><NAME_FULL>" + repeat("&big;", 20000) + "</NAME_FULL></I></L>";
+    ASSERT_GT(bomb.size(), 100000u + 5 * 20000u);
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"expansion", bomb},
+        {"nested loop",
+         "<!DOCTYPE L [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>\n<L><I><ID>1</ID><NAME>&a;</NAME></I></L>"},
+        {"external entity",
+         "<!DOCTYPE L [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>\n<L><I><ID>1</ID><NAME>&e;</NAME></I></L>"},
+        {"external subset", "<!DOCTYPE L SYSTEM \"http://127.0.0.1:9/list.dtd\">\n<L><I><ID>1</ID></I></L>"},
+        {"bare declaration", "<!DOCTYPE L>\n<L><I><ID>1</ID></I></L>"},
+    };
+    for (const auto& [what, bytes] : files) EXPECT_EQ(refusal(bytes), refused) << what;
+    // Without a declaration an entity is simply unknown.
+    EXPECT_EQ(refusal("<L><I><ID>1</ID><NAME>&x;</NAME></I></L>"),
+              "Файл «list.xml» не является правильным документом XML: строка 1: Entity 'x' not defined");
+}
+
+TEST(InstitutionImport, ValuesAreCheckedBeforeAnythingIsStoredNamingTheInstitutionFieldAndValue) {
+    struct Case {
+        const char* what;
+        std::string body;  // institutions inside <L>, each on its own line from line 2
+        std::string message;
+    };
+    const std::string first = "Учреждение № 1 списка (элемент <I>, строка 2): ";
+    const std::string second = "Учреждение № 2 списка (элемент <I>, строка 3): ";
+    const std::string ok = "<I><ID>1</ID><PARENT_ID>1</PARENT_ID></I>\n";
+    const std::vector<Case> cases = {
+        {"ID past 32 bits", "<I><ID>4294967297</ID></I>\n",
+         first + "значение «4294967297» поля ID вне допустимого диапазона целых чисел (от -2147483648 до 2147483647)"},
+        {"PARENT_ID past 32 bits", ok + "<I><ID>2</ID><PARENT_ID>2147483648</PARENT_ID></I>\n",
+         second +
+             "значение «2147483648» поля PARENT_ID вне допустимого диапазона целых чисел (от -2147483648 до "
+             "2147483647)"},
+        {"TYPE_OU past 64 bits", "<I><ID>1</ID><TYPE_OU>99999999999999999999</TYPE_OU></I>\n",
+         first +
+             "значение «99999999999999999999» поля TYPE_OU вне допустимого диапазона целых чисел (от -2147483648 до "
+             "2147483647)"},
+        {"not an integer", "<I><ID>1x</ID></I>\n", first + "значение «1x» поля ID не является целым числом"},
+        {"no ID", ok + "<I><PARENT_ID>1</PARENT_ID><NAME>Филиал</NAME></I>\n",
+         second + "нет кода учреждения (элемента ID или он пуст)"},
+        {"empty ID", ok + "<I><ID></ID><PARENT_ID>1</PARENT_ID></I>\n",
+         second + "нет кода учреждения (элемента ID или он пуст)"},
+        {"ID twice", ok + "<I><ID>1</ID></I>\n",
+         second + "код ID 1 уже указан: Учреждение № 1 списка (элемент <I>, строка 2)"},
+        {"OKPO too long", "<I><ID>1</ID><OKPO>123456789</OKPO></I>\n",
+         first + "значение поля OKPO длиннее допустимого: 9 знаков, а поле вмещает не больше 8"},
+        {"NAME too long in letters", "<I><ID>1</ID><NAME>" + repeat("Ж", 256) + "</NAME></I>\n",
+         first + "значение поля NAME длиннее допустимого: 256 знаков, а поле вмещает не больше 255"},
+        {"Responsible_Tel too long", ok + "<I><ID>2</ID><responsible_tel>" + std::string(51, '1') +
+                                          "</responsible_tel></I>\n",
+         second + "значение поля Responsible_Tel длиннее допустимого: 51 знаков, а поле вмещает не больше 50"},
+        {"not a date", "<I><ID>1</ID><Data>31.02.2013</Data></I>\n",
+         first + "значение «31.02.2013» поля Data не является датой (ДД.ММ.ГГГГ)"},
+        {"unknown column", ok + "<I><ID>2</ID><KPP>1</KPP></I>\n", second + "в таблице T_INSTITUTION нет поля «KPP»"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal("<L>\n" + c.body + "</L>"), c.message) << c.what;
+    // The longest values that fit are taken.
+    EXPECT_EQ(refusal("<L><I><ID>2147483647</ID><PARENT_ID>-2147483648</PARENT_ID><NAME>" + repeat("Ж", 255) +
+                      "</NAME><OKPO>12345678</OKPO></I></L>"),
+              "imported");
+}
+
+TEST(InstitutionImport, TextIsStoredUnchangedOnlyEmptyElementsAreSkipped) {
+    TestFolder f;
+    auto db = f.open();
+    test::writeText(f.dir / "list.xml",
+                    "<L><I><ID> 7 </ID><PARENT_ID>7</PARENT_ID><NAME>  Колледж  </NAME><POST> </POST>"
+                    "<NAME_FULL></NAME_FULL><OKPO/><Leader_Fio>\tИванов\n</Leader_Fio></I></L>");
+    ASSERT_TRUE(db::importInstitutionFromXml(db, f.dir / "list.xml"));
+    auto st = db.prepare("SELECT ID, NAME, POST, NAME_FULL IS NULL, OKPO IS NULL, Leader_Fio FROM T_INSTITUTION");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.getInt(0), 7);
+    EXPECT_EQ(st.getText(1), "  Колледж  ");
+    EXPECT_EQ(st.getText(2), " ");
+    EXPECT_EQ(st.getInt(3), 1);
+    EXPECT_EQ(st.getInt(4), 1);
+    EXPECT_EQ(st.getText(5), "\tИванов\n");
+}
+
+TEST(InstitutionImport, OnlyRegularFilesUpToTheLimitAreRead) {
+    TestFolder f;
+    auto db = f.open();
+    const auto message = [&](const std::filesystem::path& file) {
+        try {
+            db::importInstitutionFromXml(db, file);
+        } catch (const db::DbError& e) {
+            return std::string(e.what());
+        }
+        return std::string("imported");
+    };
+    std::filesystem::create_directory(f.dir / "folder.xml");
+    EXPECT_EQ(message(f.dir / "folder.xml"), "Вместо файла указана папка «" + (f.dir / "folder.xml").string() + "»");
+    const std::string special =
+        " не является обычным файлом (это устройство, канал или другой особый файл); читаются только обычные файлы";
+    EXPECT_EQ(message("/dev/zero"), "«/dev/zero»" + special);
+    ASSERT_EQ(::mkfifo((f.dir / "fifo.xml").c_str(), 0600), 0);
+    EXPECT_EQ(message(f.dir / "fifo.xml"), "«" + (f.dir / "fifo.xml").string() + "»" + special);
+    // One byte past 100 MB (a sparse file: nothing is written).
+    {
+        std::ofstream big(f.dir / "big.xml");
+    }
+    std::filesystem::resize_file(f.dir / "big.xml", 100u * 1024 * 1024 + 1);
+    EXPECT_EQ(message(f.dir / "big.xml"), "Файл «" + (f.dir / "big.xml").string() +
+                                              "» слишком велик (104857601 байт): читаются файлы не больше 100 МБ");
+    test::writeText(f.dir / "empty.xml", "");
+    EXPECT_EQ(message(f.dir / "empty.xml"), "Файл «empty.xml» пуст: в нём нет документа XML");
+    EXPECT_TRUE(db::isFirstRun(db));
+}
+
+TEST(InstitutionImport, XmlErrorsAreTheParsersFirstWithTheirLineOnce) {
+    EXPECT_EQ(refusal("<L>\n<I><ID>1</ID></X>\n<I><ID>2</ID></I>\n</Q>"),
+              "Файл «list.xml» не является правильным документом XML: строка 2: Opening and ending tag mismatch: I "
+              "line 2 and X");
+    EXPECT_EQ(refusal("<L>\n<I><ID>1</ID></I>\n"),
+              "Файл «list.xml» не является правильным документом XML: строка 3: Premature end of data in tag L "
+              "line 1");
+    // The parser's text ends with the line of the error itself: said once.
+    EXPECT_EQ(refusal("<L><I>"),
+              "Файл «list.xml» не является правильным документом XML: строка 1: Premature end of data in tag I");
+    EXPECT_EQ(refusal("this is not xml"),
+              "Файл «list.xml» не является правильным документом XML: строка 1: Start tag expected, '<' not found");
+}
+
+TEST(InstitutionImport, ABranchDatabaseDoesNotTakeTheList) {
+    TestFolder f(true);
+    auto db = f.open();
+    test::writeText(f.dir / "list.xml", kTwoInstitutions);
+    try {
+        db::importInstitutionFromXml(db, f.dir / "list.xml");
+        FAIL() << "a branch database took the list";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(std::string(e.what()), db::kBranchTakesNoListMessage);
+    }
+    EXPECT_TRUE(db::isFirstRun(db));
 }

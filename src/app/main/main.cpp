@@ -1,17 +1,26 @@
 // kmt3: the program.
 
+#include "app/main/lock_wait_indicator.h"
 #include "app/main/start.h"
 #include "front/program_setup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 using namespace kmt3;
 
 int main(int argc, char** argv) {
+    front::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KMT-3"));
     QApplication::setApplicationVersion(QStringLiteral(KMT3_VERSION));
+    // File dialogs and standard buttons in Russian.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+    app::installLockWaitIndicator();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Форма № КМТ-3 (2012)"));

@@ -17,6 +17,10 @@ inline constexpr std::string_view kHeadOutputErrorsMessage =
 inline constexpr std::string_view kFederalOutputErrorsMessage =
     "Данные для Центрстат не формируются.\n\rНаличие ошибок в протоколе контроля.";
 
+// The rule text of a protocol record for a cell whose stored value is not a
+// finite number, after "Графа N строка NN: ".
+inline constexpr std::string_view kNotFiniteRule = "в базе данных записано не число, проверка не выполнена";
+
 inline constexpr std::string_view kErrorCaption = "Ошибка";
 inline constexpr std::string_view kMessageCaption = "Сообщение";
 

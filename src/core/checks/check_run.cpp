@@ -4,6 +4,8 @@
 #include "core/db/transaction.h"
 #include "core/form/fields.h"
 
+#include <cmath>
+
 namespace kmt3::checks {
 
 namespace {
@@ -92,20 +94,91 @@ private:
     std::optional<db::Statement> insert_;
 };
 
+// A value that is not a finite number (an infinity written into the file by
+// hand or by another program) cannot take part in a ratio: each such cell is
+// recorded instead, so that the protocol names it and a gate refuses.
+void recordNotFinite(const std::vector<CheckRow>& rows, int institutionId, int formId, Protocol& out) {
+    for (const CheckRow& r : rows) {
+        for (int column = form::kFirstValueColumn; column <= form::kLastValueColumn; ++column) {
+            const double v = r.value(column);
+            if (std::isfinite(v)) continue;
+            ProtocolRecord record;
+            record.id = institutionId;
+            record.formId = formId;
+            record.vo = r.vo;
+            record.section = r.section;
+            record.strk = r.row;
+            record.dicVal = r.dicVal;
+            record.name = "Графа " + std::to_string(column) + " строка " + (r.row < 10 ? "0" : "") +
+                          std::to_string(r.row) + ": " + std::string(kNotFiniteRule);
+            record.err = std::isnan(v) ? "не число" : (v > 0 ? "бесконечность" : "минус бесконечность");
+            record.cell = {r.section, r.row, column};
+            out.push_back(std::move(record));
+        }
+    }
+}
+
+// The ratios of one institution, or, when its figures hold a value that is
+// not a finite number, the cells that hold one.
+Protocol evaluate(const CheckData& data, int institutionId, int formId) {
+    Protocol notFinite;
+    recordNotFinite(data.totalRows(), institutionId, formId, notFinite);
+    recordNotFinite(data.specialityRows(), institutionId, formId, notFinite);
+    if (!notFinite.empty()) return notFinite;
+    return evaluateChecks(data, institutionId, formId);
+}
+
+// Lets the engine free pages without overwriting them first, for one
+// statement. The protocol is computed from the figures and holds nothing that
+// the figures do not; emptying a large one would otherwise write every page
+// of it once more.
+class FastFree {
+public:
+    explicit FastFree(db::Database& db) : db_(db) { db_.execScript("PRAGMA secure_delete = OFF;"); }
+    ~FastFree() {
+        try {
+            db_.execScript("PRAGMA secure_delete = ON;");
+        } catch (...) {
+            // The setting of a connection that failed is no longer of use.
+        }
+    }
+    FastFree(const FastFree&) = delete;
+    FastFree& operator=(const FastFree&) = delete;
+
+private:
+    db::Database& db_;
+};
+
+// Free pages left in the file by a large protocol go back to the disk a part
+// at a time: giving back a page costs about as much as writing it, and a
+// gate refills them anyway.
+constexpr std::int64_t kFreePagesKept = 4096;
+constexpr std::int64_t kFreePagesGivenBackPerRun = 8192;
+
 // An empty T_ERROR is left alone: a run that finds nothing then writes
-// nothing, and costs no write to the file.
-void emptyProtocol(db::Database& db) {
-    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_ERROR)", 0) != 0) db.execScript("DELETE FROM T_ERROR;");
+// nothing, and costs no write to the file. Otherwise one statement without a
+// condition empties it (the engine drops its pages whole instead of deleting
+// row by row). With `giveBack` (a run for one institution, which fills few
+// rows) part of the pages a large protocol left free is given back, so that
+// the file shrinks run by run instead of keeping the size of the largest
+// protocol ever made.
+void emptyProtocol(db::Database& db, bool giveBack) {
+    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_ERROR)", 0) != 0) {
+        const FastFree fast(db);
+        db.execScript("DELETE FROM T_ERROR;");
+    }
+    if (giveBack && db.scalarInt("PRAGMA freelist_count", 0) > kFreePagesKept)
+        db.execScript("PRAGMA incremental_vacuum(" + std::to_string(kFreePagesGivenBackPerRun) + ");");
 }
 
 // Empties T_ERROR and checks each institution in turn; the caller's
 // transaction makes it one change.
 Protocol checkInstitutions(db::Database& db, const std::vector<int>& institutions, int formId) {
     CheckSource source(db);
-    emptyProtocol(db);
+    emptyProtocol(db, false);
     Protocol all;
     for (const int id : institutions) {
-        const Protocol found = evaluateChecks(source.load(id, formId), id, formId);
+        const Protocol found = evaluate(source.load(id, formId), id, formId);
         source.append(found);
         all.insert(all.end(), found.begin(), found.end());
     }
@@ -153,17 +226,20 @@ CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int 
     CheckRunResult result;
     db::Transaction tx(db);
     CheckSource source(db);
-    emptyProtocol(db);
-    // The total rows answer first whether there is anything to check.
+    emptyProtocol(db, true);
+    // The total rows answer first whether there is anything to check; a value
+    // that is not a number is something to report whatever the sum says.
     std::vector<CheckRow> totals = source.loadTotals(institutionId, formId);
-    if (!anyValue(totals)) {
+    Protocol notFinite;
+    recordNotFinite(totals, institutionId, formId, notFinite);
+    if (notFinite.empty() && !anyValue(totals)) {
         tx.commit();
         result.outcome = CheckOutcome::NoData;
         result.message = warning(kNoDataMessage, kErrorCaption);
         return result;
     }
     const CheckData data(std::move(totals), source.loadSpecialities(institutionId, formId));
-    result.records = evaluateChecks(data, institutionId, formId);
+    result.records = evaluate(data, institutionId, formId);
     source.append(result.records);
     tx.commit();
     if (result.records.empty()) {

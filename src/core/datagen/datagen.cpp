@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <random>
 #include <string>
@@ -46,7 +48,12 @@ public:
     void write(int id, int vo, int section, int row, int dic, const Values& v) {
         st_.reset();
         st_.bindAll(id, form::kFormId, vo, section, row, dic);
-        for (std::size_t i = 0; i < v.size(); ++i) st_.bind(static_cast<int>(7 + i), v[i]);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            // Figures come out of arithmetic on generated ones: an overflow
+            // must stop the generator, not enter the file.
+            if (!std::isfinite(v[i])) throw std::logic_error("generated a value that is not a finite number");
+            st_.bind(static_cast<int>(7 + i), v[i]);
+        }
         st_.exec();
         ++count;
     }

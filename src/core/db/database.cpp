@@ -1,11 +1,14 @@
 #include "core/db/database.h"
 
 #include "core/db/db_error.h"
+#include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
 #include "core/platform/paths.h"
 
 #include <stdexcept>
 #include <utility>
+
+#include <unistd.h>
 
 namespace kmt3::db {
 
@@ -42,31 +45,63 @@ Database Database::create(const fs::path& file, const std::string& password) {
     return openWith(file, password, true);
 }
 
+namespace {
+
+std::string schemaVersionMessage(const fs::path& file, std::int64_t found) {
+    const std::string foundText = found == 0 ? "0 (версия не отмечена: база данных создана более ранней версией "
+                                               "программы или другой программой)"
+                                             : std::to_string(found);
+    return "База данных «" + toUtf8(file) + "» не подходит этой версии программы: версия её схемы " + foundText +
+           ", а программа работает с версией " + std::to_string(kSchemaVersion) +
+           ". Перенос данных между версиями пока не предусмотрен; используйте базу данных, созданную этой "
+           "версией программы";
+}
+
+bool writable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+}  // namespace
+
 Database Database::openWith(const fs::path& file, const std::string& password, bool create) {
+    if (password.empty()) throw DbError(std::string(kEmptyPasswordMessage));
     std::error_code ec;
     if (!create && !fs::is_regular_file(file, ec))
         throw DbError("Не найден файл базы данных " + toUtf8(file));
     if (create && fs::exists(file, ec))
         throw DbError("Файл базы данных уже существует: " + toUtf8(file));
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    // The engine would open a read-only file for reading only and fail on the
+    // first write; the write-ahead log and the lock file live in the folder.
+    if (!create && !writable(file)) throw DbError(readOnlyFileMessage(file), SQLITE_READONLY);
+    if (!writable(folder)) throw DbError(readOnlyFolderMessage(folder), SQLITE_CANTOPEN);
 
     Database result;
     result.path_ = file;
+    // While a backup or restore holds the lock, the file is not read.
+    result.lock_ = LockFile(file);
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(toUtf8(file).c_str(), &result.db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = result.db_ != nullptr ? sqlite3_errmsg(result.db_) : "не удалось открыть файл";
-        throw DbError(message + ": " + toUtf8(file), rc);
+        if (result.db_ == nullptr) throw DbError("Не удалось открыть файл базы данных " + toUtf8(file), rc);
+        throw engineError(result.db_, rc);
     }
     rc = sqlite3_key(result.db_, password.data(), static_cast<int>(password.size()));
-    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(result.db_), rc);
+    if (rc != SQLITE_OK) throw engineError(result.db_, rc);
     sqlite3_busy_timeout(result.db_, 5000);
     sqlite3_extended_result_codes(result.db_, 0);
 
     // The key is only tried on the first read: a wrong password or a file
     // that is not a database fails here.
     result.execScript("SELECT count(*) FROM sqlite_master;");
-    result.execScript("PRAGMA foreign_keys = ON;");
-    result.lock_ = LockFile(file);
+    if (!create) {
+        const auto version = result.scalarInt("PRAGMA user_version", 0);
+        if (version != kSchemaVersion) throw DbError(schemaVersionMessage(file, version));
+    }
+    // Before any table of a new file: pages freed by a large delete can be
+    // given back to the disk (incremental vacuum after emptying the protocol).
+    if (create) result.execScript("PRAGMA auto_vacuum = INCREMENTAL;");
+    result.execScript(
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; "
+        "PRAGMA foreign_keys = ON;");
     return result;
 }
 
@@ -85,9 +120,8 @@ void Database::execScript(std::string_view sql) {
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        std::string message = error != nullptr ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
-        throw DbError(message, rc);
+        throw engineError(db_, rc);
     }
 }
 

@@ -11,8 +11,17 @@ struct sqlite3;
 
 namespace kmt3::db {
 
+// The version of the tables this program reads and writes, stamped into the
+// file by the database builder (`PRAGMA user_version`) and checked on every
+// open. Any change of data/sql/00_schema.sql raises it.
+inline constexpr int kSchemaVersion = 1;
+
 // The one connection to the database file, keyed with the database password.
 // Foreign keys are on; the lock file is held while the connection is open.
+// Changes go through a write-ahead log ("DBKMT3.mdb-wal" beside the file)
+// and a commit is on the disk when it returns (synchronous FULL), so a
+// committed value survives a power cut. Copy an open database with
+// copyDatabase(): the file alone may lack the last commits.
 class Database {
 public:
     Database() = default;
@@ -22,8 +31,10 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing file; throws DbError with the engine's message when
-    // the file is missing, damaged or keyed with another password.
+    // Opens an existing file; throws DbError with a message that says what to
+    // do when the password is empty, the file is missing, damaged, keyed with
+    // another password, of another schema version, read-only or in a
+    // read-only folder, or in use by a backup or restore past the lock wait.
     static Database open(const std::filesystem::path& file, const std::string& password);
     // Creates a new, empty file (the database builder's use only).
     static Database create(const std::filesystem::path& file, const std::string& password);

@@ -46,6 +46,9 @@ void build(Database& db, const std::vector<fs::path>& files, DatabaseType type) 
         }
     }
     db.exec("INSERT INTO T_TYPE_DB (TYPE_DB) VALUES (?1)", static_cast<int>(type));
+    // Every open checks it: a database of other tables is refused plainly
+    // instead of failing later on a missing column.
+    db.execScript("PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";");
     tx.commit();
 }
 

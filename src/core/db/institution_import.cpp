@@ -1,19 +1,21 @@
 #include "core/db/institution_import.h"
 
 #include "core/db/db_error.h"
+#include "core/db/institutions.h"
+#include "core/db/startup.h"
 #include "core/db/transaction.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
+#include "core/platform/xml_input.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <string_view>
 #include <strings.h>
 #include <vector>
@@ -28,24 +30,28 @@ enum class Kind { Integer, Text, Date };
 struct Column {
     std::string_view name;
     Kind kind;
+    int maxChars;  // of a text column
 };
+// The columns of T_INSTITUTION with the sizes of the table. NAME_FULL is a
+// memo: it takes what a memo field filled in by hand takes.
 constexpr std::array<Column, 15> kColumns = {{
-    {"ID", Kind::Integer},
-    {"PARENT_ID", Kind::Integer},
-    {"NAME", Kind::Text},
-    {"NAME_FULL", Kind::Text},
-    {"OKPO", Kind::Text},
-    {"TER", Kind::Text},
-    {"OKIN", Kind::Text},
-    {"POST", Kind::Text},
-    {"Leader_Fio", Kind::Text},
-    {"Leader_Tel", Kind::Text},
-    {"Responsible_Position", Kind::Text},
-    {"Responsible_Fio", Kind::Text},
-    {"Responsible_Tel", Kind::Text},
-    {"Data", Kind::Date},
-    {"TYPE_OU", Kind::Integer},
+    {"ID", Kind::Integer, 0},
+    {"PARENT_ID", Kind::Integer, 0},
+    {"NAME", Kind::Text, 255},
+    {"NAME_FULL", Kind::Text, 65535},
+    {"OKPO", Kind::Text, 8},
+    {"TER", Kind::Text, 5},
+    {"OKIN", Kind::Text, 2},
+    {"POST", Kind::Text, 255},
+    {"Leader_Fio", Kind::Text, 100},
+    {"Leader_Tel", Kind::Text, 100},
+    {"Responsible_Position", Kind::Text, 100},
+    {"Responsible_Fio", Kind::Text, 50},
+    {"Responsible_Tel", Kind::Text, 50},
+    {"Data", Kind::Date, 0},
+    {"TYPE_OU", Kind::Integer, 0},
 }};
+const Column& kIdColumn = kColumns[0];
 
 const Column* findColumn(std::string_view name) {
     for (const auto& c : kColumns)
@@ -53,68 +59,80 @@ const Column* findColumn(std::string_view name) {
     return nullptr;
 }
 
-struct XmlDocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
-
-std::string lastXmlError() {
-    const xmlError* e = xmlGetLastError();
-    if (e == nullptr || e->message == nullptr) return "неизвестная ошибка";
-    std::string m = e->message;
-    while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
-    return m + " (строка " + std::to_string(e->line) + ")";
-}
-
-// Parses the file as it declares itself; a file without a declaration that is
-// not valid UTF-8 is read as windows-1251, the code page such lists come in.
-XmlDoc parse(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DbError("Не удалось открыть файл " + toUtf8(file));
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
-    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlResetLastError();
-    XmlDoc doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options));
-    if (!doc) {
-        const std::string firstError = lastXmlError();
-        const bool declaresEncoding = bytes.compare(0, 5, "<?xml") == 0 &&
-                                      bytes.substr(0, bytes.find("?>")).find("encoding") != std::string::npos;
-        if (!declaresEncoding) {
-            xmlResetLastError();
-            doc.reset(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "windows-1251", options));
-        }
-        if (!doc) throw DbError("Файл " + toUtf8(file.filename()) + " не является документом XML: " + firstError);
-    }
-    return doc;
-}
-
 std::string elementText(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
     std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
     xmlFree(content);
+    return text;
+}
+
+int characters(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The column's conversion reads a number or a date with blanks around it.
+std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::int64_t toInteger(const std::string& text, std::string_view column) {
-    std::int64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end)
-        throw DbError("Значение «" + text + "» не подходит для поля " + std::string(column) + ": ожидается целое число");
-    return value;
-}
-
-struct Assignment {
-    const Column* column;
-    std::string text;
+// One institution element: where it stands, for messages.
+struct Place {
+    int number = 0;
+    std::string element;
+    long line = 0;
+    std::string text() const {
+        return "Учреждение № " + std::to_string(number) + " списка (элемент <" + element + ">, строка " +
+               std::to_string(line) + ")";
+    }
 };
 
-void insertInstitution(Database& db, const std::vector<Assignment>& values) {
+struct Value {
+    const Column* column;
+    std::string text;
+    std::int64_t integer = 0;
+    std::string date;
+};
+
+// Checks and converts one value; throws DbError naming the place, the field
+// and the value.
+void convert(Value& v, const Place& place) {
+    const std::string field = std::string(v.column->name);
+    const auto refuse = [&](const std::string& why) { throw DbError(place.text() + ": " + why); };
+    switch (v.column->kind) {
+    case Kind::Integer: {
+        const std::string_view digits = trimmed(v.text);
+        std::int64_t value = 0;
+        const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        const bool whole = !digits.empty() && ptr == digits.data() + digits.size();
+        if (ec == std::errc() && whole && value >= std::numeric_limits<std::int32_t>::min() &&
+            value <= std::numeric_limits<std::int32_t>::max()) {
+            v.integer = value;
+            return;
+        }
+        if (whole || ec == std::errc::result_out_of_range)
+            refuse("значение «" + v.text + "» поля " + field +
+                   " вне допустимого диапазона целых чисел (от -2147483648 до 2147483647)");
+        refuse("значение «" + v.text + "» поля " + field + " не является целым числом");
+        return;
+    }
+    case Kind::Date: {
+        const auto stored = parseDateText(trimmed(v.text));
+        if (!stored) refuse("значение «" + v.text + "» поля " + field + " не является датой (ДД.ММ.ГГГГ)");
+        v.date = *stored;
+        return;
+    }
+    case Kind::Text:
+        if (const int n = characters(v.text); n > v.column->maxChars)
+            refuse("значение поля " + field + " длиннее допустимого: " + std::to_string(n) + " знаков, а поле " +
+                   "вмещает не больше " + std::to_string(v.column->maxChars));
+        return;
+    }
+}
+
+void insertInstitution(Database& db, const std::vector<Value>& values, const Place& place) {
     std::string columns, markers;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) {
@@ -124,63 +142,87 @@ void insertInstitution(Database& db, const std::vector<Assignment>& values) {
         columns += values[i].column->name;  // our own column names only
         markers += "?" + std::to_string(i + 1);
     }
-    const std::string sql = values.empty() ? "INSERT INTO T_INSTITUTION DEFAULT VALUES"
-                                           : "INSERT INTO T_INSTITUTION (" + columns + ") VALUES (" + markers + ")";
-    Statement st = db.prepare(sql);
+    Statement st = db.prepare("INSERT INTO T_INSTITUTION (" + columns + ") VALUES (" + markers + ")");
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int index = static_cast<int>(i + 1);
         const auto& v = values[i];
         switch (v.column->kind) {
-        case Kind::Integer: st.bind(index, toInteger(v.text, v.column->name)); break;
+        case Kind::Integer: st.bind(index, v.integer); break;
         case Kind::Text: st.bind(index, v.text); break;
-        case Kind::Date: {
-            const auto stored = parseDateText(v.text);
-            if (!stored)
-                throw DbError("Значение «" + v.text + "» не подходит для поля Data: ожидается дата");
-            st.bind(index, *stored);
-            break;
-        }
+        case Kind::Date: st.bind(index, v.date); break;
         }
     }
     try {
         st.exec();
     } catch (const DbError& e) {
-        throw DbError(std::string("T_INSTITUTION: ") + e.what(), e.code());
+        throw DbError(place.text() + ": " + e.what(), e.code());
     }
 }
 
 }  // namespace
 
-bool importInstitutionFromXml(Database& db, const fs::path& file) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return false;
-    const XmlDoc doc = parse(file);
+void importInstitutionList(Database& db, const std::string& bytes, const std::string& name) {
+    if (databaseType(db) == DatabaseType::Branch) throw DbError(kBranchTakesNoListMessage);
+    XmlDocument doc;
+    try {
+        doc = parseUntrustedXml(bytes, name);
+    } catch (const InputError& e) {
+        throw DbError(e.what());
+    }
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (root == nullptr) throw DbError("Файл " + toUtf8(file.filename()) + " не содержит корневого элемента");
+    if (root == nullptr) throw DbError("Файл «" + name + "» не содержит корневого элемента");
 
     Transaction tx(db);
+    std::map<std::int64_t, Place> ids;
+    int number = 0;
     for (xmlNode* inst = root->children; inst != nullptr; inst = inst->next) {
         if (inst->type != XML_ELEMENT_NODE) continue;
-        std::vector<Assignment> values;
+        const Place place{++number, reinterpret_cast<const char*>(inst->name), xmlGetLineNo(inst)};
+        std::vector<Value> values;
         for (xmlNode* field = inst->children; field != nullptr; field = field->next) {
             if (field->type != XML_ELEMENT_NODE) continue;
-            const std::string_view name = reinterpret_cast<const char*>(field->name);
-            if (name == "okogu") continue;
+            const std::string_view fieldName = reinterpret_cast<const char*>(field->name);
+            if (fieldName == "okogu") continue;
             std::string text = elementText(field);
             if (text.empty()) continue;
-            const Column* column = findColumn(name);
+            const Column* column = findColumn(fieldName);
             if (column == nullptr)
-                throw DbError("В таблице T_INSTITUTION нет поля «" + std::string(name) + "»");
+                throw DbError(place.text() + ": в таблице T_INSTITUTION нет поля «" + std::string(fieldName) + "»");
+            Value value{column, std::move(text), 0, {}};
+            convert(value, place);
             // A column named twice takes its last value.
-            auto same = std::find_if(values.begin(), values.end(), [&](const Assignment& a) { return a.column == column; });
+            auto same = std::find_if(values.begin(), values.end(), [&](const Value& v) { return v.column == column; });
             if (same != values.end())
-                same->text = std::move(text);
+                *same = std::move(value);
             else
-                values.push_back({column, std::move(text)});
+                values.push_back(std::move(value));
         }
-        insertInstitution(db, values);
+        const auto id = std::find_if(values.begin(), values.end(), [](const Value& v) { return v.column == &kIdColumn; });
+        if (id == values.end())
+            throw DbError(place.text() + ": нет кода учреждения (элемента ID или он пуст)");
+        if (const auto taken = ids.find(id->integer); taken != ids.end())
+            throw DbError(place.text() + ": код ID " + std::to_string(id->integer) + " уже указан: " +
+                          taken->second.text());
+        if (institutionExists(db, static_cast<int>(id->integer)))
+            throw DbError(place.text() + ": учреждение с кодом ID " + std::to_string(id->integer) +
+                          " уже есть в базе данных");
+        ids.emplace(id->integer, place);
+        insertInstitution(db, values, place);
     }
     tx.commit();
+}
+
+bool importInstitutionFromXml(Database& db, const fs::path& file) {
+    if (databaseType(db) == DatabaseType::Branch) throw DbError(kBranchTakesNoListMessage);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return false;
+    std::string bytes;
+    try {
+        bytes = readInputFile(file);
+    } catch (const InputError& e) {
+        throw DbError(e.what());
+    }
+    importInstitutionList(db, bytes, toUtf8(file.filename()));
     return true;
 }
 

@@ -1,7 +1,11 @@
 #include "core/db/lock_file.h"
 
+#include "core/db/engine_error.h"
+#include "core/db/sqlite.h"
+
 #include <algorithm>
 #include <cctype>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -11,6 +15,17 @@
 namespace kmt3::db {
 
 namespace fs = std::filesystem;
+
+namespace {
+LockWait& processLockWait() {
+    static LockWait wait;
+    return wait;
+}
+}  // namespace
+
+void setLockWait(LockWait wait) { processLockWait() = std::move(wait); }
+
+const LockWait& lockWait() { return processLockWait(); }
 
 fs::path LockFile::pathFor(const fs::path& databaseFile) {
     std::string stem = databaseFile.stem().string();
@@ -23,10 +38,31 @@ LockFile::LockFile(const fs::path& databaseFile) : path_(pathFor(databaseFile)) 
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // A folder we cannot write to still lets the database be read; the lock
     // is advisory and simply not taken then.
-    if (fd_ >= 0 && ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
-        // Someone holds it exclusively (a backup or restore in progress):
-        // share it as soon as they let go.
-        ::flock(fd_, LOCK_SH);
+    if (fd_ < 0 || ::flock(fd_, LOCK_SH | LOCK_NB) == 0) return;
+    // Someone holds it exclusively (a backup or restore in progress): share
+    // it as soon as they let go, but not forever.
+    using Clock = std::chrono::steady_clock;
+    const LockWait& wait = lockWait();
+    const auto start = Clock::now();
+    bool taken = false;
+    for (;;) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        if (waited >= wait.timeout) break;
+        if (wait.progress) wait.progress(waited, wait.timeout, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) {
+            taken = true;
+            break;
+        }
+    }
+    if (wait.progress) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        wait.progress(waited, wait.timeout, true);
+    }
+    if (!taken) {
+        ::close(fd_);
+        fd_ = -1;
+        throw DbError(databaseInUseMessage(databaseFile), SQLITE_BUSY);
     }
 }
 

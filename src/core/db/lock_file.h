@@ -1,8 +1,24 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace kmt3::db {
+
+// How long taking the lock file waits while another process holds it
+// exclusively (a backup or restore under way), and who hears of the wait.
+struct LockWait {
+    std::chrono::milliseconds timeout{5000};
+    // Called about ten times a second while waiting (done false), then once
+    // when the wait ends, taken or not (done true). Not called when the lock
+    // is free at once.
+    std::function<void(std::chrono::milliseconds waited, std::chrono::milliseconds timeout, bool done)> progress;
+};
+
+// The rule of the whole process; the front ends set it once at start.
+void setLockWait(LockWait wait);
+const LockWait& lockWait();
 
 // The engine's lock file ("dbkmt3.ldb" beside "DBKMT3.mdb"). A connection
 // holds a shared advisory lock on it while open, so a file left behind by a
@@ -10,6 +26,9 @@ namespace kmt3::db {
 class LockFile {
 public:
     LockFile() = default;
+    // Takes the shared lock, waiting as lockWait() says while someone holds
+    // it exclusively; throws DbError (the database is in use) when the wait
+    // runs out.
     explicit LockFile(const std::filesystem::path& databaseFile);
     ~LockFile();
     LockFile(LockFile&& other) noexcept;

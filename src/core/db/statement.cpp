@@ -1,10 +1,12 @@
 #include "core/db/statement.h"
 
 #include "core/db/db_error.h"
+#include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
 
 #include <strings.h>
 
+#include <limits>
 #include <utility>
 
 namespace kmt3::db {
@@ -14,10 +16,10 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
-        std::string message = sqlite3_errmsg(db_);
+        DbError error = engineError(db_, rc);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw DbError(message, rc);
+        throw error;
     }
     if (stmt_ == nullptr) throw DbError("Пустой текст запроса");
 }
@@ -39,7 +41,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 void Statement::check(int rc) const {
-    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_), rc);
+    if (rc != SQLITE_OK) throw engineError(db_, rc);
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
@@ -70,10 +72,9 @@ bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    // The statement must be reset before its error is readable in full.
-    std::string message = sqlite3_errmsg(db_);
+    DbError error = engineError(db_, rc);
     sqlite3_reset(stmt_);
-    throw DbError(message, rc);
+    throw error;
 }
 
 void Statement::exec() {
@@ -106,6 +107,14 @@ int Statement::columnIndex(std::string_view name) const {
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 std::int64_t Statement::getInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+int Statement::getInt(int column) const {
+    const std::int64_t value = getInt64(column);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw DbError("Значение " + std::to_string(value) + " поля " + columnName(column) +
+                      " в базе данных вне допустимого диапазона целых чисел (от -2147483648 до 2147483647)");
+    return static_cast<int>(value);
+}
 
 double Statement::getDouble(int column) const { return sqlite3_column_double(stmt_, column); }
 

@@ -52,7 +52,9 @@ public:
     int columnIndex(std::string_view name) const;
     bool isNull(int column) const;
     std::int64_t getInt64(int column) const;
-    int getInt(int column) const { return static_cast<int>(getInt64(column)); }
+    // Throws DbError when the stored integer does not fit in 32 bits (a file
+    // edited by hand): cut short, it would name another institution or row.
+    int getInt(int column) const;
     double getDouble(int column) const;
     std::optional<double> getOptionalDouble(int column) const;
     std::string getText(int column) const;

@@ -2,6 +2,7 @@
 
 #include "core/db/db_error.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace kmt3::entry {
@@ -60,6 +61,8 @@ std::optional<DataRow> loadRow(const db::Database& db, const RowKey& key) {
 bool writeValue(db::Database& db, const RowKey& key, int column, double value) {
     if (column < form::kFirstValueColumn || column > form::kLastValueColumn)
         throw std::invalid_argument("no value column " + std::to_string(column));
+    if (!std::isfinite(value))
+        throw db::DbError("Значение графы " + std::to_string(column) + " не является числом и не записано");
     // The column name comes from our own numbering, never from outside text.
     db.exec("UPDATE T_DATA SET " + form::valueFieldName(column) +
                 " = ?1 WHERE ID = ?2 AND ID_FORM = ?3 AND ID_VO = ?4 AND ID_SECTION = ?5 AND ID_ROW = ?6 "

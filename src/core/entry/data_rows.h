@@ -54,7 +54,8 @@ std::vector<SpecialityRow> loadSpecialityRows(const db::Database& db, int instit
 std::optional<DataRow> loadRow(const db::Database& db, const RowKey& key);
 
 // Writes one value of an existing row (column 3 … 28). Returns false when
-// the row does not exist (a grid never creates rows).
+// the row does not exist (a grid never creates rows); throws DbError for a
+// value that is not a finite number, which never enters the file.
 bool writeValue(db::Database& db, const RowKey& key, int column, double value);
 
 }  // namespace kmt3::entry

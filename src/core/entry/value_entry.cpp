@@ -3,6 +3,7 @@
 #include "core/platform/number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace kmt3::entry {
@@ -83,7 +84,10 @@ EntryResult parseEntry(std::string_view typed, std::string_view displayMask) {
             fracPart = digits.substr(digits.size() - fracPart.size());
         }
     }
-    return {EntryError::None, toDouble(intPart, fracPart)};
+    const double value = toDouble(intPart, fracPart);
+    // Ten digits never overflow; the guard keeps it so if the limit changes.
+    if (!std::isfinite(value)) return {EntryError::BadFormat, 0.0};
+    return {EntryError::None, value};
 }
 
 }  // namespace kmt3::entry

@@ -7,6 +7,7 @@
 namespace kmt3 {
 
 std::string formatValue(double value) {
+    if (!std::isfinite(value)) return kNotFiniteText;
     if (value == 0) return "0";  // also -0
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15G", value);
@@ -32,6 +33,7 @@ int maskDecimals(std::string_view mask) {
 }
 
 std::string formatWithMask(double value, std::string_view mask) {
+    if (!std::isfinite(value)) return kNotFiniteText;
     const int decimals = maskDecimals(mask);
     if (decimals < 0) return formatValue(value);
     // Round the value's 15-digit decimal form, not its binary one, so that

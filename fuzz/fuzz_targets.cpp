@@ -1,0 +1,116 @@
+#include "fuzz_targets.h"
+
+#include "core/db/database.h"
+#include "core/db/db_builder.h"
+#include "core/db/db_error.h"
+#include "core/db/institution_import.h"
+#include "core/db/startup.h"
+#include "core/db/transaction.h"
+#include "core/entry/add_record.h"
+#include "core/entry/clipboard_block.h"
+#include "core/entry/key_filter.h"
+#include "core/entry/paste_block.h"
+#include "core/entry/value_entry.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace kmt3::fuzz {
+
+namespace {
+
+// A rule broken: the fuzzer keeps the input that did it.
+void require(bool rule) {
+    if (!rule) std::abort();
+}
+
+// One head database for the whole process, built once; every input works in
+// a transaction that is rolled back, so each sees it fresh.
+db::Database& database() {
+    static db::Database db = [] {
+        const auto dir = std::filesystem::temp_directory_path() / ("kmt3-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        db::createDatabase(dir / "DBKMT3.mdb", "tovak", KMT3_DATA_DIR, db::DatabaseType::Head);
+        auto opened = db::Database::open(dir / "DBKMT3.mdb", "tovak");
+        opened.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Колледж')");
+        entry::addRecord(opened, 1, 22, 6, 1);
+        return opened;
+    }();
+    return db;
+}
+
+constexpr std::array<std::string_view, 4> kMasks = {"", "0", "0.0", "0.00"};
+
+}  // namespace
+
+int institutionImport(const std::uint8_t* data, std::size_t size) {
+    auto& db = database();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    db::Transaction outer(db);
+    db.exec("DELETE FROM T_INSTITUTION");
+    try {
+        db::importInstitutionList(db, bytes, "list.xml");
+    } catch (const db::DbError& e) {
+        require(*e.what() != '\0');
+        require(db::isFirstRun(db));  // refused: nothing stored
+    }
+    return 0;
+}
+
+int valueEntry(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view mask = kMasks[data[0] % kMasks.size()];
+    const int section = 1 + (data[0] >> 2) % 18;
+    const std::string_view typed(reinterpret_cast<const char*>(data + 1), size - 1);
+    const auto result = entry::parseEntry(typed, mask);
+    if (result.accepted()) {
+        require(std::isfinite(result.value) && result.value >= 0);
+        require(entry::characterCount(typed) <= entry::kMaxEntryLength);
+    } else {
+        require(!result.message().empty());
+    }
+    for (const char c : typed) entry::filterKey(static_cast<unsigned char>(c), section);
+    return 0;
+}
+
+int pasteBlock(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto block = entry::parseClipboardBlock(text);
+    // A copy of the parsed cells reads back cell for cell.
+    std::vector<std::vector<entry::CopiedCell>> copied;
+    for (const auto& row : block) {
+        std::vector<entry::CopiedCell> cells;
+        for (const auto& cell : row) cells.emplace_back(cell);
+        copied.push_back(std::move(cells));
+    }
+    require(entry::parseClipboardBlock(entry::formatClipboardBlock(copied)) == block);
+
+    auto& db = database();
+    db::Transaction outer(db);
+    // Section 2.2, full-time: rows 1 … of the grid, value columns GR3 … GR8;
+    // column 2 of the block is locked.
+    const entry::PasteTarget target = [](int row, int column) -> std::optional<entry::PasteCell> {
+        if (row > 40 || column > 5) return std::nullopt;
+        entry::PasteCell cell;
+        cell.key = entry::RowKey{1, 22, 1, 6, row + 1, 0};
+        cell.column = 3 + column;
+        cell.mask = kMasks[static_cast<std::size_t>(row + column) % kMasks.size()];
+        cell.locked = column == 2;
+        return cell;
+    };
+    std::size_t cells = 0;
+    for (const auto& row : block) cells += row.size();
+    const auto result = entry::pasteBlock(db, block, target);
+    require(static_cast<std::size_t>(result.written) + result.refusals.size() == cells);
+    require(db.scalarInt("SELECT count(*) FROM T_DATA WHERE GR3 < 0 OR GR4 < 0 OR GR5 < 0 OR GR6 < 0 OR GR7 < 0 "
+                         "OR GR8 < 0",
+                         -1) == 0);
+    return 0;
+}
+
+}  // namespace kmt3::fuzz

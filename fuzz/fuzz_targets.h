@@ -1,0 +1,39 @@
+#pragma once
+
+// The fuzz targets: each takes one input of bytes from outside and must
+// neither crash nor break its rule, whatever the bytes. The same functions
+// are run by the fuzzers (make fuzz) and, on their seeds and on every crash
+// the fuzzers ever found, by the tests (tests/fixtures/fuzz/<name>/).
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kmt3::fuzz {
+
+// The institution list: imported into a fresh head database, or refused with
+// a message and nothing stored.
+int institutionImport(const std::uint8_t* data, std::size_t size);
+// Value entry: the first byte picks the display mask and the section (for
+// the key filter), the rest is the typed text. An accepted value is a finite
+// figure that is not negative.
+int valueEntry(const std::uint8_t* data, std::size_t size);
+// Clipboard blocks: the text parsed and pasted into a grid of section 2.2;
+// every cell is written or refused, and what a copy writes reads back the
+// same.
+int pasteBlock(const std::uint8_t* data, std::size_t size);
+
+struct Target {
+    std::string_view name;
+    int (*run)(const std::uint8_t*, std::size_t);
+};
+
+// Every target, by the name of its folder of inputs. The readers of a
+// branch's file and of the collection server's answer join here.
+inline constexpr Target kTargets[] = {
+    {"institution_import", institutionImport},
+    {"value_entry", valueEntry},
+    {"paste_block", pasteBlock},
+};
+
+}  // namespace kmt3::fuzz

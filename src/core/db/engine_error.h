@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/db/db_error.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace kmt3::db {
+
+// The engine's failure on a connection as the user reads it: a sentence that
+// says what happened to which file and what to do, then the engine's own text
+// in brackets. `rc` is the result code of the failed call.
+DbError engineError(sqlite3* db, int rc);
+
+// The sentences, for the failures that are found before the engine is asked.
+std::string notADatabaseMessage(const std::filesystem::path& file);
+std::string readOnlyFileMessage(const std::filesystem::path& file);
+std::string readOnlyFolderMessage(const std::filesystem::path& folder);
+std::string databaseInUseMessage(const std::filesystem::path& file);
+
+// An empty database password: said plainly, with where it is set.
+inline constexpr std::string_view kEmptyPasswordMessage =
+    "Пароль базы данных пуст. Задайте его в файле kmt3.ini папки программы (ключ database/password) "
+    "или в переменной окружения KMT3_DB_PASSWORD; без них действует пароль по умолчанию.";
+
+}  // namespace kmt3::db
