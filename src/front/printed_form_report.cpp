@@ -22,9 +22,9 @@ reports::Align align(const form::FormColumn& c, reports::Align fallback) {
     return fallback;
 }
 
-reports::TableSpec::Column column(const form::FormColumn& c) {
-    using Role = reports::TableSpec::Column::Role;
-    reports::TableSpec::Column out;
+reports::FormTable::Column column(const form::FormColumn& c) {
+    using Role = reports::FormTable::Column::Role;
+    reports::FormTable::Column out;
     out.title = qs(c.name);
     out.width = c.width;
     out.number = form::valueColumnNumber(c.field);
@@ -47,18 +47,18 @@ reports::TableSpec::Column column(const form::FormColumn& c) {
 }
 
 // One table: the columns of a grid and the rows of one part of the section.
-reports::TableSpec table(const form::FormDescription& d, int section, const std::vector<form::FormColumn>& columns,
+reports::FormTable table(const form::FormDescription& d, int section, const std::vector<form::FormColumn>& columns,
                          form::RowPart part) {
-    reports::TableSpec spec;
+    reports::FormTable out;
     for (const auto& c : columns) {
         auto col = column(c);
         // A column whose field is neither a caption nor a value has nothing to print.
-        if (col.role == reports::TableSpec::Column::Role::Value && col.number < 0) continue;
-        spec.columns.push_back(col);
+        if (col.role == reports::FormTable::Column::Role::Value && col.number < 0) continue;
+        out.columns.push_back(col);
     }
     for (const auto& r : d.rows(section)) {
         if (r.part != part) continue;
-        reports::TableSpec::Row row;
+        reports::FormTable::Row row;
         row.number = r.rowNum;
         row.code = qs(r.display);
         row.caption = qs(r.name);
@@ -73,15 +73,15 @@ reports::TableSpec table(const form::FormDescription& d, int section, const std:
             if (const auto* cell = d.lockedCell(section, r.rowNum, c.num, true); cell && !cell->showValue)
                 row.bandLocked.insert(gr);
         }
-        spec.rows.push_back(std::move(row));
+        out.rows.push_back(std::move(row));
     }
-    return spec;
+    return out;
 }
 
 }  // namespace
 
-QMap<QString, reports::TableSpec> formTables(const form::FormDescription& description) {
-    QMap<QString, reports::TableSpec> tables;
+QMap<QString, reports::FormTable> formTables(const form::FormDescription& description) {
+    QMap<QString, reports::FormTable> tables;
     for (const auto& s : description.sections()) {
         const QString name = QStringLiteral("R%1").arg(s.id);
         tables.insert(name, table(description, s.id, description.columns(s.id), form::RowPart::Main));

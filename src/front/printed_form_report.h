@@ -17,7 +17,7 @@ namespace kmt3::front {
 // appendix, "R" + id + "_Appendix"; columns and titles as the entry pages
 // show them, rows with their printed numbers and names, and the cells that
 // take no figure.
-QMap<QString, reports::TableSpec> formTables(const form::FormDescription& description);
+QMap<QString, reports::FormTable> formTables(const form::FormDescription& description);
 
 // The printed form's data in the report module's terms: variables, data
 // sets, tables, the digest in every barcode object, the pages shown.

@@ -226,17 +226,17 @@ private:
         double titleHeight() const { return std::accumulate(levelHeights.begin(), levelHeights.end(), 0.0); }
     };
 
-    TableGeometry geometry(const TemplateTable& t, const TableSpec& spec) const {
+    TableGeometry geometry(const TemplateTable& t, const FormTable& table) const {
         TableGeometry g;
         g.fontSize = size(t.fontSize);
         const double scale = t.mmPerPx * kPointsPerMm;
         double caption = 0, fixed = 0, values = 0;
-        for (const auto& c : spec.columns) {
+        for (const auto& c : table.columns) {
             double w = c.width * scale;
-            if (c.role == TableSpec::Column::Role::Caption) {
+            if (c.role == FormTable::Column::Role::Caption) {
                 w = t.captionWidthMm * kPointsPerMm;
                 caption += w;
-            } else if (c.role == TableSpec::Column::Role::RowNumber) {
+            } else if (c.role == FormTable::Column::Role::RowNumber) {
                 if (t.numberWidthMm > 0) w = t.numberWidthMm * kPointsPerMm;
                 fixed += w;
             } else {
@@ -248,18 +248,18 @@ private:
         if (total > contentWidth_ && values > 0) {
             // The value columns give way; the names keep their width.
             const double s = std::max(0.0, contentWidth_ - caption - fixed) / values;
-            for (std::size_t i = 0; i < spec.columns.size(); ++i)
-                if (spec.columns[i].role == TableSpec::Column::Role::Value) g.widths[i] *= s;
+            for (std::size_t i = 0; i < table.columns.size(); ++i)
+                if (table.columns[i].role == FormTable::Column::Role::Value) g.widths[i] *= s;
         } else if (total < contentWidth_ && caption > 0) {
             // The names take the width the figures leave.
-            for (std::size_t i = 0; i < spec.columns.size(); ++i)
-                if (spec.columns[i].role == TableSpec::Column::Role::Caption)
+            for (std::size_t i = 0; i < table.columns.size(); ++i)
+                if (table.columns[i].role == FormTable::Column::Role::Caption)
                     g.widths[i] += (contentWidth_ - total) * g.widths[i] / caption;
         }
         g.left = margin_;
 
         QStringList titles;
-        for (const auto& c : spec.columns) titles << c.title;
+        for (const auto& c : table.columns) titles << c.title;
         g.titles = layoutTitles(titles);
         const double titleSize = size(t.titleFontSize, t.fontSize);
         const auto width = [&g](const TitleCell& cell) {
@@ -313,36 +313,36 @@ private:
         y_ = top.back();
     }
 
-    double tableLineHeight(const TableGeometry& g, const TableSpec& spec, const TableLine& line) const {
+    double tableLineHeight(const TableGeometry& g, const FormTable& table, const TableLine& line) const {
         double h = reports::lineHeight(font(g.fontSize, false)) + 2 * kPadV;
-        for (std::size_t c = 0; c < spec.columns.size(); ++c)
-            if (spec.columns[c].role == TableSpec::Column::Role::Caption)
+        for (std::size_t c = 0; c < table.columns.size(); ++c)
+            if (table.columns[c].role == FormTable::Column::Role::Caption)
                 h = std::max(h, cellHeight(line.caption, g.widths[c], g.fontSize, false, true));
         return h;
     }
 
-    void placeTableLine(const TableGeometry& g, const TableSpec& spec, const TableLine& line, double h) {
+    void placeTableLine(const TableGeometry& g, const FormTable& table, const TableLine& line, double h) {
         double x = g.left;
-        for (std::size_t c = 0; c < spec.columns.size(); ++c) {
-            const auto& col = spec.columns[c];
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            const auto& col = table.columns[c];
             QString t;
             Align align = col.align;
             switch (col.role) {
-            case TableSpec::Column::Role::Caption:
+            case FormTable::Column::Role::Caption:
                 t = line.caption;
                 break;
-            case TableSpec::Column::Role::RowNumber:
+            case FormTable::Column::Role::RowNumber:
                 t = line.code;
                 align = Align::Center;
                 break;
-            case TableSpec::Column::Role::Value: {
+            case FormTable::Column::Role::Value: {
                 const auto it = line.values.find(col.number);
                 if (it != line.values.end()) t = it->second;
                 break;
             }
             }
             auto item = textItem(QRectF(x, y_, g.widths[c], h), t, align, false, g.fontSize, true);
-            item.breakWords = col.role == TableSpec::Column::Role::Caption;
+            item.breakWords = col.role == FormTable::Column::Role::Caption;
             items().push_back(item);
             x += g.widths[c];
         }
@@ -356,14 +356,14 @@ private:
         return value;
     }
 
-    std::vector<TableLine> tableLines(const TemplateTable& t, const TableSpec& spec) const {
+    std::vector<TableLine> tableLines(const TemplateTable& t, const FormTable& table) const {
         std::vector<TableLine> lines;
-        for (const auto& row : spec.rows) {
+        for (const auto& row : table.rows) {
             if (t.firstRow > 0 && row.number < t.firstRow) continue;
             if (t.lastRow > 0 && row.number > t.lastRow) continue;
             TableLine line{row.caption, row.code, {}};
-            for (const auto& col : spec.columns) {
-                if (col.role != TableSpec::Column::Role::Value) continue;
+            for (const auto& col : table.columns) {
+                if (col.role != FormTable::Column::Role::Value) continue;
                 QString name = t.cell;
                 name.replace(QLatin1String("{ROW}"), QString::number(row.number));
                 name.replace(QLatin1String("{COLUMN}"), QString::number(col.number));
@@ -381,8 +381,8 @@ private:
                         ++records;
                         TableLine b{substitute(band.caption, &*ds, r, data_.variables),
                                     substitute(band.number, &*ds, r, data_.variables), {}};
-                        for (const auto& col : spec.columns)
-                            if (col.role == TableSpec::Column::Role::Value)
+                        for (const auto& col : table.columns)
+                            if (col.role == FormTable::Column::Role::Value)
                                 b.values[col.number] = valueText(ds->value(r, band.values + QString::number(col.number)),
                                                                  row.bandLocked.count(col.number) > 0, t.lockedText);
                         lines.push_back(std::move(b));
@@ -390,8 +390,8 @@ private:
                 }
                 for (int i = records; i < band.blankRows; ++i) {
                     TableLine b;
-                    for (const auto& col : spec.columns)
-                        if (col.role == TableSpec::Column::Role::Value)
+                    for (const auto& col : table.columns)
+                        if (col.role == FormTable::Column::Role::Value)
                             b.values[col.number] = valueText({}, row.bandLocked.count(col.number) > 0, t.lockedText);
                     lines.push_back(std::move(b));
                 }
@@ -401,24 +401,24 @@ private:
     }
 
     // The table's columns within the template's range of value columns.
-    static TableSpec withColumns(const TemplateTable& t, TableSpec spec) {
-        std::erase_if(spec.columns, [&t](const TableSpec::Column& c) {
-            return c.role == TableSpec::Column::Role::Value &&
+    static FormTable withColumns(const TemplateTable& t, FormTable table) {
+        std::erase_if(table.columns, [&t](const FormTable::Column& c) {
+            return c.role == FormTable::Column::Role::Value &&
                    ((t.firstColumn > 0 && c.number < t.firstColumn) || (t.lastColumn > 0 && c.number > t.lastColumn));
         });
-        return spec;
+        return table;
     }
 
     void placeTable(const TemplateTable& t) {
         const auto found = data_.tables.find(t.name);
         if (found == data_.tables.end()) return;
-        const TableSpec spec = withColumns(t, *found);
-        if (spec.columns.empty()) return;
-        const TableGeometry g = geometry(t, spec);
-        const auto lines = tableLines(t, spec);
+        const FormTable table = withColumns(t, *found);
+        if (table.columns.empty()) return;
+        const TableGeometry g = geometry(t, table);
+        const auto lines = tableLines(t, table);
         bool titlesShown = false;
         for (const auto& line : lines) {
-            const double h = tableLineHeight(g, spec, line);
+            const double h = tableLineHeight(g, table, line);
             if (!titlesShown) {
                 need(g.titleHeight() + h);
             } else if (y_ + h > bottom_) {
@@ -429,7 +429,7 @@ private:
                 placeTitles(g);
                 titlesShown = true;
             }
-            placeTableLine(g, spec, line, h);
+            placeTableLine(g, table, line, h);
         }
         if (!titlesShown) {
             need(g.titleHeight());

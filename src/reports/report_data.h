@@ -13,7 +13,7 @@ namespace kmt3::reports {
 
 // A table of the form as the program describes it to a paged template: the
 // template places it, the program says what its columns and rows are.
-struct TableSpec {
+struct FormTable {
     struct Column {
         enum class Role { Caption, RowNumber, Value };
         Role role = Role::Value;
@@ -38,7 +38,7 @@ struct TableSpec {
 struct ReportData {
     QMap<QString, QString> variables;
     QMap<QString, Dataset> datasets;
-    QMap<QString, TableSpec> tables;
+    QMap<QString, FormTable> tables;
     // Texts of objects by name (the barcodes).
     QMap<QString, QString> objectTexts;
     // Pages shown or hidden by their number; the others keep the template's

@@ -69,7 +69,7 @@
 //           number="" values="GR" blank-rows="0"/>
 //   </table>
 //       A table of the form. Its columns and rows are not in the template:
-//       the program passes them under the table's name (TableSpec: the
+//       the program passes them under the table's name (FormTable: the
 //       column titles with their levels separated by "|", the last level
 //       the column's number; the rows with their numbers, codes and
 //       captions). Titles that neighbouring columns share are merged into

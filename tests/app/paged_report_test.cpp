@@ -43,24 +43,24 @@ const char* kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
   </page>
 </report>)";
 
-TableSpec table() {
-    using Role = TableSpec::Column::Role;
-    TableSpec t;
+FormTable sampleTable() {
+    using Role = FormTable::Column::Role;
+    FormTable t;
     t.columns = {{Role::Caption, QStringLiteral("Наименование|1"), 250, Align::Left, -1},
                  {Role::RowNumber, QStringLiteral("№ строки|2"), 45, Align::Center, -1},
                  {Role::Value, QStringLiteral("Принято|всего|3"), 60, Align::Right, 3},
                  {Role::Value, QStringLiteral("Принято|из них|4"), 60, Align::Right, 4},
                  {Role::Value, QStringLiteral("Выпуск|5"), 60, Align::Right, 5}};
-    TableSpec::Row r1{1, QStringLiteral("01"), QStringLiteral("Первая строка"), {5}, true, {4}};
-    TableSpec::Row r2{2, QStringLiteral("02"), QStringLiteral("Вторая строка"), {}, true, {}};
-    TableSpec::Row r3{3, QStringLiteral("03"), QStringLiteral("Итого"), {}, false, {}};
+    FormTable::Row r1{1, QStringLiteral("01"), QStringLiteral("Первая строка"), {5}, true, {4}};
+    FormTable::Row r2{2, QStringLiteral("02"), QStringLiteral("Вторая строка"), {}, true, {}};
+    FormTable::Row r3{3, QStringLiteral("03"), QStringLiteral("Итого"), {}, false, {}};
     t.rows = {r1, r2, r3};
     return t;
 }
 
 ReportData data(int bandRows) {
     ReportData d;
-    d.tables.insert(QStringLiteral("T"), table());
+    d.tables.insert(QStringLiteral("T"), sampleTable());
     d.variables = {{QStringLiteral("HEADING"), QStringLiteral("Раздел проб")}, {QStringLiteral("CODE"), QStringLiteral("0609517")}};
     for (int r = 1; r <= 3; ++r)
         for (int c = 3; c <= 5; ++c) d.variables.insert(QStringLiteral("T_S%1_C%2").arg(r).arg(c), QStringLiteral("%1%2").arg(r).arg(c));
