@@ -35,6 +35,7 @@ test: build
 bench: build
 	$(BUILD)/bench/kmt3_bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_app_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_print_bench
 
 # Each fuzzer starts from its stored inputs (tests/fixtures/fuzz/<target>/),
 # grows its corpus in the fuzz build, and leaves an input that crashes it

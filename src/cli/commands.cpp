@@ -6,6 +6,7 @@
 #include "cli/gate_command.h"
 #include "cli/gen_command.h"
 #include "cli/hash_command.h"
+#include "cli/print_command.h"
 #include "cli/read_command.h"
 #include "cli/send_command.h"
 #include "cli/totals_command.h"
@@ -23,6 +24,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     list.push_back(std::make_unique<SendCommand>());
     list.push_back(std::make_unique<ReadCommand>());
     list.push_back(std::make_unique<HashCommand>());
+    list.push_back(std::make_unique<PrintCommand>());
     return list;
 }
 
