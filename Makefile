@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = institution_import value_entry paste_block
+FUZZ_TARGETS = institution_import value_entry paste_block branch_file server_answer
 
 .PHONY: all deps configure build run fresh test bench fuzz clean
 
@@ -35,6 +35,7 @@ test: build
 bench: build
 	$(BUILD)/bench/kmt3_bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_app_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kmt3_print_bench
 
 # Each fuzzer starts from its stored inputs (tests/fixtures/fuzz/<target>/),
 # grows its corpus in the fuzz build, and leaves an input that crashes it

@@ -11,6 +11,9 @@
 #include "core/entry/key_filter.h"
 #include "core/entry/paste_block.h"
 #include "core/entry/value_entry.h"
+#include "core/exchange/exchange_error.h"
+#include "core/exchange/output_reader.h"
+#include "core/exchange/upload.h"
 
 #include <array>
 #include <cmath>
@@ -110,6 +113,41 @@ int pasteBlock(const std::uint8_t* data, std::size_t size) {
     require(db.scalarInt("SELECT count(*) FROM T_DATA WHERE GR3 < 0 OR GR4 < 0 OR GR5 < 0 OR GR6 < 0 OR GR7 < 0 "
                          "OR GR8 < 0",
                          -1) == 0);
+    return 0;
+}
+
+int branchFile(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    try {
+        const auto tables = exchange::readOutputDocument(bytes, exchange::ReadMode::BranchFile);
+        // Accepted: every text within its column, no column of a federal file.
+        auto within = [](const std::optional<std::string>& text, std::size_t size) {
+            return !text || static_cast<std::size_t>(entry::characterCount(*text)) <= size;
+        };
+        for (const auto& i : tables.MemTable_OU_FROM_XML) {
+            require(within(i.name, 255) && within(i.okpo, 8) && within(i.ter, 5) && within(i.okin, 2));
+            require(within(i.post, 255) && within(i.leaderFio, 100) && within(i.leaderTel, 100));
+            require(within(i.responsiblePosition, 100) && within(i.responsibleFio, 50) &&
+                    within(i.responsibleTel, 50));
+            require(!i.nameFull && !i.hash);
+        }
+        for (const auto& r : tables.MemTable_DATA_FROM_XML)
+            for (const auto& v : r.values) require(!v || std::isfinite(*v));
+    } catch (const exchange::ExchangeError& e) {
+        require(*e.what() != '\0');
+    }
+    return 0;
+}
+
+int serverAnswer(const std::uint8_t* data, std::size_t size) {
+    const std::string answer(reinterpret_cast<const char*>(data), size);
+    const auto r = exchange::interpretAnswer(answer);
+    if (r.status == exchange::UploadStatus::Answered) {
+        require(r.code >= 0 && r.code <= 9 && r.code == answer.back() - '0');
+        require(r.plainMessage == (r.code >= 4));
+    } else {
+        require(r.status == exchange::UploadStatus::Failed && !r.message.text.empty());
+    }
     return 0;
 }
 

@@ -23,17 +23,26 @@ int valueEntry(const std::uint8_t* data, std::size_t size);
 // same.
 int pasteBlock(const std::uint8_t* data, std::size_t size);
 
+// A branch's file for its head institution: read into the two tables with
+// every field within its column's size and every key present, or refused
+// with a message and nothing loaded.
+int branchFile(const std::uint8_t* data, std::size_t size);
+// The collection server's answer: a result code 0 … 9 and its message, or
+// a failure with a message; never anything else.
+int serverAnswer(const std::uint8_t* data, std::size_t size);
+
 struct Target {
     std::string_view name;
     int (*run)(const std::uint8_t*, std::size_t);
 };
 
-// Every target, by the name of its folder of inputs. The readers of a
-// branch's file and of the collection server's answer join here.
+// Every target, by the name of its folder of inputs.
 inline constexpr Target kTargets[] = {
     {"institution_import", institutionImport},
     {"value_entry", valueEntry},
     {"paste_block", pasteBlock},
+    {"branch_file", branchFile},
+    {"server_answer", serverAnswer},
 };
 
 }  // namespace kmt3::fuzz

@@ -54,6 +54,8 @@ public:
     virtual std::string name() const = 0;
     virtual std::string summary() const = 0;
     virtual std::string usage() const = 0;
+    // True for a command that lays out pages: it runs with an offscreen GUI.
+    virtual bool needsGui() const { return false; }
     virtual int run(Context& ctx, Args& args) = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "cli/gen_command.h"
 #include "cli/hash_command.h"
 #include "cli/merge_command.h"
+#include "cli/print_command.h"
 #include "cli/read_command.h"
 #include "cli/restore_command.h"
 #include "cli/send_command.h"
@@ -28,6 +29,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     list.push_back(std::make_unique<SendCommand>());
     list.push_back(std::make_unique<ReadCommand>());
     list.push_back(std::make_unique<HashCommand>());
+    list.push_back(std::make_unique<PrintCommand>());
     list.push_back(std::make_unique<MergeCommand>());
     list.push_back(std::make_unique<BackupCommand>());
     list.push_back(std::make_unique<RestoreCommand>());

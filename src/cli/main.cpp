@@ -5,9 +5,11 @@
 #include "front/program_setup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <exception>
 #include <iostream>
+#include <memory>
 
 using namespace kmt3;
 
@@ -32,7 +34,6 @@ void printHelp(std::ostream& out, const std::vector<std::unique_ptr<cli::Command
 
 int main(int argc, char** argv) {
     front::ignoreFileSizeSignal();
-    QCoreApplication app(argc, argv);
     // Said once, so that a wait for a backup or restore of another copy is
     // not taken for a hang.
     db::setLockWait(db::LockWait{db::lockWait().timeout, [](auto, auto timeout, bool done) {
@@ -47,25 +48,42 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     QString dir;
     std::size_t i = 0;
+    bool help = false;
     for (; i < args.size(); ++i) {
         if (args[i] == "--dir" && i + 1 < args.size()) {
             dir = QString::fromStdString(args[++i]);
         } else if (args[i].rfind("--dir=", 0) == 0) {
             dir = QString::fromStdString(args[i].substr(6));
         } else if (args[i] == "-h" || args[i] == "--help") {
-            printHelp(std::cout, commands);
-            return cli::kExitOk;
+            help = true;
+            break;
         } else {
             break;
         }
+    }
+    cli::Command* command = nullptr;
+    if (!help && i < args.size())
+        for (const auto& c : commands)
+            if (c->name() == args[i]) command = c.get();
+
+    // Commands that lay out pages need fonts: a GUI application that never
+    // shows a window.
+    std::unique_ptr<QCoreApplication> app;
+    if (command != nullptr && command->needsGui()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    if (help) {
+        printHelp(std::cout, commands);
+        return cli::kExitOk;
     }
     if (i >= args.size()) {
         printHelp(std::cerr, commands);
         return cli::kExitError;
     }
-    cli::Command* command = nullptr;
-    for (const auto& c : commands)
-        if (c->name() == args[i]) command = c.get();
     if (command == nullptr) {
         std::cerr << "kmt3-cli: unknown command '" << args[i] << "' (see kmt3-cli --help)\n";
         return cli::kExitError;

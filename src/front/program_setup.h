@@ -19,6 +19,8 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
 //   [server]   connect_timeout, timeout (seconds)
 //                         KMT3_SERVER_CONNECT_TIMEOUT, KMT3_SERVER_TIMEOUT
 //   [proxy]    server     KMT3_PROXY, else http_proxy or HTTP_PROXY
+//   [about]    url        KMT3_ABOUT_URL
+//   [about]    email      KMT3_ABOUT_EMAIL
 Settings loadSettings(const ProgramFolder& folder);
 
 // A write past the file-size limit of the process fails like a write to a

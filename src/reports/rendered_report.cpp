@@ -1,7 +1,13 @@
 #include "reports/rendered_report.h"
 
+#include "reports/text_measure.h"
+
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QTextOption>
 
 #include <algorithm>
 #include <map>
@@ -10,13 +16,24 @@ namespace kmt3::reports {
 
 namespace {
 
-int alignFlags(Align a) {
+Qt::Alignment alignFlags(Align a) {
     switch (a) {
     case Align::Center: return Qt::AlignHCenter;
     case Align::Right: return Qt::AlignRight;
     case Align::Left: break;
     }
     return Qt::AlignLeft;
+}
+
+void paintBarcode(QPainter& painter, const PageItem& item) {
+    const BarcodeSymbol& symbol = *item.barcode;
+    if (symbol.size.isEmpty()) return;
+    const double scale = std::min(item.rect.width() / symbol.size.width(), item.rect.height() / symbol.size.height());
+    const QSizeF drawn = symbol.size * scale;
+    const QPointF origin(item.rect.center().x() - drawn.width() / 2, item.rect.center().y() - drawn.height() / 2);
+    painter.fillRect(QRectF(origin, drawn), Qt::white);
+    for (const auto& bar : symbol.bars)
+        painter.fillRect(QRectF(origin + bar.topLeft() * scale, bar.size() * scale), Qt::black);
 }
 
 }  // namespace
@@ -34,19 +51,25 @@ void RenderedReport::paintPage(QPainter& painter, int page, const QRectF& target
     QPen framePen(Qt::black);
     framePen.setWidthF(0.5);
     for (const auto& item : pages[static_cast<std::size_t>(page)].items) {
+        if (item.isBarcode()) {
+            paintBarcode(painter, item);
+            continue;
+        }
         if (item.frame) {
             painter.setPen(framePen);
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(item.rect);
         }
         if (item.text.isEmpty()) continue;
-        QFont f(fontFamily);
-        f.setPointSizeF(item.fontSize * fontFactor);
-        f.setBold(item.bold);
-        painter.setFont(f);
+        painter.setFont(reportFont(fontFamily, item.fontSize * fontFactor, item.bold));
         painter.setPen(Qt::black);
-        const int flags = alignFlags(item.align) | Qt::AlignVCenter | (item.wrap ? Qt::TextWordWrap : 0);
-        painter.drawText(item.rect.adjusted(1.5, 1, -1.5, -1), flags, item.text);
+        QTextOption option(alignFlags(item.align) | Qt::AlignVCenter);
+        option.setWrapMode(!item.wrap         ? QTextOption::NoWrap
+                           : item.breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                             : QTextOption::WordWrap);
+        QString text = item.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        painter.drawText(item.rect.adjusted(kPadH, kPadV, -kPadH, -kPadV), text, option);
     }
     painter.restore();
 }
@@ -62,13 +85,23 @@ bool RenderedReport::print(QPagedPaintDevice& device) const {
     return painter.end();
 }
 
+bool RenderedReport::writePdf(QIODevice& out) const {
+    QPdfWriter writer(&out);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("KMT-3"));
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    return print(writer);
+}
+
 QString RenderedReport::toText() const {
     QStringList lines;
     for (const auto& page : pages) {
         // Items whose tops meet form one line, read left to right.
         std::map<long, std::vector<const PageItem*>> rows;
         for (const auto& item : page.items) {
-            if (item.text.trimmed().isEmpty()) continue;
+            if (item.isBarcode() || item.text.trimmed().isEmpty()) continue;
             rows[std::lround(item.rect.top() * 2)].push_back(&item);
         }
         for (auto& [top, items] : rows) {

@@ -1,8 +1,7 @@
 #include "reports/report_renderer.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QImage>
+#include "reports/text_measure.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -11,21 +10,6 @@
 namespace kmt3::reports {
 
 namespace {
-
-constexpr double kPointsPerMm = 72.0 / 25.4;
-constexpr double kPadH = 1.5;  // points
-constexpr double kPadV = 1.0;
-
-// Text is measured on a device where one pixel is one point.
-const QImage& measureDevice() {
-    static const QImage image = [] {
-        QImage i(1, 1, QImage::Format_RGB32);
-        i.setDotsPerMeterX(qRound(72.0 / 0.0254));
-        i.setDotsPerMeterY(qRound(72.0 / 0.0254));
-        return i;
-    }();
-    return image;
-}
 
 class Layout {
 public:
@@ -88,17 +72,10 @@ public:
 private:
     double fontSize(double size) const { return size > 0 ? size : tpl_.fontSize; }
 
-    QFont font(double size, bool bold) const {
-        QFont f(tpl_.fontFamily);
-        f.setPointSizeF(fontSize(size));
-        f.setBold(bold);
-        return f;
-    }
-
     double textHeight(const QString& text, double width, double size, bool bold) const {
-        const QFontMetricsF fm(font(size, bold), &measureDevice());
-        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * kPadH), 1e6), Qt::TextWordWrap, text);
-        return std::max(r.height(), fm.height()) + 2 * kPadV;
+        return wrappedHeight(text, reportFont(tpl_.fontFamily, fontSize(size), bold), std::max(1.0, width - 2 * kPadH),
+                             false) +
+               2 * kPadV;
     }
 
     double columnsFont() const { return tpl_.columnsFontSize > 0 ? tpl_.columnsFontSize : tpl_.fontSize; }

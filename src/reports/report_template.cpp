@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace kmt3::reports {
 
 namespace {
@@ -26,6 +28,19 @@ bool flag(const QXmlStreamAttributes& a, const char* name, bool fallback) {
     return v == u"true" || v == u"1" || v == u"yes";
 }
 
+TemplateLine readLine(QXmlStreamReader& xml) {
+    TemplateLine l;
+    const auto a = xml.attributes();
+    l.heightMm = number(a, "height", 5);
+    l.align = parseAlign(a.value(QLatin1String("align")));
+    l.bold = flag(a, "bold", false);
+    l.fontSize = number(a, "font-size", 0);
+    l.ifField = a.value(QLatin1String("if")).toString();
+    l.unlessField = a.value(QLatin1String("unless")).toString();
+    l.text = xml.readElementText();
+    return l;
+}
+
 // Reads <line> children until the end of the current element.
 std::vector<TemplateLine> readLines(QXmlStreamReader& xml) {
     std::vector<TemplateLine> lines;
@@ -34,18 +49,153 @@ std::vector<TemplateLine> readLines(QXmlStreamReader& xml) {
             xml.skipCurrentElement();
             continue;
         }
-        TemplateLine l;
-        const auto a = xml.attributes();
-        l.heightMm = number(a, "height", 5);
-        l.align = parseAlign(a.value(QLatin1String("align")));
-        l.bold = flag(a, "bold", false);
-        l.fontSize = number(a, "font-size", 0);
-        l.ifField = a.value(QLatin1String("if")).toString();
-        l.unlessField = a.value(QLatin1String("unless")).toString();
-        l.text = xml.readElementText();
-        lines.push_back(l);
+        lines.push_back(readLine(xml));
     }
     return lines;
+}
+
+TemplateGrid readGrid(QXmlStreamReader& xml) {
+    TemplateGrid g;
+    const auto a = xml.attributes();
+    for (const auto& w : a.value(QLatin1String("widths")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        g.widthsMm.push_back(w.trimmed().toDouble());
+    g.align = parseAlign(a.value(QLatin1String("align")));
+    g.frame = flag(a, "frame", true);
+    g.fontSize = number(a, "font-size", 0);
+    while (xml.readNextStartElement()) {
+        if (xml.name() != u"row") {
+            xml.skipCurrentElement();
+            continue;
+        }
+        TemplateGridRow row;
+        row.heightMm = number(xml.attributes(), "height", 5);
+        while (xml.readNextStartElement()) {
+            if (xml.name() != u"cell") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            const auto ca = xml.attributes();
+            TemplateGridCell c;
+            c.span = std::max(1, static_cast<int>(number(ca, "span", 1)));
+            c.align = parseAlign(ca.value(QLatin1String("align")));
+            c.bold = flag(ca, "bold", false);
+            c.frame = flag(ca, "frame", g.frame);
+            c.fontSize = number(ca, "font-size", 0);
+            c.text = xml.readElementText();
+            row.cells.push_back(c);
+        }
+        g.rows.push_back(row);
+    }
+    return g;
+}
+
+// "1-2", "3-", "4" or nothing: the first and last number, 0 for open.
+void parseRange(const QString& text, int& first, int& last) {
+    if (text.isEmpty()) return;
+    const auto dash = text.indexOf(QLatin1Char('-'));
+    if (dash < 0) {
+        first = last = text.toInt();
+        return;
+    }
+    first = text.left(dash).toInt();
+    last = text.mid(dash + 1).toInt();
+}
+
+TemplateTable readTable(QXmlStreamReader& xml) {
+    TemplateTable t;
+    const auto a = xml.attributes();
+    t.name = a.value(QLatin1String("name")).toString();
+    parseRange(a.value(QLatin1String("rows")).toString(), t.firstRow, t.lastRow);
+    parseRange(a.value(QLatin1String("columns")).toString(), t.firstColumn, t.lastColumn);
+    t.cell = a.value(QLatin1String("cell")).toString();
+    t.captionWidthMm = number(a, "caption-width", 60);
+    t.numberWidthMm = number(a, "number-width", 0);
+    t.mmPerPx = number(a, "mm-per-px", 0.3);
+    t.fontSize = number(a, "font-size", 0);
+    t.titleFontSize = number(a, "title-font-size", 0);
+    t.minFontSize = number(a, "min-font-size", 4.5);
+    t.lockedText = a.value(QLatin1String("locked-text")).toString();
+    while (xml.readNextStartElement()) {
+        if (xml.name() != u"band") {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const auto ba = xml.attributes();
+        TemplateBand b;
+        b.dataset = ba.value(QLatin1String("dataset")).toString();
+        if (ba.hasAttribute(QLatin1String("row-field"))) b.rowField = ba.value(QLatin1String("row-field")).toString();
+        b.caption = ba.value(QLatin1String("caption")).toString();
+        b.number = ba.value(QLatin1String("number")).toString();
+        if (ba.hasAttribute(QLatin1String("values"))) b.values = ba.value(QLatin1String("values")).toString();
+        b.blankRows = std::max(0, static_cast<int>(number(ba, "blank-rows", 0)));
+        t.bands.push_back(b);
+        xml.skipCurrentElement();
+    }
+    return t;
+}
+
+TemplateBarcode readBarcode(QXmlStreamReader& xml) {
+    TemplateBarcode b;
+    const auto a = xml.attributes();
+    b.name = a.value(QLatin1String("name")).toString();
+    b.text = a.value(QLatin1String("text")).toString();
+    b.xMm = number(a, "x", 0);
+    b.yMm = number(a, "y", 0);
+    b.sizeMm = number(a, "size", 15);
+    b.type = a.value(QLatin1String("type")) == u"code128" ? BarcodeType::Code128 : BarcodeType::Qr;
+    xml.skipCurrentElement();
+    return b;
+}
+
+// Reads the objects of a designed page (or of its header or footer) until
+// the end of the current element; other elements are handed to `other`.
+template <typename Other>
+std::vector<TemplateObject> readObjects(QXmlStreamReader& xml, Other&& other) {
+    std::vector<TemplateObject> objects;
+    while (xml.readNextStartElement()) {
+        TemplateObject o;
+        const auto name = xml.name();
+        if (name == u"line") {
+            o.kind = TemplateObject::Kind::Line;
+            o.line = readLine(xml);
+        } else if (name == u"grid") {
+            o.kind = TemplateObject::Kind::Grid;
+            o.grid = readGrid(xml);
+        } else if (name == u"table") {
+            o.kind = TemplateObject::Kind::Table;
+            o.table = readTable(xml);
+        } else if (name == u"barcode") {
+            o.kind = TemplateObject::Kind::Barcode;
+            o.barcode = readBarcode(xml);
+        } else {
+            other(xml);
+            continue;
+        }
+        objects.push_back(std::move(o));
+    }
+    return objects;
+}
+
+TemplatePage readPage(QXmlStreamReader& xml) {
+    TemplatePage p;
+    const auto a = xml.attributes();
+    p.name = a.value(QLatin1String("name")).toString();
+    p.data = a.value(QLatin1String("kind")) == u"data";
+    p.visible = !p.data && flag(a, "visible", true);
+    if (p.data) {
+        xml.skipCurrentElement();
+        return p;
+    }
+    p.objects = readObjects(xml, [&p](QXmlStreamReader& x) {
+        const auto skip = [](QXmlStreamReader& y) { y.skipCurrentElement(); };
+        if (x.name() == u"page-header")
+            p.header = readObjects(x, skip);
+        else if (x.name() == u"page-footer")
+            p.footer = readObjects(x, skip);
+        else
+            x.skipCurrentElement();
+    });
+    return p;
 }
 
 }  // namespace
@@ -84,6 +234,8 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray& data, QString* err
                     xml.skipCurrentElement();
             }
             t.groups.push_back(g);
+        } else if (name == u"page") {
+            t.pages.push_back(readPage(xml));
         } else if (name == u"columns") {
             const auto ca = xml.attributes();
             t.columnsHeaderHeightMm = number(ca, "header-height", 8);
@@ -111,6 +263,15 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray& data, QString* err
         return std::nullopt;
     }
     return t;
+}
+
+QStringList ReportTemplate::barcodeNames() const {
+    QStringList names;
+    for (const auto& page : pages)
+        for (const auto* list : {&page.header, &page.footer, &page.objects})
+            for (const auto& o : *list)
+                if (o.kind == TemplateObject::Kind::Barcode) names << o.barcode.name;
+    return names;
 }
 
 std::optional<ReportTemplate> loadTemplate(const QString& path, QString* error) {

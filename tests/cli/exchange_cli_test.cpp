@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <tuple>
 
@@ -85,7 +84,8 @@ TEST(ExportCommand, TheFederalArchiveReadsBackToTheSameRows) {
     EXPECT_THAT(run.out, HasSubstr("ID\tPARENT_ID\tNAME\tROWS\tHASH\n1\t1\tГБОУ СПО Колледж (образец)\t"));
     EXPECT_THAT(run.out, HasSubstr("\n4\t1\tФилиал № 3\t"));
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out;
-    EXPECT_EQ(std::regex_search(run.out, std::regex("\t(differs|empty)\n")), false) << run.out;
+    EXPECT_EQ(run.out.find("\tdiffers\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\tempty\n"), std::string::npos) << run.out;
 
     const auto tables = exchange::readOutputArchive(archive, kArchivePassword, exchange::ReadMode::AnyOutputFile);
     EXPECT_EQ(fileRows(tables), databaseRows(f));

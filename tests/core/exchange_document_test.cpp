@@ -7,6 +7,7 @@
 #include "core/exchange/output_document.h"
 #include "exchange_fixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -226,6 +227,20 @@ TEST(OutputDocument, ValueText) {
         addRow(db, 1, 1, 8, 2, 0, {{3, 1}});
         const XmlDocument doc(federal(db).bytes);
         EXPECT_EQ(doc.one("//Section[@ID='8']/Row[1]/Column[@Field='GR4']"), c.text);
+    }
+}
+
+TEST(OutputDocument, AStoredValueThatIsNoNumberStopsTheFileAndIsNamed) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addRow(db, 1, 1, 8, 2, 0, {{3, 1}});
+    db.execScript("UPDATE T_DATA SET GR4 = 9e999;");  // an infinity a hand-edited file may hold
+    try {
+        federal(db);
+        FAIL() << "written";
+    } catch (const ExchangeError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("раздел 8, строка 2, GR4")) << e.what();
     }
 }
 

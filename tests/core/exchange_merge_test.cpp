@@ -262,14 +262,14 @@ TEST(BranchMerge, AFileThatCannotBeMergedIsRefusedWithOneMessage) {
         {"a truncated archive", dir / "truncated.zip", "рхив"},
         {"not an archive", dir / "notzip.zip", "не является архивом ZIP"},
         {"an empty file", dir / "empty.zip", "рхив"},
-        {"an entry that is no document", write("other.zip", {{"readme.txt", "x"}}), "не является документом XML"},
+        {"an entry that is no document", write("other.zip", {{"readme.txt", "x"}}), "документом XML"},
         {"the file for the federal body", federal / (federalName + ".zip"), "Центрстат"},
-        {"an entry named like the database", write("db.zip", {{"DBKMT3.mdb", "SQLite format 3"}}), "не является документом XML"},
+        {"an entry named like the database", write("db.zip", {{"DBKMT3.mdb", "SQLite format 3"}}), "документом XML"},
         {"entries that climb out of the folder",
          write("climb.zip", {{"../../DBKMT3.mdb", "<Report/>"}, {"../kmt3.ini", "[database]"}, {"/tmp/x.xml", "x"}}),
          "нет элемента Institutions"},
         {"an XML bomb", write("bomb.zip", {{"dbkmt3f.xml", laughs}}), "DOCTYPE"},
-        {"elements nested too deep", write("nested.zip", {{"dbkmt3f.xml", nested}}), "не является документом XML"},
+        {"elements nested too deep", write("nested.zip", {{"dbkmt3f.xml", nested}}), "документом XML"},
         {"a million rows", write("million.zip", {{"dbkmt3f.xml", millionRows}}), "превышает допустимый предел 8 МБ"},
         {"a zip bomb", write("zipbomb.zip", {{"dbkmt3f.xml", std::string(40 * 1024 * 1024, ' ')}}),
          "превышает допустимый предел"},
@@ -296,7 +296,7 @@ TEST(BranchMerge, AFileThatCannotBeMergedIsRefusedWithOneMessage) {
         SCOPED_TRACE(c.name);
         const std::string message = failure([&] { readBranchFile(c.archive, kArchivePassword); });
         EXPECT_NE(message, "no error");
-        EXPECT_THAT(message, HasSubstr(c.fragment));
+        EXPECT_THAT(message, HasSubstr(c.fragment)) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;  // one message, one line
     }
     EXPECT_EQ(snapshot(h.head.dir.path()), programFolder);

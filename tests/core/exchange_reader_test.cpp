@@ -119,8 +119,8 @@ TEST(OutputReader, RefusesHostileAndBrokenFiles) {
         {"an external document type",
          document(kInstitution, "", "<?xml version=\"1.0\"?>\n<!DOCTYPE Report SYSTEM \"http://127.0.0.1:9/x.dtd\">\n"),
          {"DOCTYPE"}},
-        {"not XML", "Report", {"не является документом XML", "строка 1"}},
-        {"empty", "", {"не является документом XML"}},
+        {"not XML", "Report", {"не является правильным документом XML: строка 1"}},
+        {"empty", "", {"пуст"}},
         {"no Institutions", "<Report><Data/></Report>", {"нет элемента Institutions"}},
         {"no Data", "<Report><Institutions/></Report>", {"нет элемента Data"}},
         {"a name longer than its column", longName(), {"/Report/Institutions/Institution/NAME", "«" + repeat("Ж", 40) + "…»", "длиннее 255 символов"}},
@@ -162,7 +162,8 @@ TEST(OutputReader, RefusesHostileAndBrokenFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string message = failure(c.bytes);
-        EXPECT_THAT(message, HasSubstr("ыходно")) << message;
+        // Every message says which file: the output file, or the document by name.
+        EXPECT_THAT(message, AnyOf(HasSubstr("ыходно"), HasSubstr("«dbkmt3f.xml»"))) << message;
         for (const auto& fragment : c.message) EXPECT_THAT(message, HasSubstr(fragment));
     }
 }

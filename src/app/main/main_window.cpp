@@ -7,9 +7,12 @@
 #include "app/exchange/backup_commands.h"
 #include "app/exchange/merge_window.h"
 #include "app/exchange/output_commands.h"
+#include "app/help/help_window.h"
 #include "app/main/command_bar.h"
 #include "app/main/institution_selector.h"
+#include "app/reports/about_box.h"
 #include "app/reports/report_preview.h"
+#include "app/reports/reports_window.h"
 #include "app/ui/user_dialogs.h"
 #include "core/db/institutions.h"
 #include "core/form/codes.h"
@@ -20,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -139,13 +143,22 @@ void MainWindow::buildCommandBar() {
         {QStringLiteral("LoadFromBackup"), QStringLiteral("Восстановить резервную копию БД"),
          QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { backups_->loadFromBackup(); }},
         {QStringLiteral("Report"), QStringLiteral("Отчет"), QStringLiteral("PrintMenu"), QStyle::SP_CustomBase,
-         Shown::Always, {}},
+         Shown::Always,
+         [this] {
+             ReportsWindow window(db_, description_, folder_, currentInstitution(), currentParent(),
+                                  dbType_ == db::DatabaseType::Branch, this);
+             window.exec();
+         }},
         {QStringLiteral("Control"), QStringLiteral("Протокол контроля"), QStringLiteral("ControlMenu"),
          QStyle::SP_CustomBase, Shown::Always, [this] { checks_->runForInstitution(currentInstitution()); }},
         {QStringLiteral("Help"), QStringLiteral("Содержание F1"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
-         Shown::Always, {}},
+         Shown::Always, [this] { showHelp(this, folder_, mainWindowTopic(*this)); }},
         {QStringLiteral("About"), QStringLiteral("О Программе"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
-         Shown::Always, {}},
+         Shown::Always,
+         [this] {
+             AboutBox box(settings_, this);
+             box.exec();
+         }},
         {QStringLiteral("Exit"), QStringLiteral("Выйти"), {}, QStyle::SP_DialogCloseButton, Shown::Always,
          [this] { close(); }},
     };
@@ -158,6 +171,12 @@ void MainWindow::buildCommandBar() {
     };
     bar_ = new CommandBar(menus, commands, layout, [this] { checkBrowse(); }, this);
     addToolBar(Qt::TopToolBarArea, bar_);
+    // F1: the guide at the page for what the user is doing.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    QObject::connect(helpKey, &QShortcut::activated, this, [this] {
+        checkBrowse();
+        showHelp(this, folder_, mainWindowTopic(*this));
+    });
 }
 
 QAction* MainWindow::command(const QString& id) const { return bar_->action(id); }

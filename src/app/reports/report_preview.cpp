@@ -21,6 +21,7 @@ ReportPreview::ReportPreview(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { report_.print(*printer); });
+    connect(view_, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::pageChanged);
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -75,6 +76,13 @@ void ReportPreview::zoomOut() {
 }
 
 qreal ReportPreview::zoomFactor() const { return view_->zoomFactor(); }
+
+int ReportPreview::currentPage() const { return view_->currentPage(); }
+
+void ReportPreview::setCurrentPage(int page) {
+    view_->setCurrentPage(page);
+    emit pageChanged();
+}
 
 bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel && (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {

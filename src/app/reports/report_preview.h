@@ -38,11 +38,17 @@ public:
     // The zoom factor in use (1 = actual size).
     qreal zoomFactor() const;
 
+    // The page shown, from 1.
+    int currentPage() const;
+    void setCurrentPage(int page);
+
     // The printer dialog, then printing. False when cancelled or failed.
     bool printWithDialog();
 
 signals:
     void zoomChanged();
+    // The page shown changed, or the pages did.
+    void pageChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -142,8 +142,9 @@ std::vector<BranchInDb> listBranchesInDb(const db::Database& db) {
 }
 
 OutputFileTables readBranchFile(const std::filesystem::path& archive, const std::string& password) {
-    OutputFileTables file = readOutputDocument(
-        readArchiveEntry(archive, documentEntry(archive), password, kMaxBranchDocumentBytes), ReadMode::AnyOutputFile);
+    const std::string entry = documentEntry(archive);
+    OutputFileTables file = readOutputDocument(readArchiveEntry(archive, entry, password, kMaxBranchDocumentBytes),
+                                               ReadMode::AnyOutputFile, entry);
     if (file.federal) throw ExchangeError(notBranchFile(archive, "это выходной файл для Центрстат"));
     for (const auto& inst : file.MemTable_OU_FROM_XML)
         if (inst.nameFull || (inst.hash && !inst.hash->empty()))

@@ -11,6 +11,7 @@
 #include <libxml/xmlwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -239,8 +240,15 @@ void writeSections(XmlOut& out, db::Statement& rows, const std::vector<SectionCo
                 for (const auto& [field, column] : s.columns) {
                     out.start("Column");
                     out.attribute("Field", field);
-                    if (const auto& v = r.values[static_cast<std::size_t>(column - form::kFirstValueColumn)])
+                    if (const auto& v = r.values[static_cast<std::size_t>(column - form::kFirstValueColumn)]) {
+                        // A stored value that is no number never leaves as text.
+                        if (!std::isfinite(*v))
+                            throw ExchangeError("В данных учреждения " + std::to_string(institutionId) + " (раздел " +
+                                                std::to_string(s.section) + ", строка " + std::to_string(r.row) +
+                                                ", " + field + ") хранится значение, которое не является числом. "
+                                                "Исправьте его на странице раздела и сформируйте файл снова.");
                         out.text(formatValue(*v));
+                    }
                     out.end();
                 }
                 out.end();

@@ -1,5 +1,7 @@
 #include "core/exchange/output_reader.h"
 
+#include "core/platform/xml_input.h"
+
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
 #include "core/form/fields.h"
@@ -154,46 +156,14 @@ int integerAttribute(xmlNode* node, const char* name) {
     return *value;
 }
 
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-struct CtxtFree {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-
-thread_local bool doctypeSeen = false;
-
-// A document type declaration stops the parse before its declarations are
-// read: no entity of an outside file is ever expanded or fetched.
-void refuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-    doctypeSeen = true;
-    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-}
-
-const char* const kDoctypeMessage =
-    "Выходной файл содержит объявление типа документа (DOCTYPE); такие файлы не принимаются.";
-
-std::unique_ptr<xmlDoc, DocFree> parse(std::string_view bytes) {
-    xmlInitParser();
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw ExchangeError("Недостаточно памяти для чтения выходного файла.");
-    ctxt->sax->internalSubset = refuseDoctype;
-    doctypeSeen = false;
-    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options));
-    if (doctypeSeen) throw ExchangeError(kDoctypeMessage);
-    if (!doc) {
-        std::string message = "неизвестная ошибка";
-        if (const xmlError* e = xmlCtxtGetLastError(ctxt.get()); e != nullptr && e->message != nullptr) {
-            message = e->message;
-            while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-            message += " (строка " + std::to_string(e->line) + ")";
-        }
-        throw ExchangeError("Выходной файл не является документом XML: " + message + ".");
+// Outside input read the one safe way: no document type (its entities could
+// take all the memory), nothing fetched, the parser's first error.
+XmlDocument parse(std::string_view bytes, const std::string& name) {
+    try {
+        return parseUntrustedXml(std::string(bytes), name);
+    } catch (const InputError& e) {
+        throw ExchangeError(e.what());
     }
-    if (doc->intSubset != nullptr || doc->extSubset != nullptr) throw ExchangeError(kDoctypeMessage);
-    return doc;
 }
 
 void readInstitutions(xmlNode* institutions, ReadMode mode, std::vector<InstitutionFromXml>& table) {
@@ -281,11 +251,11 @@ bool endsWithXml(const std::string& name) {
 
 }  // namespace
 
-OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode) {
+OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode, const std::string& name) {
     if (bytes.size() > kMaxDocumentBytes)
         throw ExchangeError("Размер выходного файла превышает допустимый предел " +
                             std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " МБ.");
-    const auto doc = parse(bytes);
+    const auto doc = parse(bytes, name);
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (root == nullptr) throw ExchangeError("Выходной файл не содержит корневого элемента.");
     xmlNode* institutions = childNamed(root, "Institutions");
@@ -312,7 +282,8 @@ std::string outputEntryName(const std::filesystem::path& archive) {
 }
 
 OutputFileTables readOutputArchive(const std::filesystem::path& archive, const std::string& password, ReadMode mode) {
-    return readOutputDocument(readArchiveEntry(archive, outputEntryName(archive), password, kMaxDocumentBytes), mode);
+    const std::string entry = outputEntryName(archive);
+    return readOutputDocument(readArchiveEntry(archive, entry, password, kMaxDocumentBytes), mode, entry);
 }
 
 std::string digestTextOfFile(const OutputFileTables& tables, int institutionId) {

@@ -70,7 +70,9 @@ inline constexpr std::size_t kMaxDocumentBytes = 100 * 1024 * 1024;
 // longer than its column, a missing or non-numeric key, a value that is not
 // a number, an unknown field: ExchangeError naming the element and the
 // value. Nothing is returned then: a reading that fails loads nothing.
-OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode = ReadMode::BranchFile);
+// `name` names the document in messages.
+OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode = ReadMode::BranchFile,
+                                    const std::string& name = "dbkmt3f.xml");
 
 // The output document of an archive: the entry named as the archive with
 // ".xml", else its only ".xml" entry; read with the password, in memory.

@@ -129,6 +129,10 @@ bool hasByteOrderMark(const std::string& bytes) {
            bytes.compare(0, 2, "\xFE\xFF") == 0;
 }
 
+// libxml2's own error printing (encoding and I/O complaints on stderr): the
+// caller hears of a failure through the message instead.
+void quiet(void*, const char*, ...) {}
+
 struct ContextFree {
     void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
@@ -142,6 +146,7 @@ XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name)
         throw InputError("Файл " + file + " слишком велик для документа XML");
     const bool legacy = !declaresEncoding(bytes) && !hasByteOrderMark(bytes) &&
                         xmlCheckUTF8(reinterpret_cast<const xmlChar*>(bytes.c_str())) == 0;
+    xmlSetGenericErrorFunc(nullptr, quiet);
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (!context) throw InputError("Недостаточно памяти для чтения файла " + file);
     ParseState state;

@@ -1,0 +1,173 @@
+-- The printed form ("Отчет", "Свод", "Пустой бланк") reads the stored
+-- queries below. Every one takes its parameters as text, by position:
+--   Q_Report, Q_R<n>_SPEC      institution, form, form of study
+--   Q_Report_S, Q_R<n>_SPEC_S  head institution, form, form of study
+--   Q_Titul                    institution
+-- The "_S" queries sum the figures of the head institution and its branches
+-- (the head is its own parent) cell by cell.
+
+-- The total rows of every section: one row per section (RAZDEL_ID) and row
+-- (STRK) with the values GR3 … GR28.
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_Report',
+'SELECT ID_SECTION AS RAZDEL_ID, ID_ROW AS STRK,
+       GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, GR15,
+       GR16, GR17, GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28
+FROM T_DATA
+WHERE ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER) AND DIC_VAL = 0
+ORDER BY ID_SECTION, ID_ROW');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_Report_S',
+'SELECT d.ID_SECTION AS RAZDEL_ID, d.ID_ROW AS STRK,
+       Sum(d.GR3) AS GR3, Sum(d.GR4) AS GR4, Sum(d.GR5) AS GR5, Sum(d.GR6) AS GR6, Sum(d.GR7) AS GR7,
+       Sum(d.GR8) AS GR8, Sum(d.GR9) AS GR9, Sum(d.GR10) AS GR10, Sum(d.GR11) AS GR11, Sum(d.GR12) AS GR12,
+       Sum(d.GR13) AS GR13, Sum(d.GR14) AS GR14, Sum(d.GR15) AS GR15, Sum(d.GR16) AS GR16, Sum(d.GR17) AS GR17,
+       Sum(d.GR18) AS GR18, Sum(d.GR19) AS GR19, Sum(d.GR20) AS GR20, Sum(d.GR21) AS GR21, Sum(d.GR22) AS GR22,
+       Sum(d.GR23) AS GR23, Sum(d.GR24) AS GR24, Sum(d.GR25) AS GR25, Sum(d.GR26) AS GR26, Sum(d.GR27) AS GR27,
+       Sum(d.GR28) AS GR28
+FROM T_DATA d INNER JOIN T_INSTITUTION i ON i.ID = d.ID
+WHERE i.PARENT_ID = CAST(?1 AS INTEGER) AND d.ID_FORM = CAST(?2 AS INTEGER) AND d.ID_VO = CAST(?3 AS INTEGER)
+  AND d.DIC_VAL = 0
+GROUP BY d.ID_SECTION, d.ID_ROW
+ORDER BY d.ID_SECTION, d.ID_ROW');
+
+-- The details of the title page, one row: the institution's columns, Data
+-- (the date the form was drawn up) as dd.mm.yyyy, and the names of the
+-- region (REGION_NAME) and of the institution type (TYPE_OU_NAME).
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_Titul',
+'SELECT i.ID, i.PARENT_ID, ifnull(i.NAME, '''') AS NAME, ifnull(i.NAME_FULL, '''') AS NAME_FULL,
+       ifnull(i.OKPO, '''') AS OKPO, ifnull(i.TER, '''') AS TER, ifnull(r.Name, '''') AS REGION_NAME,
+       ifnull(i.OKIN, '''') AS OKIN, ifnull(i.POST, '''') AS POST,
+       ifnull(i.Leader_Fio, '''') AS Leader_Fio, ifnull(i.Leader_Tel, '''') AS Leader_Tel,
+       ifnull(i.Responsible_Position, '''') AS Responsible_Position,
+       ifnull(i.Responsible_Fio, '''') AS Responsible_Fio, ifnull(i.Responsible_Tel, '''') AS Responsible_Tel,
+       CASE WHEN i.Data IS NULL THEN '''' ELSE strftime(''%d.%m.%Y'', i.Data) END AS Data,
+       i.TYPE_OU, ifnull(t.NAME, '''') AS TYPE_OU_NAME
+FROM T_INSTITUTION i
+LEFT JOIN T_REGION r ON r.TER = i.TER
+LEFT JOIN T_TITUL_TYPE t ON t.ID = i.TYPE_OU
+WHERE i.ID = CAST(?1 AS INTEGER)');
+
+-- The speciality rows (DIC_VAL <> 0) with their dictionary entry: KOD, NAME
+-- and KOD_NAME (code and name, as the speciality grids show them).
+CREATE VIEW V_Report_Specialities AS
+SELECT d.ID AS ID, i.PARENT_ID AS PARENT_ID, d.ID_FORM AS ID_FORM, d.ID_VO AS ID_VO, d.ID_SECTION AS ID_SECTION,
+       d.ID_ROW AS ID_ROW, d.DIC_VAL AS DIC_VAL,
+       ifnull(k.KOD, '') AS KOD, ifnull(k.NAME, '') AS NAME, ifnull(k.KOD || ' ' || k.NAME, '') AS KOD_NAME,
+       d.GR3, d.GR4, d.GR5, d.GR6, d.GR7, d.GR8, d.GR9, d.GR10, d.GR11, d.GR12, d.GR13, d.GR14, d.GR15,
+       d.GR16, d.GR17, d.GR18, d.GR19, d.GR20, d.GR21, d.GR22, d.GR23, d.GR24, d.GR25, d.GR26, d.GR27, d.GR28
+FROM T_DATA d
+INNER JOIN T_INSTITUTION i ON i.ID = d.ID
+LEFT JOIN T_DICTIONARY k ON k.ID_DIC = d.DIC_VAL
+WHERE d.DIC_VAL <> 0;
+
+-- The speciality rows of one section, in the order of the speciality grids.
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R3_SPEC',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, GR15,
+       GR16, GR17, GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28
+FROM V_Report_Specialities
+WHERE ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER) AND ID_SECTION = 3
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R3_SPEC_S',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       Sum(GR3) AS GR3, Sum(GR4) AS GR4, Sum(GR5) AS GR5, Sum(GR6) AS GR6, Sum(GR7) AS GR7,
+       Sum(GR8) AS GR8, Sum(GR9) AS GR9, Sum(GR10) AS GR10, Sum(GR11) AS GR11, Sum(GR12) AS GR12,
+       Sum(GR13) AS GR13, Sum(GR14) AS GR14, Sum(GR15) AS GR15, Sum(GR16) AS GR16, Sum(GR17) AS GR17,
+       Sum(GR18) AS GR18, Sum(GR19) AS GR19, Sum(GR20) AS GR20, Sum(GR21) AS GR21, Sum(GR22) AS GR22,
+       Sum(GR23) AS GR23, Sum(GR24) AS GR24, Sum(GR25) AS GR25, Sum(GR26) AS GR26, Sum(GR27) AS GR27,
+       Sum(GR28) AS GR28
+FROM V_Report_Specialities
+WHERE PARENT_ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER)
+  AND ID_SECTION = 3
+GROUP BY ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R4_SPEC',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, GR15,
+       GR16, GR17, GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28
+FROM V_Report_Specialities
+WHERE ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER) AND ID_SECTION = 4
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R4_SPEC_S',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       Sum(GR3) AS GR3, Sum(GR4) AS GR4, Sum(GR5) AS GR5, Sum(GR6) AS GR6, Sum(GR7) AS GR7,
+       Sum(GR8) AS GR8, Sum(GR9) AS GR9, Sum(GR10) AS GR10, Sum(GR11) AS GR11, Sum(GR12) AS GR12,
+       Sum(GR13) AS GR13, Sum(GR14) AS GR14, Sum(GR15) AS GR15, Sum(GR16) AS GR16, Sum(GR17) AS GR17,
+       Sum(GR18) AS GR18, Sum(GR19) AS GR19, Sum(GR20) AS GR20, Sum(GR21) AS GR21, Sum(GR22) AS GR22,
+       Sum(GR23) AS GR23, Sum(GR24) AS GR24, Sum(GR25) AS GR25, Sum(GR26) AS GR26, Sum(GR27) AS GR27,
+       Sum(GR28) AS GR28
+FROM V_Report_Specialities
+WHERE PARENT_ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER)
+  AND ID_SECTION = 4
+GROUP BY ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R5_SPEC',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, GR15,
+       GR16, GR17, GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28
+FROM V_Report_Specialities
+WHERE ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER) AND ID_SECTION = 5
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R5_SPEC_S',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       Sum(GR3) AS GR3, Sum(GR4) AS GR4, Sum(GR5) AS GR5, Sum(GR6) AS GR6, Sum(GR7) AS GR7,
+       Sum(GR8) AS GR8, Sum(GR9) AS GR9, Sum(GR10) AS GR10, Sum(GR11) AS GR11, Sum(GR12) AS GR12,
+       Sum(GR13) AS GR13, Sum(GR14) AS GR14, Sum(GR15) AS GR15, Sum(GR16) AS GR16, Sum(GR17) AS GR17,
+       Sum(GR18) AS GR18, Sum(GR19) AS GR19, Sum(GR20) AS GR20, Sum(GR21) AS GR21, Sum(GR22) AS GR22,
+       Sum(GR23) AS GR23, Sum(GR24) AS GR24, Sum(GR25) AS GR25, Sum(GR26) AS GR26, Sum(GR27) AS GR27,
+       Sum(GR28) AS GR28
+FROM V_Report_Specialities
+WHERE PARENT_ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER)
+  AND ID_SECTION = 5
+GROUP BY ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R12_SPEC',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, GR15,
+       GR16, GR17, GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28
+FROM V_Report_Specialities
+WHERE ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER) AND ID_SECTION = 12
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R12_SPEC_S',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       Sum(GR3) AS GR3, Sum(GR4) AS GR4, Sum(GR5) AS GR5, Sum(GR6) AS GR6, Sum(GR7) AS GR7,
+       Sum(GR8) AS GR8, Sum(GR9) AS GR9, Sum(GR10) AS GR10, Sum(GR11) AS GR11, Sum(GR12) AS GR12,
+       Sum(GR13) AS GR13, Sum(GR14) AS GR14, Sum(GR15) AS GR15, Sum(GR16) AS GR16, Sum(GR17) AS GR17,
+       Sum(GR18) AS GR18, Sum(GR19) AS GR19, Sum(GR20) AS GR20, Sum(GR21) AS GR21, Sum(GR22) AS GR22,
+       Sum(GR23) AS GR23, Sum(GR24) AS GR24, Sum(GR25) AS GR25, Sum(GR26) AS GR26, Sum(GR27) AS GR27,
+       Sum(GR28) AS GR28
+FROM V_Report_Specialities
+WHERE PARENT_ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER)
+  AND ID_SECTION = 12
+GROUP BY ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R13_SPEC',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       GR3, GR4, GR5, GR6, GR7, GR8, GR9, GR10, GR11, GR12, GR13, GR14, GR15,
+       GR16, GR17, GR18, GR19, GR20, GR21, GR22, GR23, GR24, GR25, GR26, GR27, GR28
+FROM V_Report_Specialities
+WHERE ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER) AND ID_SECTION = 13
+ORDER BY ID_ROW, DIC_VAL');
+
+INSERT INTO T_QUERY (NAME, SQL) VALUES ('Q_R13_SPEC_S',
+'SELECT ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME,
+       Sum(GR3) AS GR3, Sum(GR4) AS GR4, Sum(GR5) AS GR5, Sum(GR6) AS GR6, Sum(GR7) AS GR7,
+       Sum(GR8) AS GR8, Sum(GR9) AS GR9, Sum(GR10) AS GR10, Sum(GR11) AS GR11, Sum(GR12) AS GR12,
+       Sum(GR13) AS GR13, Sum(GR14) AS GR14, Sum(GR15) AS GR15, Sum(GR16) AS GR16, Sum(GR17) AS GR17,
+       Sum(GR18) AS GR18, Sum(GR19) AS GR19, Sum(GR20) AS GR20, Sum(GR21) AS GR21, Sum(GR22) AS GR22,
+       Sum(GR23) AS GR23, Sum(GR24) AS GR24, Sum(GR25) AS GR25, Sum(GR26) AS GR26, Sum(GR27) AS GR27,
+       Sum(GR28) AS GR28
+FROM V_Report_Specialities
+WHERE PARENT_ID = CAST(?1 AS INTEGER) AND ID_FORM = CAST(?2 AS INTEGER) AND ID_VO = CAST(?3 AS INTEGER)
+  AND ID_SECTION = 13
+GROUP BY ID_ROW, DIC_VAL, KOD, NAME, KOD_NAME
+ORDER BY ID_ROW, DIC_VAL');

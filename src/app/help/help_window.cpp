@@ -1,0 +1,117 @@
+#include "app/help/help_window.h"
+
+#include "app/checks/protocol_panel.h"
+#include "app/entry/section_page.h"
+#include "app/main/main_window.h"
+#include "core/platform/paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QShortcut>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kmt3::app {
+
+namespace {
+
+const QString kContents = QStringLiteral("index.html");
+
+}  // namespace
+
+HelpWindow::HelpWindow(const QString& helpDir, QWidget* parent) : QDialog(parent, Qt::Window), dir_(helpDir) {
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Справка — Форма № КМТ-3 (2012)"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(900, 700);
+
+    browser_ = new QTextBrowser(this);
+    browser_->setObjectName(QStringLiteral("HelpBrowser"));
+    browser_->setOpenExternalLinks(false);
+    browser_->setSearchPaths({dir_});
+
+    auto* bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Назад"));
+    back->setObjectName(QStringLiteral("HelpBack"));
+    auto* forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Вперёд"));
+    forward->setObjectName(QStringLiteral("HelpForward"));
+    auto* contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Содержание"));
+    contents->setObjectName(QStringLiteral("HelpContents"));
+    connect(back, &QAction::triggered, browser_, &QTextBrowser::backward);
+    connect(forward, &QAction::triggered, browser_, &QTextBrowser::forward);
+    connect(contents, &QAction::triggered, this, [this] { showTopic(kContents); });
+    connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(browser_, 1);
+}
+
+void HelpWindow::showTopic(const QString& topic) {
+    const auto hash = topic.indexOf(QLatin1Char('#'));
+    const QString page = hash < 0 ? topic : topic.left(hash);
+    QUrl url = QUrl::fromLocalFile(dir_ + QLatin1Char('/') + (QFileInfo::exists(dir_ + QLatin1Char('/') + page) ? page : kContents));
+    if (hash >= 0) url.setFragment(topic.mid(hash + 1));
+    browser_->setSource(url);
+}
+
+QString HelpWindow::topic() const {
+    const QUrl source = browser_->source();
+    QString t = source.fileName();
+    if (source.hasFragment()) t += QLatin1Char('#') + source.fragment();
+    return t;
+}
+
+QString helpDir(const ProgramFolder& folder) { return QString::fromStdString(toUtf8(folder.dir / "help")); }
+
+HelpWindow* showHelp(QWidget* from, const ProgramFolder& folder, const QString& topic) {
+    const QString dir = helpDir(folder);
+    if (!QFileInfo::exists(dir + QLatin1Char('/') + kContents)) return nullptr;
+    QWidget* owner = from != nullptr ? from->window() : nullptr;
+    HelpWindow* window = owner != nullptr ? owner->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (window == nullptr) window = new HelpWindow(dir, owner);
+    window->showTopic(topic);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QString helpTopicOf(const QWidget* window) {
+    if (window == nullptr) return kContents;
+    const QWidget* w = QApplication::focusWidget();
+    if (w == nullptr || w->window() != window) w = window;
+    for (; w != nullptr; w = w->parentWidget()) {
+        const QVariant topic = w->property("helpTopic");
+        if (topic.isValid()) return topic.toString();
+        if (w == window) break;
+    }
+    return kContents;
+}
+
+QString sectionTopic(int sectionId) { return QStringLiteral("sections.html#section-%1").arg(sectionId); }
+
+QString mainWindowTopic(const MainWindow& window) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && window.protocol()->isVisible() && window.protocol()->isAncestorOf(focus))
+        return QStringLiteral("control.html");
+    if (const auto* page = window.activePage()) return sectionTopic(page->sectionId());
+    return kContents;
+}
+
+void installHelpKey(QWidget* window, const ProgramFolder& folder) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    QObject::connect(key, &QShortcut::activated, window,
+                     [window, folder] { showHelp(window, folder, helpTopicOf(window)); });
+}
+
+}  // namespace kmt3::app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/platform/program_folder.h"
+
+#include <QDialog>
+#include <QString>
+
+class QTextBrowser;
+
+namespace kmt3::app {
+
+class MainWindow;
+
+// The user's guide: the HTML pages of the program folder's "help" folder,
+// shown in a window of the program with back, forward and contents.
+class HelpWindow : public QDialog {
+    Q_OBJECT
+public:
+    HelpWindow(const QString& helpDir, QWidget* parent);
+
+    // Shows a page of the guide ("sections.html#section-3").
+    void showTopic(const QString& topic);
+    QTextBrowser* browser() const { return browser_; }
+    // The page shown, as a topic ("print.html", "sections.html#section-3").
+    QString topic() const;
+
+private:
+    QString dir_;
+    QTextBrowser* browser_;
+};
+
+// The folder of the guide's pages.
+QString helpDir(const ProgramFolder& folder);
+
+// Opens the guide at `topic` in the help window of `from`'s window (one a
+// window, so that a guide opened from a modal window can be read); nothing
+// opens when the guide is missing. Returns the window, or nullptr.
+HelpWindow* showHelp(QWidget* from, const ProgramFolder& folder, const QString& topic);
+
+// The page for what the user is doing in a window: the "helpTopic" property
+// of the focused widget or of a widget that holds it, up to the window;
+// "index.html" when none has one.
+QString helpTopicOf(const QWidget* window);
+
+// The page for the main window: the section page shown, or the control
+// protocol when it has the focus.
+QString mainWindowTopic(const MainWindow& window);
+QString sectionTopic(int sectionId);
+
+// F1 in the window opens the guide at the window's page.
+void installHelpKey(QWidget* window, const ProgramFolder& folder);
+
+}  // namespace kmt3::app

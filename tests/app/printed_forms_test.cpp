@@ -1,0 +1,330 @@
+// The window "Отчеты", the preview of the printed form, the about box and the
+// help window, driven as a user drives them.
+
+#include "app/help/help_window.h"
+#include "app/reports/about_box.h"
+#include "app/reports/report_preview.h"
+#include "app/reports/report_preview_window.h"
+#include "app/reports/reports_window.h"
+#include "app_fixture.h"
+#include "core/datagen/datagen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <functional>
+
+using namespace kmt3;
+using test::AppFixture;
+using test::showPage;
+
+namespace {
+
+// Runs `f` on the modal window once it is up (from inside its event loop).
+void whenModal(std::function<void(QWidget*)> f) {
+    QTimer::singleShot(0, [f] { f(QApplication::activeModalWidget()); });
+}
+
+void copyHelp(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "help");
+    for (const auto& p : std::filesystem::directory_iterator(std::filesystem::path(KMT3_DATA_DIR) / "help"))
+        std::filesystem::copy_file(p.path(), dir / "help" / p.path().filename());
+}
+
+QRadioButton* radio(QWidget* w, const QString& name) { return w->findChild<QRadioButton*>(name); }
+
+void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
+
+}  // namespace
+
+class PrintedFormsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void reportsWindowCaptionsAndBlankDisablesWhatItDoesNotUse() {
+        AppFixture f;
+        auto db = f.folder.open();
+        const auto description = form::FormDescription::load(db, form::kFormId);
+        app::ReportsWindow w(db, description, f.folder.folder, 2, 1, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Отчеты"));
+        QCOMPARE(w.findChild<QGroupBox*>(QStringLiteral("Report_Type"))->title(), QStringLiteral("Тип документа"));
+        QCOMPARE(w.voBox()->title(), QStringLiteral("Форма обучения"));
+        const QStringList types = {QStringLiteral("Отчет"), QStringLiteral("Свод"), QStringLiteral("Пустой бланк")};
+        const QStringList items = {QStringLiteral("Очное обучение"), QStringLiteral("Очно-заочное (вечернее) обучение "),
+                                   QStringLiteral("Заочное обучение"), QStringLiteral("Экстернат"),
+                                   QStringLiteral("Сведения об учреждении (без разбивки по формам обучения)")};
+        for (int i = 0; i < types.size(); ++i) QCOMPARE(w.typeGroup()->button(i)->text(), types[i]);
+        for (int i = 0; i < items.size(); ++i) QCOMPARE(w.voGroup()->button(i)->text(), items[i]);
+        QCOMPARE(w.titlePage()->text(), QStringLiteral("Титульный лист"));
+        QCOMPARE(w.showButton()->text(), QStringLiteral("Просмотр"));
+        QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("btnClose"))->text(), QStringLiteral("Закрыть"));
+        // Defaults: "Отчет", full-time study, the title page.
+        QVERIFY(w.typeGroup()->button(0)->isChecked());
+        QCOMPARE(w.request().vo, 1);
+        QVERIFY(w.request().titlePage);
+
+        // The items map to the codes of the forms of study.
+        const int codes[] = {1, 3, 5, 7, 0};
+        for (int i = 0; i < 5; ++i) {
+            click(radio(&w, QStringLiteral("Report_VO_%1").arg(i)));
+            QCOMPARE(w.request().vo, codes[i]);
+        }
+        click(radio(&w, QStringLiteral("Report_VO_2")));
+        click(w.titlePage());
+        QVERIFY(!w.request().titlePage);
+
+        // "Пустой бланк" disables the form of study and the title page, which
+        // keep their values; either other type enables them again.
+        click(radio(&w, QStringLiteral("Report_Type_2")));
+        QVERIFY(!w.voBox()->isEnabled());
+        QVERIFY(!w.titlePage()->isEnabled());
+        QCOMPARE(w.request().type, print::DocumentType::Blank);
+        QCOMPARE(w.request().vo, 5);
+        QVERIFY(!w.request().titlePage);
+        click(radio(&w, QStringLiteral("Report_VO_0")));  // a click on a disabled button does nothing
+        QCOMPARE(w.request().vo, 5);
+        click(radio(&w, QStringLiteral("Report_Type_1")));
+        QVERIFY(w.voBox()->isEnabled());
+        QVERIFY(w.titlePage()->isEnabled());
+        QCOMPARE(w.request().type, print::DocumentType::Summary);
+        QCOMPARE(w.request().institution, 2);
+        QCOMPARE(w.request().head, 1);
+        click(radio(&w, QStringLiteral("Report_Type_2")));
+        click(radio(&w, QStringLiteral("Report_Type_0")));
+        QVERIFY(w.voBox()->isEnabled());
+        QVERIFY(w.titlePage()->isEnabled());
+    }
+
+    void branchDatabaseHasNoSummary() {
+        AppFixture f(0, true);
+        auto db = f.folder.open();
+        const auto description = form::FormDescription::load(db, form::kFormId);
+        app::ReportsWindow w(db, description, f.folder.folder, 9999, 0, true);
+        w.show();
+        QVERIFY(!w.typeGroup()->button(1)->isVisible());
+        QVERIFY(w.typeGroup()->button(0)->isVisible());
+        QVERIFY(w.typeGroup()->button(2)->isVisible());
+    }
+
+    void reportCommandOpensTheWindowAndPreviewShowsTheDocument() {
+        AppFixture f;
+        {
+            auto db = f.folder.open();
+            datagen::GenOptions o;
+            o.specialities = 2;
+            datagen::generateData(db, o);
+        }
+        auto w = f.openWindow();
+        QVERIFY(w->command(QStringLiteral("Report"))->isEnabled());
+        const auto pdf = f.folder.dir / "form.pdf";
+        const auto rtf = f.folder.dir / "form.rtf";
+        const auto txt = f.folder.dir / "form.txt";
+        int pages = 0;
+        QString pageLabel;
+        bool reportsOpened = false;
+        whenModal([&](QWidget* modal) {
+            auto* reports = qobject_cast<app::ReportsWindow*>(modal);
+            reportsOpened = reports != nullptr;
+            if (!reports) return;
+            whenModal([&](QWidget* previewModal) {
+                auto* preview = qobject_cast<app::ReportPreviewWindow*>(previewModal);
+                if (preview != nullptr) {
+                    pages = preview->preview()->pageCount();
+                    preview->findChild<QAction*>(QStringLiteral("LastPage"))->trigger();
+                    pageLabel = preview->findChild<QLabel*>(QStringLiteral("PageNumber"))->text();
+                    preview->findChild<QAction*>(QStringLiteral("PreviousPage"))->trigger();
+                    preview->findChild<QAction*>(QStringLiteral("ZoomIn"))->trigger();
+                    f.dialogs->fileNames = {QString::fromStdString(pdf.string()), QString::fromStdString(rtf.string()),
+                                            QString::fromStdString(txt.string())};
+                    preview->findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+                    preview->findChild<QAction*>(QStringLiteral("ExportRtf"))->trigger();
+                    preview->findChild<QAction*>(QStringLiteral("ExportText"))->trigger();
+                }
+                previewModal->close();
+                QTimer::singleShot(0, reports, &QDialog::reject);
+            });
+            click(reports->showButton());
+        });
+        w->command(QStringLiteral("Report"))->trigger();
+        QVERIFY(reportsOpened);
+        // Full-time study with the title page: the title page and the
+        // section pages 2.1.1 … 2.10, one sheet each or more.
+        QVERIFY2(pages >= 16, qPrintable(QString::number(pages)));
+        QCOMPARE(pageLabel, QStringLiteral("Страница %1 из %1").arg(pages));
+        QVERIFY(f.dialogs->texts().isEmpty());
+        QVERIFY(test::readText(pdf).rfind("%PDF", 0) == 0);
+        QVERIFY(test::readText(rtf).rfind("{\\rtf1", 0) == 0);
+        QVERIFY(test::readText(txt).find("Раздел 2.1.1. Распределение приема по специальностям") != std::string::npos);
+    }
+
+    void missingTemplateIsReportedAndTheWindowStays() {
+        AppFixture f;
+        std::filesystem::remove(f.folder.dir / "Report.fr3");
+        auto db = f.folder.open();
+        const auto description = form::FormDescription::load(db, form::kFormId);
+        app::ReportsWindow w(db, description, f.folder.folder, 1, 1, false);
+        w.show();
+        click(w.showButton());
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        QVERIFY(f.dialogs->shown[0].text.contains(QStringLiteral("Report.fr3")));
+        QCOMPARE(f.dialogs->shown[0].caption, QStringLiteral("Ошибка"));
+        QVERIFY(w.isVisible());
+        // The blank has its own template, still there.
+        click(radio(&w, QStringLiteral("Report_Type_2")));
+        whenModal([](QWidget* m) {
+            QVERIFY(qobject_cast<app::ReportPreviewWindow*>(m) != nullptr);
+            m->close();
+        });
+        click(w.showButton());
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+    }
+
+    void versionText_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("four numbers") << "1.0.0.0" << "1.0.0.0";
+        QTest::newRow("fewer numbers") << "2.3" << "2.3.0.0";
+        QTest::newRow("leading zeros") << "01.02.003.0004" << "1.2.3.4";
+        QTest::newRow("none") << "" << "0.0.0.0";
+        QTest::newRow("not a version") << "1.0-beta" << "0.0.0.0";
+        QTest::newRow("five numbers") << "1.2.3.4.5" << "0.0.0.0";
+    }
+    void versionText() {
+        QFETCH(QString, version);
+        QFETCH(QString, text);
+        QCOMPARE(app::versionText(version), text);
+    }
+
+    void aboutBoxShowsItsTextsAndOpensItsLinks() {
+        AppFixture f(0);
+        QCoreApplication::setApplicationVersion(QStringLiteral(KMT3_PROJECT_VERSION));
+        Settings s;
+        s.aboutUrl = "https://example.org/kmt3";
+        s.aboutEmail = "help@example.org";
+        app::AboutBox box(s);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.windowTitle(), QStringLiteral("О программе"));
+        QStringList texts;
+        for (const auto* l : box.findChildren<QLabel*>()) texts << l->text();
+        for (const QString& t : {QStringLiteral("Программное обеспечение КМТ-3"), QStringLiteral("Версия:"),
+                                 QStringLiteral("Internet:"), QStringLiteral("E-mail:"),
+                                 QStringLiteral("https://example.org/kmt3"), QStringLiteral("help@example.org")})
+            QVERIFY2(texts.contains(t), qPrintable(t));
+        const QString version = box.findChild<QLabel*>(QStringLiteral("Label3"))->text();
+        QCOMPARE(version, app::versionText(QStringLiteral(KMT3_PROJECT_VERSION)));
+        QCOMPARE(version.split(QLatin1Char('.')).size(), 4);
+        QVERIFY(box.findChild<QLabel*>(QStringLiteral("ProgramName"))->font().bold());
+        QVERIFY(!box.findChild<QLabel*>(QStringLiteral("Picture"))->pixmap().isNull());
+        // No button to be seen: the window's close button closes the box.
+        for (const auto* b : box.findChildren<QPushButton*>()) {
+            QVERIFY(!b->isVisible());
+            QVERIFY(!b->isEnabled());
+        }
+        QCOMPARE(box.minimumSize(), box.maximumSize());
+
+        auto* url = box.findChild<app::LinkLabel*>(QStringLiteral("lblURL"));
+        auto* mail = box.findChild<app::LinkLabel*>(QStringLiteral("lblEMail"));
+        QCOMPARE(url->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(!url->font().bold());
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(url, &enter);
+        QVERIFY(url->font().bold());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(url, &leave);
+        QVERIFY(!url->font().bold());
+        QTest::mouseClick(url, Qt::LeftButton);
+        QTest::mouseClick(mail, Qt::LeftButton);
+        QCOMPARE(f.dialogs->opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://example.org/kmt3")),
+                                                        QUrl(QStringLiteral("mailto:help@example.org"))}));
+
+        // A program without a version.
+        QCoreApplication::setApplicationVersion(QString());
+        app::AboutBox bare(s);
+        QCOMPARE(bare.findChild<QLabel*>(QStringLiteral("Label3"))->text(), QStringLiteral("0.0.0.0"));
+    }
+
+    void aboutCommandOpensTheBox() {
+        AppFixture f;
+        auto w = f.openWindow();
+        QString title;
+        whenModal([&](QWidget* m) {
+            title = m->windowTitle();
+            m->close();
+        });
+        w->command(QStringLiteral("About"))->trigger();
+        QCOMPARE(title, QStringLiteral("О программе"));
+    }
+
+    void f1OpensTheGuideAtWhatTheUserIsDoing() {
+        AppFixture f;
+        copyHelp(f.folder.dir.path());
+        auto w = f.openWindow();
+        const auto helpOf = [](QWidget* owner) { return owner->findChild<app::HelpWindow*>(); };
+
+        showPage(*w, 5, 3);
+        w->activateWindow();
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        auto* help = helpOf(w.get());
+        QVERIFY(help != nullptr);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->topic(), QStringLiteral("sections.html#section-5"));
+        QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("Раздел 2.1.3.")));
+
+        // The command shows the page of the section now shown, in the same window.
+        showPage(*w, 18);
+        w->command(QStringLiteral("Help"))->trigger();
+        QCOMPARE(helpOf(w.get()), help);
+        QCOMPARE(help->topic(), QStringLiteral("sections.html#section-18"));
+
+        // In the window "Отчеты": the page about printing.
+        QString topic, text;
+        whenModal([&](QWidget* m) {
+            QApplication::setActiveWindow(m);  // the offscreen platform leaves the main window active
+            QTest::keyClick(m, Qt::Key_F1);
+            if (auto* h = helpOf(m)) {
+                topic = h->topic();
+                text = h->browser()->toPlainText();
+            }
+            m->close();
+        });
+        w->command(QStringLiteral("Report"))->trigger();
+        QCOMPARE(topic, QStringLiteral("print.html"));
+        QVERIFY(text.contains(QStringLiteral("Окно «Отчеты»")));
+
+        // Every link of the guide leads to a page of the guide.
+        for (const auto& p : std::filesystem::directory_iterator(f.folder.dir / "help")) {
+            if (p.path().extension() != ".html") continue;
+            const std::string html = test::readText(p.path());
+            for (std::size_t at = html.find("href=\""); at != std::string::npos; at = html.find("href=\"", at + 1)) {
+                std::string target = html.substr(at + 6, html.find('"', at + 6) - at - 6);
+                target = target.substr(0, target.find('#'));
+                QVERIFY2(std::filesystem::exists(f.folder.dir / "help" / target),
+                         qPrintable(QString::fromStdString(p.path().filename().string() + " → " + target)));
+            }
+        }
+    }
+
+    void withoutTheGuideNothingOpens() {
+        AppFixture f;
+        auto w = f.openWindow();
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        w->command(QStringLiteral("Help"))->trigger();
+        QVERIFY(w->findChild<app::HelpWindow*>() == nullptr);
+        QVERIFY(f.dialogs->texts().isEmpty());
+    }
+};
+
+QTEST_MAIN(PrintedFormsTest)
+#include "printed_forms_test.moc"
