@@ -169,7 +169,7 @@ private slots:
             click(m, "ChooseFile");  // a wrong password
             QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
             QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
-            QVERIFY(f.dialogs->shown.back().text.contains(QStringLiteral("Неверный пароль")));
+            QVERIFY(f.dialogs->shown.back().text.contains(QStringLiteral("еверный пароль")));
             QVERIFY(!m->command(QStringLiteral("AddDataOU"))->isEnabled());
             QVERIFY(m->filePanel()->isHidden());
 

@@ -258,7 +258,9 @@ TEST(BranchMerge, AFileThatCannotBeMergedIsRefusedWithOneMessage) {
         std::string fragment;
     };
     const std::vector<Case> cases = {
-        {"a wrong password", write("password.zip", {{"dbkmt3f.xml", goodDocument}}, "другой"), "Неверный пароль"},
+        // The old cipher lets one wrong password in 256 through to the data,
+        // which then does not inflate: "неверный пароль … или повреждённые данные".
+        {"a wrong password", write("password.zip", {{"dbkmt3f.xml", goodDocument}}, "другой"), "еверный пароль"},
         {"a truncated archive", dir / "truncated.zip", "рхив"},
         {"not an archive", dir / "notzip.zip", "не является архивом ZIP"},
         {"an empty file", dir / "empty.zip", "рхив"},
