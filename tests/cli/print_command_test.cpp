@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 using namespace kmt3;
@@ -116,11 +115,10 @@ struct PrintCli : ::testing::Test {
 };
 
 std::vector<std::string> valueTokens(const std::string& text) {
-    static const std::regex value(R"(-|X|[0-9]+(,[0-9]+)?(E-?[0-9]+)?)");
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string t; in >> t;)
-        if (std::regex_match(t, value)) out.push_back(t);
+        if (test::isValueToken(t)) out.push_back(t);
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -3,9 +3,9 @@
 #include "core/form/fields.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <sstream>
 
 namespace kmt3::test {
@@ -18,11 +18,6 @@ std::string unescapeXml(std::string s) {
     for (const auto& [from, to] : entities)
         for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + 1)) s.replace(p, std::strlen(from), to);
     return s;
-}
-
-bool isValueToken(const std::string& t) {
-    static const std::regex value(R"(-|X|[0-9]+(,[0-9]+)?(E-?[0-9]+)?)");
-    return std::regex_match(t, value);
 }
 
 bool isDigits(const std::string& t) {
@@ -66,7 +61,42 @@ struct FoundColumn {
     int gr = -1;  // a value column's field number; -1 for the name and row-number columns
 };
 
+// The value of an attribute of a line of pdftotext's word list.
+std::optional<double> attribute(const std::string& line, const std::string& name) {
+    const auto at = line.find(" " + name + "=\"");
+    if (at == std::string::npos) return std::nullopt;
+    const auto start = at + name.size() + 3;
+    const auto end = line.find('"', start);
+    if (end == std::string::npos) return std::nullopt;
+    try {
+        return std::stod(line.substr(start, end - start));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
+
+bool isValueToken(const std::string& t) {
+    if (t == "-" || t == "X") return true;
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) != 0) ++i;
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i < t.size() && t[i] == ',') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < t.size() && t[i] == 'E') {
+        ++i;
+        if (i < t.size() && t[i] == '-') ++i;
+        if (!digits()) return false;
+    }
+    return i == t.size();
+}
 
 int shell(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -77,16 +107,20 @@ std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf) {
     const auto html = pdf.string() + ".words.html";
     if (shell("pdftotext -bbox '" + pdf.string() + "' '" + html + "'") != 0) return {};
     std::istringstream in(readText(html));
-    static const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">(.*)</word>)re");
     std::vector<PdfWord> out;
     int page = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.find("<page ") != std::string::npos) ++page;
-        std::smatch m;
-        if (!std::regex_search(line, m, word)) continue;
-        out.push_back(PdfWord{page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]),
-                              unescapeXml(m[5])});
+        // <word xMin="…" yMin="…" xMax="…" yMax="…">text</word>
+        const auto open = line.find("<word ");
+        const auto textStart = line.find('>', open);
+        const auto close = line.rfind("</word>");
+        if (open == std::string::npos || textStart == std::string::npos || close == std::string::npos) continue;
+        const std::string tag = line.substr(open, textStart - open);
+        const auto x0 = attribute(tag, "xMin"), y0 = attribute(tag, "yMin"), x1 = attribute(tag, "xMax"),
+                   y1 = attribute(tag, "yMax");
+        if (!x0 || !y0 || !x1 || !y1) continue;
+        out.push_back(PdfWord{page, *x0, *y0, *x1, *y1, unescapeXml(line.substr(textStart + 1, close - textStart - 1))});
     }
     return out;
 }

@@ -25,6 +25,10 @@ struct PdfWord {
     double cy() const { return (y0 + y1) / 2; }
 };
 
+// A text as the printed form writes a cell: "-", "X", or a number in the
+// form's writing (digits, a decimal comma, an exponent).
+bool isValueToken(const std::string& token);
+
 // Runs a shell command; its exit code.
 int shell(const std::string& command);
 
