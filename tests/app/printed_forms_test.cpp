@@ -303,6 +303,21 @@ private slots:
         QCOMPARE(topic, QStringLiteral("print.html"));
         QVERIFY(text.contains(QStringLiteral("Окно «Отчеты»")));
 
+        // The other windows of the program: each its page.
+        const std::pair<const char*, const char*> windows[] = {{"Details", "details.html"},
+                                                               {"LoadDataFil", "merge.html"}};
+        for (const auto& [command, page] : windows) {
+            topic.clear();
+            whenModal([&](QWidget* m) {
+                QApplication::setActiveWindow(m);
+                QTest::keyClick(m, Qt::Key_F1);
+                if (auto* h = helpOf(m)) topic = h->topic();
+                m->close();
+            });
+            w->command(QString::fromLatin1(command))->trigger();
+            QCOMPARE(topic, QString::fromLatin1(page));
+        }
+
         // Every link of the guide leads to a page of the guide.
         for (const auto& p : std::filesystem::directory_iterator(f.folder.dir / "help")) {
             if (p.path().extension() != ".html") continue;

@@ -59,6 +59,7 @@ QLabel* captionOf(Field field, QWidget* parent) {
 }  // namespace
 
 DetailsWindow::DetailsWindow(Context context, QWidget* parent) : QDialog(parent), ctx_(std::move(context)) {
+    setProperty("helpTopic", QStringLiteral("details.html"));
     setObjectName(QStringLiteral("DetailsWindow"));
     setWindowTitle(QStringLiteral("Реквизиты"));
 

@@ -72,6 +72,7 @@ private:
 
 ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* parent)
     : QDialog(parent), db_(db), target_(target) {
+    setProperty("helpTopic", QStringLiteral("specialities.html"));
     setObjectName(QStringLiteral("TfrmClassifier"));
     setWindowTitle(QStringLiteral("Классификатор"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -17,6 +17,7 @@ namespace kmt3::app {
 
 FolderWindow::FolderWindow(const std::filesystem::path& start, Work work, QWidget* parent)
     : QDialog(parent), work_(std::move(work)) {
+    setProperty("helpTopic", QStringLiteral("output.html"));
     setObjectName(QStringLiteral("FolderWindow"));
     std::error_code ec;
     std::filesystem::create_directory(start, ec);  // not reported: the tree starts where it can

@@ -57,6 +57,7 @@ void selectFirstRow(QTableView* grid) {
 }  // namespace
 
 MergeWindow::MergeWindow(Context context, QWidget* parent) : QDialog(parent), ctx_(std::move(context)) {
+    setProperty("helpTopic", QStringLiteral("merge.html"));
     setObjectName(QStringLiteral("MergeWindow"));
     setWindowTitle(QStringLiteral("Объединение данных филиала"));
 

@@ -288,6 +288,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
+        // F1 in a window of the program that names its page of the guide.
+        if (key->key() == Qt::Key_F1 && widget != nullptr && widget->window() != this &&
+            widget->window()->property("helpTopic").isValid()) {
+            showHelp(widget->window(), folder_, helpTopicOf(widget->window()));
+            return true;
+        }
         const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
         if (ctrl && widget != nullptr && widget->window() == this && QApplication::activeModalWidget() == nullptr) {
             switch (key->key()) {
