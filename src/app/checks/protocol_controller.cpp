@@ -19,15 +19,6 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-UserDialogs::Icon iconOf(checks::MessageIcon icon) {
-    switch (icon) {
-    case checks::MessageIcon::Information: return UserDialogs::Icon::Information;
-    case checks::MessageIcon::Warning: return UserDialogs::Icon::Warning;
-    case checks::MessageIcon::Error: return UserDialogs::Icon::Error;
-    }
-    return UserDialogs::Icon::None;
-}
-
 const QString kFormCaption = QStringLiteral("Форма № КМТ-3 (2012)");
 
 }  // namespace
@@ -46,9 +37,7 @@ ProtocolController::ProtocolController(db::Database& db, const form::FormDescrip
     connect(panel_, &ProtocolPanel::violationActivated, this, &ProtocolController::violationActivated);
 }
 
-void ProtocolController::showMessage(const checks::Message& message) {
-    dialogs().message(dialogParent_, qs(message.text), qs(message.caption), iconOf(message.icon));
-}
+void ProtocolController::showMessage(const checks::Message& message) { app::showMessage(dialogParent_, message); }
 
 void ProtocolController::runForInstitution(int institution) {
     if (institution < 0 || !db_.isOpen()) return;

@@ -22,19 +22,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-UserDialogs::Icon iconOf(checks::MessageIcon icon) {
-    switch (icon) {
-    case checks::MessageIcon::Information: return UserDialogs::Icon::Information;
-    case checks::MessageIcon::Warning: return UserDialogs::Icon::Warning;
-    case checks::MessageIcon::Error: return UserDialogs::Icon::Error;
-    }
-    return UserDialogs::Icon::None;
-}
-
-void show(QWidget* parent, const checks::Message& m) {
-    dialogs().message(parent, qs(m.text), qs(m.caption), iconOf(m.icon));
-}
-
 }  // namespace
 
 OutputCommands::OutputCommands(Context context, QObject* parent) : QObject(parent), ctx_(std::move(context)) {}
@@ -52,7 +39,7 @@ void OutputCommands::OperationINOUT(Operation operation) {
                 },
                 folder))
             return;
-        show(ctx_.window, exchange::headFileWrittenMessage(baseName, folder));
+        showMessage(ctx_.window, exchange::headFileWrittenMessage(baseName, folder));
         break;
     case Operation::FederalFile: {
         const int head = ctx_.selectedParent();
@@ -66,7 +53,7 @@ void OutputCommands::OperationINOUT(Operation operation) {
                 },
                 folder))
             return;
-        show(ctx_.window, exchange::federalFileWrittenMessage(baseName, folder));
+        showMessage(ctx_.window, exchange::federalFileWrittenMessage(baseName, folder));
         break;
     }
     case Operation::SendCopy:
@@ -95,7 +82,7 @@ void OutputCommands::sendXmlToServer() {
     // Without the server's address there is nothing to send to: said before
     // any check runs.
     if (const auto missing = exchange::uploadNotConfigured(ctx_.settings)) {
-        show(ctx_.window, *missing);
+        showMessage(ctx_.window, *missing);
         return;
     }
     const int head = ctx_.selectedParent();
@@ -154,7 +141,7 @@ void OutputCommands::sendXmlToServer() {
     if (result.plainMessage)
         dialogs().message(ctx_.window, qs(result.message.text), QString(), UserDialogs::Icon::None);
     else
-        show(ctx_.window, result.message);
+        showMessage(ctx_.window, result.message);
 }
 
 }  // namespace kmt3::app

@@ -2,6 +2,7 @@
 
 #include "core/checks/check_data.h"
 #include "core/checks/evaluator.h"
+#include "core/checks/message.h"
 #include "core/db/database.h"
 #include "core/form/codes.h"
 
@@ -10,15 +11,6 @@
 #include <vector>
 
 namespace kmt3::checks {
-
-// A message the front end shows for a run or a gate.
-enum class MessageIcon { Information, Warning, Error };
-
-struct Message {
-    std::string text;
-    std::string caption;
-    MessageIcon icon = MessageIcon::Information;
-};
 
 // "Протокол контроля" for one institution.
 enum class CheckOutcome {
