@@ -1,5 +1,7 @@
 #include "app/widgets/multi_level_header.h"
 
+#include "reports/title_levels.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -11,8 +13,6 @@ namespace kmt3::app {
 
 namespace {
 constexpr int kPadding = 3;
-
-QStringList levelsOf(const QString& title) { return title.split(QLatin1Char('|')); }
 }  // namespace
 
 MultiLevelHeader::MultiLevelHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
@@ -49,53 +49,15 @@ void MultiLevelHeader::refreshLayout() {
 }
 
 void MultiLevelHeader::computeCells() {
-    cells_.clear();
+    // The same layout as the printed form's titles.
+    QStringList titles;
     const int n = model() != nullptr ? model()->columnCount(rootIndex()) : 0;
-    QVector<QStringList> titles(n);
-    levels_ = 1;
-    for (int c = 0; c < n; ++c) {
-        titles[c] = levelsOf(model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        levels_ = std::max(levels_, static_cast<int>(titles[c].size()));
-    }
-    // Upper levels: a caption merges with its right neighbour when both
-    // share it and everything above it.
-    for (int level = 0; level < levels_ - 1; ++level) {
-        int c = 0;
-        while (c < n) {
-            const QStringList& t = titles[c];
-            const int own = static_cast<int>(t.size());
-            // A column whose title ends above this level is covered by its
-            // stretched last caption; nothing to draw here.
-            if (level >= own - 1) {
-                ++c;
-                continue;
-            }
-            const bool stretches = level == own - 2;  // its last caption before the number
-            int last = c;
-            while (last + 1 < n) {
-                const QStringList& u = titles[last + 1];
-                const int uOwn = static_cast<int>(u.size());
-                if (level >= uOwn - 1) break;
-                if ((level == uOwn - 2) != stretches) break;
-                bool same = true;
-                for (int l = 0; l <= level && same; ++l) same = u[l] == t[l];
-                if (!same) break;
-                ++last;
-            }
-            cells_.push_back(Cell{c, last, level, stretches ? levels_ - 2 : level, t[level]});
-            c = last + 1;
-        }
-    }
-    // Bottom level: the column's number, never merged.
-    for (int c = 0; c < n; ++c) {
-        const QStringList& t = titles[c];
-        if (t.size() == 1 && levels_ > 1) {
-            // A one-level title fills the whole height.
-            cells_.push_back(Cell{c, c, 0, levels_ - 1, t.front()});
-        } else {
-            cells_.push_back(Cell{c, c, levels_ - 1, levels_ - 1, t.back()});
-        }
-    }
+    for (int c = 0; c < n; ++c) titles << model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const reports::TitleLayout layout = reports::layoutTitles(titles);
+    levels_ = layout.levels;
+    cells_.clear();
+    for (const auto& cell : layout.cells)
+        cells_.push_back(Cell{cell.firstColumn, cell.lastColumn, cell.firstLevel, cell.lastLevel, cell.text});
 }
 
 namespace {
