@@ -24,11 +24,7 @@ struct TableLine {
 class PagedLayout {
 public:
     PagedLayout(const ReportTemplate& tpl, const ReportData& data) : tpl_(tpl), data_(data) {
-        report_.title = tpl.title;
-        report_.landscape = tpl.landscape;
-        report_.fontFamily = tpl.fontFamily;
-        const QSizeF a4(210 * kPointsPerMm, 297 * kPointsPerMm);
-        report_.pageSize = tpl.landscape ? a4.transposed() : a4;
+        report_ = emptyReportFor(tpl);
         margin_ = tpl.marginMm * kPointsPerMm;
         contentWidth_ = report_.pageSize.width() - 2 * margin_;
     }

@@ -115,4 +115,14 @@ QString RenderedReport::toText() const {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+RenderedReport emptyReportFor(const ReportTemplate& tpl) {
+    RenderedReport report;
+    report.title = tpl.title;
+    report.landscape = tpl.landscape;
+    report.fontFamily = tpl.fontFamily;
+    const QSizeF a4(210 * kPointsPerMm, 297 * kPointsPerMm);
+    report.pageSize = tpl.landscape ? a4.transposed() : a4;
+    return report;
+}
+
 }  // namespace kmt3::reports

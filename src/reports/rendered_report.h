@@ -60,4 +60,8 @@ struct RenderedReport {
     QByteArray toRtf() const;
 };
 
+// An empty report on the template's sheet: A4, its orientation, title and
+// font.
+RenderedReport emptyReportFor(const ReportTemplate& tpl);
+
 }  // namespace kmt3::reports

@@ -15,11 +15,7 @@ class Layout {
 public:
     Layout(const ReportTemplate& tpl, const Dataset& data, const QMap<QString, QString>& variables)
         : tpl_(tpl), data_(data), vars_(variables) {
-        report_.title = tpl.title;
-        report_.landscape = tpl.landscape;
-        report_.fontFamily = tpl.fontFamily;
-        const QSizeF a4(210 * kPointsPerMm, 297 * kPointsPerMm);
-        report_.pageSize = tpl.landscape ? a4.transposed() : a4;
+        report_ = emptyReportFor(tpl);
         margin_ = tpl.marginMm * kPointsPerMm;
         contentWidth_ = report_.pageSize.width() - 2 * margin_;
         double footer = 0;
