@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -98,6 +99,15 @@ void clickCommand(QToolBar* bar, const QString& id) {
 
 void clickCommand(app::MainWindow& w, const QString& id) {
     clickCommand(w.findChild<QToolBar*>(QStringLiteral("CommandBar")), id);
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 void whenShown(const char* className, std::function<void(QWidget*)> act, int timeoutMs) {

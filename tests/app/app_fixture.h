@@ -28,6 +28,7 @@ void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1);
 }  // namespace kmt3::test
 
 class QToolBar;
+class QString;
 class QWidget;
 
 namespace kmt3::app {
@@ -35,6 +36,9 @@ class DataRowsModel;
 }
 
 namespace kmt3::test {
+
+// Types text of any alphabet into a widget, key by key.
+void typeText(QWidget* widget, const QString& text);
 
 // The grid column of a model that shows GRn; -1 when none.
 int columnOf(const app::DataRowsModel& model, int gr);

@@ -25,6 +25,7 @@
 using namespace kmt3;
 using details::Field;
 using test::AppFixture;
+using test::typeText;
 using test::clickCommand;
 using test::whenShown;
 
@@ -49,16 +50,6 @@ void focusOn(QWidget* editor) {
     else
         QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_COMPARE(QApplication::focusWidget(), editor);
-}
-
-// Types text of any alphabet, key by key.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
 }
 
 void clearAndType(QWidget* editor, const QString& text) {

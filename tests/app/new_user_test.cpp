@@ -31,6 +31,7 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::typeText;
 using test::columnOf;
 using test::whenShown;
 
@@ -60,16 +61,6 @@ void addFromClassifier(int row) {
 }
 
 QWidget* focus() { return QApplication::focusWidget(); }
-
-// Types text of any alphabet, key by key.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 }  // namespace
 

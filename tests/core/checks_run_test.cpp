@@ -6,6 +6,7 @@
 #include "core/db/db_error.h"
 #include "core/db/institutions.h"
 #include "core/db/stored_query.h"
+#include "fixtures/data_rows.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,12 @@
 
 using namespace kmt3;
 using namespace kmt3::checks;
+using kmt3::test::addInstitution;
+using kmt3::test::addRow;
 using kmt3::test::TestFolder;
+using kmt3::test::Values;
 
 namespace {
-
-using Values = std::map<int, double>;
-
-void addInstitution(db::Database& db, int id, int parent, const std::string& name) {
-    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", id, parent, name);
-}
-
-void addRow(db::Database& db, int id, int vo, int section, int row, int dic, const Values& values) {
-    db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (?1, 22, ?2, ?3, ?4, ?5)", id,
-            vo, section, row, dic);
-    for (const auto& [c, v] : values)
-        db.exec("UPDATE T_DATA SET GR" + std::to_string(c) +
-                    " = ?1 WHERE ID = ?2 AND ID_FORM = 22 AND ID_VO = ?3 AND ID_SECTION = ?4 AND ID_ROW = ?5 "
-                    "AND DIC_VAL = ?6",
-                v, id, vo, section, row, dic);
-}
 
 // A full-time allowance of section 2.4 that satisfies its ratios.
 void addCleanFigures(db::Database& db, int id) { addRow(db, id, 1, 8, 1, 0, {{3, 5}, {4, 2}, {5, 3}}); }

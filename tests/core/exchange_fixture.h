@@ -3,6 +3,7 @@
 // Small databases for the output files and a look into the documents.
 
 #include "core/db/database.h"
+#include "fixtures/data_rows.h"
 #include "fixtures/test_support.h"
 
 #include <libxml/parser.h>
@@ -19,24 +20,6 @@
 #include <vector>
 
 namespace kmt3::test {
-
-inline void addInstitution(db::Database& db, int id, int parent, const std::string& name,
-                           const std::optional<std::string>& okpo = std::nullopt) {
-    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (?1, ?2, ?3)", id, parent, name);
-    if (okpo) db.exec("UPDATE T_INSTITUTION SET OKPO = ?1 WHERE ID = ?2", *okpo, id);
-}
-
-// A data row: value columns by number; nullopt stores NULL; the others 0.
-using Values = std::map<int, std::optional<double>>;
-inline void addRow(db::Database& db, int id, int vo, int section, int row, int dic, const Values& values) {
-    db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (?1, 22, ?2, ?3, ?4, ?5)", id,
-            vo, section, row, dic);
-    for (const auto& [c, v] : values)
-        db.exec("UPDATE T_DATA SET GR" + std::to_string(c) +
-                    " = ?1 WHERE ID = ?2 AND ID_FORM = 22 AND ID_VO = ?3 AND ID_SECTION = ?4 AND ID_ROW = ?5 "
-                    "AND DIC_VAL = ?6",
-                v, id, vo, section, row, dic);
-}
 
 // windows-1251 bytes as UTF-8 text.
 inline std::string fromCp1251(const std::string& bytes) {
