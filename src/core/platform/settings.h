@@ -18,9 +18,10 @@ struct Settings {
     // The proxy list: "host:port", or per protocol "http=host:port;https=…".
     // Empty: a direct connection.
     std::string proxy;
-    // The web address and the support e-mail address of the about box.
-    std::string aboutUrl = "https://kmt3.example.org";
-    std::string aboutEmail = "support@kmt3.example.org";
+    // The web address and the support e-mail address of the about box; the
+    // box leaves out the line of one that is not set.
+    std::string aboutUrl;
+    std::string aboutEmail;
 };
 
 }  // namespace kmt3
