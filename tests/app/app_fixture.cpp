@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,7 +27,8 @@ QtMessageHandler previousHandler = nullptr;
 
 // The offscreen platform warns about every top-level window; nothing to learn.
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("propagateSizeHints"))) return;
+    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("does not support")))
+        return;
     if (previousHandler != nullptr) previousHandler(type, context, message);
 }
 
@@ -129,6 +133,49 @@ void whenShown(const char* className, std::function<void(QWidget*)> act, int tim
         }
     });
     timer->start(10);
+}
+
+MessageBoxWatch::MessageBoxWatch(Answer answer) : answer_(std::move(answer)) {
+    app::setDialogs(nullptr);
+    qApp->installEventFilter(this);
+}
+
+MessageBoxWatch::~MessageBoxWatch() { qApp->removeEventFilter(this); }
+
+bool MessageBoxWatch::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && event->type() == QEvent::Paint && qobject_cast<QMessageBox*>(widget->window()))
+        painted_.insert(widget->window());
+    if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            QTimer::singleShot(0, this, [this, box = QPointer<QMessageBox>(box)] { look(box); });
+    return false;
+}
+
+void MessageBoxWatch::look(QPointer<QMessageBox> box) {
+    for (int waited = 0; box && !painted_.count(box) && waited < 3000; waited += 10) QTest::qWait(10);
+    QTest::qWait(150);
+    if (!box || !box->isVisible()) return;
+    Seen s;
+    s.title = box->windowTitle();
+    s.text = box->text();
+    for (auto* b : box->buttons()) s.buttons << b->text();
+    if (box->defaultButton() != nullptr) s.defaultButton = box->defaultButton()->text();
+    s.painted = painted_.count(box) > 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (w != box && !w->inherits("QMainWindow"))
+            s.alsoShown << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(": ") + w->windowTitle();
+        for (auto* l : w->findChildren<QLabel*>())
+            if (l->isVisible()) s.visibleTexts << l->text();
+    }
+    seen.push_back(s);
+    if (answer_) {
+        answer_(box);
+    } else {
+        QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box.data();
+        QTest::keyClick(target, Qt::Key_Return);
+    }
 }
 
 }  // namespace kmt3::test

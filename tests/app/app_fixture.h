@@ -4,8 +4,14 @@
 #include "app/ui/user_dialogs.h"
 #include "fixtures/test_support.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
 #include <functional>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace kmt3::test {
 
@@ -27,6 +33,7 @@ void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1);
 
 }  // namespace kmt3::test
 
+class QMessageBox;
 class QToolBar;
 class QString;
 class QWidget;
@@ -58,5 +65,36 @@ template <typename W>
 void whenShown(std::function<void(W*)> act, int timeoutMs = 5000) {
     whenShown(W::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<W*>(w)); }, timeoutMs);
 }
+
+// Real message boxes for the rest of a test, watched as a user sees them:
+// each box is looked at once it has been painted and has stood a moment
+// (long enough for anything left queued to show up beside it), then
+// answered, by default with Enter.
+class MessageBoxWatch : public QObject {
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QStringList buttons;
+        QString defaultButton;
+        bool painted = false;
+        // The other windows on the screen meanwhile ("class: title").
+        QStringList alsoShown;
+        // Every text of a label visible on the screen meanwhile, the box's own included.
+        QStringList visibleTexts;
+    };
+    using Answer = std::function<void(QMessageBox*)>;
+    explicit MessageBoxWatch(Answer answer = {});
+    ~MessageBoxWatch() override;
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void look(QPointer<QMessageBox> box);
+    Answer answer_;
+    std::set<const QObject*> painted_;
+};
 
 }  // namespace kmt3::test

@@ -12,9 +12,12 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace kmt3::app {
 
@@ -99,49 +102,74 @@ void OutputCommands::sendXmlToServer() {
         return;
     }
 
-    // The upload runs off the window's thread; the window shows it going and
-    // can stop it.
-    const auto request = exchange::uploadRequest(ctx_.settings, copy.archive, head);
-    std::atomic<bool> cancel{false};
-    exchange::UploadResult result;
-    QProgressDialog progress(QStringLiteral("Отправка копии выходного файла на сервер…"), QStringLiteral("Отмена"), 0,
-                             0, ctx_.window);
-    progress.setObjectName(QStringLiteral("UploadProgress"));
-    progress.setWindowTitle(QStringLiteral("Сообщение"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QEventLoop done;
-    QThread* thread = QThread::create([&] {
-        exchange::UploadControl control;
-        control.cancel = &cancel;
-        control.progress = [&progress](std::int64_t sent, std::int64_t total) {
-            QMetaObject::invokeMethod(&progress, [&progress, sent, total] {
-                if (total <= 0) return;
-                progress.setMaximum(100);
-                progress.setValue(static_cast<int>(sent * 100 / total));
-            }, Qt::QueuedConnection);
-        };
-        result = exchange::uploadArchive(request, control);
-    });
-    connect(thread, &QThread::finished, &done, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, &progress, [&] {
-        cancel = true;
-        progress.setLabelText(QStringLiteral("Отправка прерывается…"));
-    });
-    thread->start();
-    progress.show();
-    if (!thread->isFinished()) done.exec();
-    thread->wait();
-    delete thread;
-    progress.close();
-
-    if (result.status == exchange::UploadStatus::Cancelled) return;
+    const exchange::UploadResult result = upload(exchange::uploadRequest(ctx_.settings, copy.archive, head));
+    // The progress is gone before the one box that tells how the sending ended.
     if (result.plainMessage)
         dialogs().message(ctx_.window, qs(result.message.text), QString(), UserDialogs::Icon::None);
     else
         showMessage(ctx_.window, result.message);
+}
+
+exchange::UploadResult OutputCommands::upload(const exchange::UploadRequest& request) {
+    // The upload runs on a thread of its own while the window shows it going
+    // and can stop it. The thread only writes these; the window reads them on
+    // its own clock, so nothing of the upload is left queued for the window
+    // once it ended.
+    std::atomic<bool> cancel{false};
+    std::atomic<std::int64_t> sent{0};
+    std::atomic<std::int64_t> total{0};
+    exchange::UploadResult result;
+    QEventLoop loop;
+    QThread* thread = QThread::create([&] {
+        exchange::UploadControl control;
+        control.cancel = &cancel;
+        control.progress = [&](std::int64_t s, std::int64_t t) {
+            sent = s;
+            total = t;
+        };
+        result = exchange::uploadArchive(request, control);
+    });
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    {
+        QProgressDialog progress(QStringLiteral("Отправка копии выходного файла на сервер…"), QStringLiteral("Отмена"),
+                                 0, 0, ctx_.window);
+        progress.setObjectName(QStringLiteral("UploadProgress"));
+        progress.setWindowTitle(QStringLiteral("Сообщение"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        QTimer tick;
+        tick.setInterval(100);
+        connect(&tick, &QTimer::timeout, &progress, [&] {
+            const std::int64_t t = total;
+            if (t <= 0) return;
+            progress.setMaximum(100);
+            progress.setValue(static_cast<int>(std::min<std::int64_t>(sent, t) * 100 / t));
+        });
+        // "Отмена", Esc or the window's close button: the progress goes at
+        // once and the upload stops at its next step.
+        connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+            cancel = true;
+            tick.stop();  // a value set now would show the progress again
+            loop.quit();
+        });
+        thread->start();
+        progress.show();
+        tick.start();
+        loop.exec();
+        tick.stop();
+        progress.disconnect(&loop);
+    }
+    if (!thread->isFinished()) {
+        // Stopped by the user: the thread ends within a moment; the window
+        // takes no input meanwhile.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        while (!thread->wait(50)) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QApplication::restoreOverrideCursor();
+    }
+    thread->wait();
+    delete thread;
+    return result;
 }
 
 }  // namespace kmt3::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/exchange/upload.h"
 #include "core/platform/program_folder.h"
 #include "core/platform/settings.h"
 
@@ -50,6 +51,9 @@ private:
                               const std::function<void(const std::filesystem::path&)>& work,
                               std::filesystem::path& chosen);
     void sendXmlToServer();
+    // Posts the archive while a progress window shows it going; "Отмена"
+    // stops it. The progress window is gone when this returns.
+    exchange::UploadResult upload(const exchange::UploadRequest& request);
     void showDone(const QString& text, const std::filesystem::path& folder);
 
     Context ctx_;
