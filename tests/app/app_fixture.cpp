@@ -135,8 +135,38 @@ void whenShown(const char* className, std::function<void(QWidget*)> act, int tim
     timer->start(10);
 }
 
+namespace {
+
+// Real message boxes and questions; files from the watch's queue.
+class BoxesOnly : public app::UserDialogs {
+public:
+    explicit BoxesOnly(std::deque<QString>& fileNames) : real_(app::realDialogs()), fileNames_(fileNames) {}
+    void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
+        real_->message(parent, text, caption, icon);
+    }
+    bool ask(QWidget* parent, const QString& text, const QString& caption, Icon icon, Buttons buttons) override {
+        return real_->ask(parent, text, caption, icon, buttons);
+    }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
+        if (fileNames_.empty()) return {};
+        QString f = fileNames_.front();
+        fileNames_.pop_front();
+        return f;
+    }
+    QString saveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override {
+        return openFile(p, c, d, f);
+    }
+    void openUrl(const QUrl&) override {}
+
+private:
+    std::unique_ptr<app::UserDialogs> real_;
+    std::deque<QString>& fileNames_;
+};
+
+}  // namespace
+
 MessageBoxWatch::MessageBoxWatch(Answer answer) : answer_(std::move(answer)) {
-    app::setDialogs(nullptr);
+    app::setDialogs(std::make_unique<BoxesOnly>(fileNames));
     qApp->installEventFilter(this);
 }
 

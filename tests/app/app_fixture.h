@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -87,6 +88,9 @@ public:
     explicit MessageBoxWatch(Answer answer = {});
     ~MessageBoxWatch() override;
     std::vector<Seen> seen;
+    // The files chosen meanwhile, as RecordingDialogs takes them (empty:
+    // cancelled); the desktop's programs are not started.
+    std::deque<QString> fileNames;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

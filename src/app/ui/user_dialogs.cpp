@@ -45,6 +45,11 @@ public:
             box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
             box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
         }
+        // The program's questions delete or replace data: Enter, like Esc,
+        // keeps it.
+        const auto keep = buttons == Buttons::YesNo ? QMessageBox::No : QMessageBox::Cancel;
+        box.setDefaultButton(keep);
+        box.setEscapeButton(keep);
         const int answer = box.exec();
         return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
     }
@@ -65,6 +70,8 @@ std::unique_ptr<UserDialogs>& current() {
 }  // namespace
 
 UserDialogs& dialogs() { return *current(); }
+
+std::unique_ptr<UserDialogs> realDialogs() { return std::make_unique<MessageBoxDialogs>(); }
 
 void setDialogs(std::unique_ptr<UserDialogs> replacement) {
     current() = replacement ? std::move(replacement) : std::make_unique<MessageBoxDialogs>();
