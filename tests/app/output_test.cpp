@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -74,6 +75,49 @@ private slots:
                                                         exchange::ReadMode::AnyOutputFile);
         QVERIFY(tables.federal);
         QCOMPARE(tables.MemTable_OU_FROM_XML.size(), std::size_t{3});  // the head and both branches
+    }
+
+    // Every use of the folder window says in a line, whole and in view, what
+    // "OK" will write into the folder chosen.
+    void theFolderWindowSaysWhatItWrites_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("branch");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the file for the federal body")
+            << "MakeXML" << false << "В выбранную папку будет записан файл 12345678_%1.zip с данными для Центрстат.";
+        QTest::newRow("the file for the head institution")
+            << "MakeForMainInst" << true
+            << "В выбранную папку будет записан файл dbkmt3f.zip с данными для головного образовательного учреждения.";
+        QTest::newRow("the backup") << "MakeBackup" << false
+                                    << "В выбранную папку будет записана резервная копия БД — файл dbkmt3.zip.";
+    }
+    void theFolderWindowSaysWhatItWrites() {
+        QFETCH(QString, command);
+        QFETCH(bool, branch);
+        QFETCH(QString, line);
+        AppFixture f(2, branch);
+        consistentFigures(f);
+        f.folder.open().exec("UPDATE T_INSTITUTION SET OKPO = '12345678' WHERE ID = PARENT_ID");
+        auto w = f.openWindow();
+        QString shown;
+        bool whole = false;
+        whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
+            QTest::qWait(50);
+            auto* label = window->writtenLine();
+            shown = label->isVisible() ? label->text() : QString();
+            whole = label->height() >= label->heightForWidth(label->width()) &&
+                    window->rect().contains(label->geometry());
+            clickButton(window, "btnClose");
+        });
+        test::clickCommand(*w, command);
+        QVERIFY(whole);
+        if (line.contains(QLatin1String("%1"))) {
+            // The name of the archive: OKPO, OKUD, the date, the year.
+            QVERIFY2(shown.startsWith(line.section(QLatin1String("%1"), 0, 0)), qPrintable(shown));
+            QVERIFY2(shown.endsWith(line.section(QLatin1String("%1"), 1)), qPrintable(shown));
+        } else {
+            QCOMPARE(shown, line);
+        }
     }
 
     void aFailedWriteKeepsTheFolderWindowOpen() {

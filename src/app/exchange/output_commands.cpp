@@ -4,6 +4,7 @@
 #include "app/exchange/folder_window.h"
 #include "app/ui/user_dialogs.h"
 #include "core/exchange/backup.h"
+#include "core/exchange/output_document.h"
 #include "core/exchange/output_files.h"
 #include "core/exchange/send_copy.h"
 #include "core/platform/paths.h"
@@ -25,6 +26,19 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// What the folder window of the file for the federal body writes: the
+// archive by its name, or without it when the head's details give none.
+QString federalFileLine(const db::Database& db, int head) {
+    try {
+        exchange::DocumentOptions options;
+        options.headInstitutionId = head;
+        return QStringLiteral("В выбранную папку будет записан файл %1.zip с данными для Центрстат.")
+            .arg(qs(exchange::outputBaseName(db, options)));
+    } catch (const std::exception&) {
+        return QStringLiteral("В выбранную папку будет записан файл с данными для Центрстат.");
+    }
+}
+
 }  // namespace
 
 OutputCommands::OutputCommands(Context context, QObject* parent) : QObject(parent), ctx_(std::move(context)) {}
@@ -37,6 +51,8 @@ void OutputCommands::OperationINOUT(Operation operation) {
         if (!ctx_.checks.checkOutputXMLforFIL()) return;
         if (!chooseFolderAndWrite(
                 ctx_.folder.submitDataFolder(),
+                QStringLiteral("В выбранную папку будет записан файл dbkmt3f.zip с данными для головного "
+                               "образовательного учреждения."),
                 [&](const std::filesystem::path& p) {
                     baseName = exchange::createOutputXmlForFil(ctx_.db, p, ctx_.settings.archivePassword);
                 },
@@ -49,7 +65,7 @@ void OutputCommands::OperationINOUT(Operation operation) {
         if (!ctx_.checks.checkOutputXML(head)) return;
         const bool headWithoutData = ctx_.checks.headWithoutData();
         if (!chooseFolderAndWrite(
-                ctx_.folder.outputDataFolder(),
+                ctx_.folder.outputDataFolder(), federalFileLine(ctx_.db, head),
                 [&](const std::filesystem::path& p) {
                     baseName = exchange::createOutputXml(ctx_.db, p, head, headWithoutData,
                                                          ctx_.settings.archivePassword);
@@ -63,7 +79,12 @@ void OutputCommands::OperationINOUT(Operation operation) {
         sendXmlToServer();
         return;
     case Operation::Backup:
-        if (!backup_ || !chooseFolderAndWrite(ctx_.folder.copyFolder(), backup_, folder)) return;
+        if (!backup_ ||
+            !chooseFolderAndWrite(ctx_.folder.copyFolder(),
+                                  QStringLiteral("В выбранную папку будет записана резервная копия БД — файл "
+                                                 "dbkmt3.zip."),
+                                  backup_, folder))
+            return;
         dialogs().message(ctx_.window, qs(exchange::backupWrittenMessage(folder)), QStringLiteral("Сообщение"),
                           UserDialogs::Icon::Information);
         break;
@@ -71,10 +92,10 @@ void OutputCommands::OperationINOUT(Operation operation) {
     dialogs().openUrl(QUrl::fromLocalFile(qs(toUtf8(folder))));
 }
 
-bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start,
+bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start, const QString& written,
                                           const std::function<void(const std::filesystem::path&)>& work,
                                           std::filesystem::path& chosen) {
-    FolderWindow window(start, [&](const std::filesystem::path& p) {
+    FolderWindow window(start, written, [&](const std::filesystem::path& p) {
         work(p);
         chosen = p;
     }, ctx_.window);

@@ -47,7 +47,7 @@ public:
 private:
     // The folder window from the default folder; true when the work was done
     // in `chosen`.
-    bool chooseFolderAndWrite(const std::filesystem::path& start,
+    bool chooseFolderAndWrite(const std::filesystem::path& start, const QString& written,
                               const std::function<void(const std::filesystem::path&)>& work,
                               std::filesystem::path& chosen);
     void sendXmlToServer();
