@@ -86,8 +86,7 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 void syncFolder(const fs::path& folder) {
-    // Best effort: some file systems cannot sync a folder, and the file is
-    // in place by now either way.
+    // Best effort: some file systems cannot sync a folder.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -140,6 +139,9 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
         ::unlink(temporary.c_str());
         return fail(notARegularFile(now));
     }
+    // The new file's entry lasts before it takes the old one's name, and
+    // the rename lasts after.
+    syncFolder(folder);
     if (::rename(temporary.c_str(), target.c_str()) != 0) return abandon(errno);
     syncFolder(folder);
     return true;

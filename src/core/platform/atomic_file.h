@@ -8,8 +8,9 @@ namespace kmt3 {
 
 // Writes the bytes into `file` so that it holds either its old content or
 // the new one, never a part, even after a power cut: the bytes go into a new
-// file of a unique name in the same folder, which is synced, renamed over
-// `file`, and the folder synced so that the rename lasts. A file that is
+// file of a unique name in the same folder, which is synced (the file, then
+// the folder) and renamed over `file`, and the folder synced again so that
+// the rename lasts. A file that is
 // replaced keeps its permissions; a symbolic link is followed, so the file
 // it names is replaced and the link stays.
 //
