@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace kmt3::app {
@@ -26,6 +29,43 @@ QString forDisplay(QString text) {
     text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+// The file dialogs' size, type and date columns in the program's language:
+// Qt's own model writes sizes and dates in the system's, and its
+// translation leaves a folder's type in English.
+class FileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        switch (index.column()) {
+        case 1:
+            return folder ? QString()
+                          : QLocale().formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+        case 2:
+            return folder ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        default:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+    }
+};
+
+// Qt's own file dialog, not the desktop's: it speaks the program's language
+// whatever the system's.
+QString chooseFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                   QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setProxyModel(new FileColumns(&dialog));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 class MessageBoxDialogs : public UserDialogs {
@@ -54,10 +94,10 @@ public:
         return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
     }
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return chooseFile(parent, caption, dir, filter, QFileDialog::AcceptOpen);
     }
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return chooseFile(parent, caption, dir, filter, QFileDialog::AcceptSave);
     }
     void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
 };
