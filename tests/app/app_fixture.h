@@ -101,4 +101,33 @@ private:
     std::set<const QObject*> painted_;
 };
 
+// Every text the windows show while it lives: each window's caption and the
+// texts of its widgets (labels, buttons, commands and menus, tool tips,
+// placeholders, lists, grid titles and the rows they show, tabs), read when
+// the window is shown and again when it goes, message boxes included.
+class ShownTexts : public QObject {
+public:
+    ShownTexts();
+    ~ShownTexts() override;
+    // Reads a window now (one that stays, such as the main window).
+    void read(QWidget* window);
+    void add(const QString& where, const QString& text);
+    // "where: text" of every text read, each once.
+    QStringList all() const;
+    // The texts holding a word in English, with the words.
+    QStringList english() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<std::pair<QString, QString>> texts_;
+    std::set<QString> seen_;
+};
+
+// The English words of a text a user reads: words of Latin letters, leaving
+// out file names, paths, web and e-mail addresses, option names, and the
+// codes and key names the form and the keyboard use.
+QStringList englishWords(const QString& text);
+
 }  // namespace kmt3::test
