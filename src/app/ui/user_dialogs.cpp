@@ -4,9 +4,14 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace kmt3::app {
 
@@ -64,6 +69,19 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& dir, 
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setProxyModel(new FileColumns(&dialog));
+    // Sizes, types and dates shown whole, the name taking the rest; set once
+    // the dialog has made its widgets and taken what it remembers.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            list->header()->setStretchLastSection(false);
+            list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int c = 1; c < 4; ++c) list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        }
+        const QRect before = dialog.geometry();
+        if (before.width() >= 860) return;
+        dialog.resize(860, std::max(before.height(), 520));
+        dialog.move(before.center() - dialog.rect().center());
+    });
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles().value(0);
 }
