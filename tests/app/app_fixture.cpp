@@ -181,7 +181,7 @@ private:
 
 }  // namespace
 
-MessageBoxWatch::MessageBoxWatch(Answer answer) : answer_(std::move(answer)) {
+MessageBoxWatch::MessageBoxWatch(Answer answer, std::vector<Seen>* log) : answer_(std::move(answer)), log_(log) {
     app::setDialogs(std::make_unique<BoxesOnly>(fileNames));
     qApp->installEventFilter(this);
 }
@@ -216,6 +216,7 @@ void MessageBoxWatch::look(QPointer<QMessageBox> box) {
             if (l->isVisible()) s.visibleTexts << l->text();
     }
     seen.push_back(s);
+    if (log_ != nullptr) log_->push_back(s);
     if (answer_) {
         answer_(box);
     } else {

@@ -85,7 +85,8 @@ public:
         QStringList visibleTexts;
     };
     using Answer = std::function<void(QMessageBox*)>;
-    explicit MessageBoxWatch(Answer answer = {});
+    // `log`, when given, gets every box seen too.
+    explicit MessageBoxWatch(Answer answer = {}, std::vector<Seen>* log = nullptr);
     ~MessageBoxWatch() override;
     std::vector<Seen> seen;
     // The files chosen meanwhile, as RecordingDialogs takes them (empty:
@@ -98,6 +99,7 @@ protected:
 private:
     void look(QPointer<QMessageBox> box);
     Answer answer_;
+    std::vector<Seen>* log_;
     std::set<const QObject*> painted_;
 };
 

@@ -78,6 +78,9 @@ void copyHelp(const std::filesystem::path& dir) {
         std::filesystem::copy_file(p.path(), dir / "help" / p.path().filename());
 }
 
+// Every message box the ways below show.
+std::vector<test::MessageBoxWatch::Seen> everyBox;
+
 // Real message boxes; a question is answered "Да" (its other button), so
 // that the flows go on; a message with Enter.
 test::MessageBoxWatch::Answer goOn() {
@@ -134,7 +137,7 @@ void headWithErrors(test::ShownTexts& texts) {
     settings.aboutUrl = "https://college.example/kmt3";
     settings.aboutEmail = "help@college.example";
     auto w = f.openWindow(settings);
-    test::MessageBoxWatch boxes(goOn());
+    test::MessageBoxWatch boxes(goOn(), &everyBox);
     texts.read(w.get());
     visitEveryPage(*w, texts);
 
@@ -210,7 +213,7 @@ void headWithoutErrors(test::ShownTexts& texts) {
     Settings settings;
     settings.serverUrl = server.url();
     auto w = f.openWindow(settings);
-    test::MessageBoxWatch boxes(goOn());
+    test::MessageBoxWatch boxes(goOn(), &everyBox);
 
     whenShown<app::FolderWindow>([](app::FolderWindow* window) { clickButton(window, "btnOK"); });
     clickCommand(*w, QStringLiteral("MakeXML"));
@@ -281,7 +284,7 @@ void sendingFailures(test::ShownTexts&) {
     Settings settings;
     settings.serverUrl = "http://127.0.0.1:" + std::to_string(test::refusedPort()) + "/up.php";
     auto w = f.openWindow(settings);
-    test::MessageBoxWatch boxes(goOn());
+    test::MessageBoxWatch boxes(goOn(), &everyBox);
     clickCommand(*w, QStringLiteral("MakeXMLAndSend"));  // nobody listens
     w->close();
 
@@ -304,14 +307,14 @@ void branch(test::ShownTexts& texts) {
     generate(f, true);
     {
         auto w = f.openWindow();
-        test::MessageBoxWatch boxes(goOn());
+        test::MessageBoxWatch boxes(goOn(), &everyBox);
         texts.read(w.get());
         whenShown<app::FolderWindow>([](app::FolderWindow* window) { clickButton(window, "btnOK"); });
         clickCommand(*w, QStringLiteral("MakeForMainInst"));
         w->close();
     }
     f.folder.open().execScript("DELETE FROM T_INSTITUTION;");
-    test::MessageBoxWatch boxes(goOn());
+    test::MessageBoxWatch boxes(goOn(), &everyBox);
     whenShown<app::BranchNameDialog>([](app::BranchNameDialog* d) {
         test::typeText(d->nameEdit(), QStringLiteral("Филиал в Твери"));
         clickButton(d, "Save");
@@ -323,7 +326,7 @@ void branch(test::ShownTexts& texts) {
 // Start-up that cannot open the database: another password, no database.
 void startFailures(test::ShownTexts&) {
     AppFixture f;
-    test::MessageBoxWatch boxes(goOn());
+    test::MessageBoxWatch boxes(goOn(), &everyBox);
     Settings other;
     other.databasePassword = "другой";
     QPointer<app::MainWindow> w = app::startProgram(f.folder.folder, other);
@@ -538,6 +541,13 @@ private slots:
             QVERIFY2(std::any_of(all.begin(), all.end(),
                                  [&](const QString& t) { return t.startsWith(QString::fromUtf8(expected)); }),
                      expected);
+        // Every message box of the ways was painted and stood alone: nothing
+        // of a finished operation (a progress) stayed beside it.
+        QVERIFY(everyBox.size() >= 30);
+        for (const auto& box : everyBox) {
+            QVERIFY2(box.painted, qPrintable(box.text));
+            QVERIFY2(box.alsoShown.filter(QStringLiteral("QProgressDialog")).isEmpty(), qPrintable(box.text));
+        }
         const QStringList english = texts.english();
         for (const QString& e : english) qWarning().noquote() << "English:" << e;
         QVERIFY2(english.isEmpty(), qPrintable(QStringLiteral("%1 texts hold English words").arg(english.size())));
