@@ -87,7 +87,7 @@ TEST(Database, OpeningFailsWithTheEnginesMessage) {
         db::Database::open(f.folder.database(), "wrong");
         FAIL() << "opened with a wrong password";
     } catch (const db::DbError& e) {
-        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("не является базой данных программы"), std::string::npos) << e.what();
     }
     // Missing file: never created by opening.
     EXPECT_THROW(db::Database::open(f.dir / "none.mdb", test::kPassword), db::DbError);
@@ -247,7 +247,7 @@ TEST(Database, EngineFailuresBeginWithWhatHappenedInRussian) {
         } catch (const db::DbError& e) {
             EXPECT_EQ(std::string(e.what()), "Файл «" + file.string() +
                                                  "» не является базой данных программы или зашифрован другим "
-                                                 "паролем (file is encrypted or is not a database)");
+                                                 "паролем (код 26)");
         }
     }
 }
