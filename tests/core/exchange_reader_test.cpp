@@ -168,10 +168,35 @@ TEST(OutputReader, RefusesHostileAndBrokenFiles) {
     }
 }
 
-TEST(OutputReader, RefusesADocumentAboveTheSizeLimit) {
+// Past its bound a document is refused as it is read, whatever the archive's
+// directory says; the writer refuses what its reader would not take.
+TEST(OutputReader, RefusesADocumentAboveTheSizeLimitAndTheWriterWritesNone) {
+    TempDir dir;
     std::string bytes = document(kInstitution, "");
-    bytes.resize(kMaxDocumentBytes + 1, ' ');
-    EXPECT_THAT(failure(bytes), HasSubstr("100 МБ"));
+    bytes.resize(3 * 1024 * 1024, ' ');
+    writeArchiveEntry(dir / "big.zip", "big.xml", bytes, "пароль");
+    EXPECT_THAT([&] { readOutputEntry(dir / "big.zip", "big.xml", "пароль", 2 * 1024 * 1024, ReadMode::BranchFile); },
+                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("превышает допустимый предел 2 МБ")));
+    EXPECT_EQ(readOutputEntry(dir / "big.zip", "big.xml", "пароль", 3 * 1024 * 1024, ReadMode::BranchFile)
+                  .MemTable_OU_FROM_XML.size(),
+              1u);
+
+    TestFolder f(true);
+    auto db = f.open();
+    addInstitution(db, 9999, 0, "Филиал");
+    datagen::GenOptions o;
+    o.specialities = 3;
+    datagen::generateData(db, o);
+    DocumentOptions options;
+    options.kind = OutputKind::Head;
+    const std::size_t size = buildOutputDocument(db, options).bytes.size();
+    EXPECT_LE(size, kMaxBranchDocumentBytes);
+    options.maxBytes = size - 1;
+    EXPECT_THAT([&] { buildOutputDocument(db, options); },
+                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("Файл для головного учреждения получается больше")));
+    options.kind = OutputKind::Federal;
+    EXPECT_THAT([&] { buildOutputDocument(db, options); },
+                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("Выходной файл получается больше")));
 }
 
 TEST(OutputReader, MoreChildrenThanTheFirstInstitutionAreIgnored) {
@@ -248,7 +273,7 @@ TEST_F(OutputRoundTrip, TheFederalFileReadsBackToTheDatabasesRows) {
     }
     // The strict reader of the merge takes no federal file.
     EXPECT_THAT(failure(readArchiveEntry(outputArchivePath(dir, base), base + ".xml", "пароль", kMaxDocumentBytes)),
-                HasSubstr("Institution[1]/Hash"));
+                HasSubstr("/Report/Institutions/Institution/Hash"));
 }
 
 TEST_F(OutputRoundTrip, TheFileForTheHeadReadsBackToTheDatabasesRows) {
