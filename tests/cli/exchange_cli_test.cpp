@@ -214,7 +214,7 @@ TEST(SendCommand, NothingIsSentWithoutAnAddressOrAServer) {
     run = runCli(f.dir.path(), "send",
                  std::string(kNoProxy) + " KMT3_SERVER_TIMEOUT=1 KMT3_SERVER_URL=" + silent.url());
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, HasSubstr("imed out"));
+    EXPECT_THAT(run.err, HasSubstr("сервер не ответил за отведённое время"));
 }
 
 TEST(HashCommand, PrintsTheDigestOfTheInstitutionOrOfTheSummary) {

@@ -153,10 +153,13 @@ TEST(Upload, NetworkFailuresAreOneReadableMessage) {
     Fixture f;
     {
         SCOPED_TRACE("a refused port");
-        const auto r = uploadArchive(f.request("http://127.0.0.1:" + std::to_string(refusedPort()) + "/up.php"));
+        const int port = refusedPort();
+        const auto r = uploadArchive(f.request("http://127.0.0.1:" + std::to_string(port) + "/up.php"));
         EXPECT_EQ(r.status, UploadStatus::Failed);
-        EXPECT_THAT(r.message.text, StartsWith(std::string(kSendError) + "Сбой соединения с сервером: "));
-        EXPECT_THAT(r.message.text, HasSubstr("onnect"));
+        EXPECT_EQ(r.message.text, std::string(kSendError) + "Сбой соединения с сервером 127.0.0.1:" +
+                                      std::to_string(port) +
+                                      ": не удалось подключиться к серверу: он не отвечает или не принимает "
+                                      "соединения (код 7).");
     }
     {
         SCOPED_TRACE("a server that never answers");
@@ -166,14 +169,15 @@ TEST(Upload, NetworkFailuresAreOneReadableMessage) {
         request.timeoutSeconds = 1;
         const auto r = uploadArchive(request);
         EXPECT_EQ(r.status, UploadStatus::Failed);
-        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
-        EXPECT_THAT(r.message.text, HasSubstr("imed out"));
+        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером 127.0.0.1:"));
+        EXPECT_THAT(r.message.text, HasSubstr("сервер не ответил за отведённое время (код 28)."));
     }
     {
         SCOPED_TRACE("a scheme other than http and https");
         const auto r = uploadArchive(f.request("ftp://127.0.0.1/up.php"));
         EXPECT_EQ(r.status, UploadStatus::Failed);
-        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
+        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером 127.0.0.1: адрес сервера должен начинаться "
+                                              "с http:// или https:// (код 1)."));
     }
     {
         SCOPED_TRACE("no archive");
@@ -319,7 +323,7 @@ TEST(Upload, HttpsCertificatesAreChecked) {
     server.stop();
     thread.join();
     EXPECT_EQ(r.status, UploadStatus::Failed);
-    EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
-    EXPECT_THAT(r.message.text, HasSubstr("certificate"));
+    EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером 127.0.0.1:"));
+    EXPECT_THAT(r.message.text, HasSubstr("сертификат сервера не прошёл проверку (код 60)."));
     EXPECT_EQ(uploads, 0);
 }
