@@ -30,8 +30,9 @@ std::vector<fs::path> sqlFiles(const fs::path& dataDir) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw DbError("Не найдена папка описания базы данных " + toUtf8(dir));
     std::vector<fs::path> files;
+    std::error_code entryError;
     for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.is_regular_file(ec) && entry.path().extension() == ".sql") files.push_back(entry.path());
+        if (entry.is_regular_file(entryError) && entry.path().extension() == ".sql") files.push_back(entry.path());
     if (ec) throw DbError("Не удалось прочитать папку " + toUtf8(dir) + ": " + systemErrorText(ec));
     std::sort(files.begin(), files.end());
     if (files.empty()) throw DbError("В папке " + toUtf8(dir) + " нет файлов .sql");
