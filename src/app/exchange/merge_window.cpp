@@ -197,7 +197,10 @@ void MergeWindow::chooseFile() {
         return;
     }
     exchange::OutputFileTables file;
-    if (!guarded(this, [&] { file = exchange::readBranchFile(path, ctx_.settings.archivePassword); })) return;
+    // Read against this database's form: a file it cannot take is refused
+    // now, before the user picks what to do with it.
+    if (!guarded(this, [&] { file = exchange::readBranchFile(ctx_.db, path, ctx_.settings.archivePassword); }))
+        return;
     file_ = std::move(file);
     fileModel_->removeRows(0, fileModel_->rowCount());
     for (const auto& i : file_->MemTable_OU_FROM_XML)
