@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace kmt3::test {
@@ -66,6 +67,11 @@ template <typename W>
 void whenShown(std::function<void(W*)> act, int timeoutMs = 5000) {
     whenShown(W::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<W*>(w)); }, timeoutMs);
 }
+
+// A branch's document written by hand: made in a head's database
+// ("Type_DB 0"), for a head institution ("ID = PARENT_ID"), or with a row of
+// a section the form does not have ("section 99").
+std::string branchDocument(const std::string& kind);
 
 // Real message boxes for the rest of a test, watched as a user sees them:
 // each box is looked at once it has been painted and has stood a moment

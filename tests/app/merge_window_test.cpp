@@ -46,19 +46,6 @@ struct BranchArchive {
     QString name() const { return QString::fromStdString(toUtf8(path)); }
 };
 
-// A branch's document written by hand: made in a head's database
-// ("Type_DB 0"), for a head institution ("ID = PARENT_ID"), or with a row of
-// a section the form does not have ("section 99").
-std::string branchDocument(const std::string& kind) {
-    const std::string typeDb = kind == "Type_DB 0" ? "0" : "1";
-    const std::string parent = kind == "ID = PARENT_ID" ? "9999" : "0";
-    const std::string section = kind == "section 99" ? "99" : "6";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><Type_DB>" + typeDb +
-           "</Type_DB></Service><Institutions><Institution><ID>9999</ID><PARENT_ID>" + parent +
-           "</PARENT_ID><NAME>Филиал</NAME></Institution></Institutions><Data><Sections INSTITUTION_ID=\"9999\">"
-           "<Section ID=\"" + section + "\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section></Sections></Data></Report>";
-}
-
 std::int64_t rowCount(const db::Database& db, int id) {
     return db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID = ?1", -1, id);
 }
@@ -210,7 +197,7 @@ private slots:
             exchange::writeArchiveEntry(bad, "dbkmt3f.xml", "<?xml version=\"1.0\"?>\n<нет", kArchivePassword);
         else if (kind == QLatin1String("Type_DB 0") || kind == QLatin1String("ID = PARENT_ID") ||
                  kind == QLatin1String("section 99"))
-            exchange::writeArchiveEntry(bad, "dbkmt3f.xml", branchDocument(kind.toStdString()), kArchivePassword);
+            exchange::writeArchiveEntry(bad, "dbkmt3f.xml", test::branchDocument(kind.toStdString()), kArchivePassword);
         else if (kind == QLatin1String("federal")) {
             auto db = f.folder.open();
             const std::string base = exchange::createOutputXml(db, dir.path(), 1, false, kArchivePassword);

@@ -255,18 +255,20 @@ void headWithoutErrors(test::ShownTexts& texts) {
     test::writeText(dir / "damaged.zip", "PK not an archive");
     exchange::writeArchiveEntry(dir / "document.zip", "dbkmt3f.xml", "<?xml version=\"1.0\"?>\n<нет", kArchivePassword);
     exchange::writeArchiveEntry(dir / "text.zip", "dbkmt3f.xml", "not a document at all", kArchivePassword);
+    exchange::writeArchiveEntry(dir / "head.zip", "dbkmt3f.xml", test::branchDocument("Type_DB 0"), kArchivePassword);
+    exchange::writeArchiveEntry(dir / "rows.zip", "dbkmt3f.xml", test::branchDocument("section 99"), kArchivePassword);
     {
         auto db = f.folder.open();
         const std::string base = exchange::createOutputXml(db, dir.path(), 1, false, kArchivePassword);
         std::filesystem::rename(dir / (base + ".zip"), dir / "federal.zip");
     }
     boxes.fileNames = {qpath(dir / "password.zip"), qpath(dir / "damaged.zip"), qpath(dir / "document.zip"),
-                       qpath(dir / "text.zip"),     qpath(dir / "federal.zip"), qpath(dir / "нет.zip"),
-                       qpath(archive.path)};
+                       qpath(dir / "text.zip"),     qpath(dir / "federal.zip"), qpath(dir / "head.zip"),
+                       qpath(dir / "rows.zip"),     qpath(dir / "нет.zip"),     qpath(archive.path)};
     whenShown<app::MergeWindow>([&](app::MergeWindow* m) {
         auto* bar = m->findChild<QToolBar*>(QStringLiteral("MergeCommandBar"));
         texts.read(m);
-        for (int i = 0; i < 7; ++i) clickCommand(bar, QStringLiteral("ChooseFile"));
+        for (std::size_t i = 0, n = boxes.fileNames.size(); i < n; ++i) clickCommand(bar, QStringLiteral("ChooseFile"));
         texts.read(m);
         clickCommand(bar, QStringLiteral("AddDataOU"));
         clickCommand(bar, QStringLiteral("ReloadDataOU"));
