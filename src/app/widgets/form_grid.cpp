@@ -74,6 +74,8 @@ FormGridView::FormGridView(QWidget* parent) : QTableView(parent) {
         updateGeometries();
         updateFrozenGeometry();
     });
+    connect(header_, &QHeaderView::sectionResized, this, &FormGridView::placeEmptyRowButton);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &FormGridView::placeEmptyRowButton);
 }
 
 void FormGridView::setModel(QAbstractItemModel* model) {
@@ -97,7 +99,9 @@ void FormGridView::setEmptyRowButton(bool shown) {
         return;
     }
     if (emptyRowButton_ == nullptr) {
-        emptyRowButton_ = new QToolButton(viewport());
+        // A child of the view, not of its viewport: it stands over the
+        // frozen columns' overlay as well.
+        emptyRowButton_ = new QToolButton(this);
         emptyRowButton_->setObjectName(QStringLiteral("EmptyRowButton"));
         emptyRowButton_->setText(QStringLiteral("…"));
         emptyRowButton_->setToolTip(QStringLiteral("Добавить запись (Insert)"));
@@ -116,8 +120,10 @@ void FormGridView::placeEmptyRowButton() {
     if (!empty) return;
     const int h = verticalHeader()->defaultSectionSize();
     const int w = std::min(18, std::max(12, columnWidth(0) / 3));
-    // The button of the first cell of a row that is not there yet.
-    emptyRowButton_->setGeometry(std::max(0, columnWidth(0) - w - 1), 1, w, h - 2);
+    // The button of the first cell of a row that is not there yet, where
+    // that cell is drawn (frozen or scrolled).
+    const int right = std::max(viewport()->x() + w + 1, columnX(0) + columnWidth(0));
+    emptyRowButton_->setGeometry(right - w - 1, viewport()->y() + 1, w, h - 2);
     emptyRowButton_->raise();
 }
 
