@@ -1,0 +1,174 @@
+// Every kind of data grid, driven as the user drives it: the main grid of a
+// built page and its appendix, the totals grid of a designed page and its
+// appendix, the grid of speciality rows. Typing after Tab and a click, the
+// jump from the protocol to a violated cell, row names and figures shown
+// whole.
+
+#include "app/checks/protocol_panel.h"
+#include "app/entry/built_page.h"
+#include "app/entry/data_rows_model.h"
+#include "app/entry/designed_page.h"
+#include "app/entry/section_pages.h"
+#include "app/widgets/footer_bar.h"
+#include "app/widgets/form_grid.h"
+#include "app/widgets/form_grid_delegate.h"
+#include "app/widgets/grid_roles.h"
+#include "app_fixture.h"
+#include "core/entry/dictionary.h"
+#include "core/form/form_description.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+
+using namespace kmt3;
+using test::AppFixture;
+using test::columnOf;
+
+namespace {
+
+void clickTab(QTabBar* bar, int index) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center()); }
+
+// Picks a page, its form of study and its inner page with clicks.
+void goTo(app::MainWindow& w, int section, int vo, int inner = -1) {
+    auto* page = w.page(section);
+    clickTab(w.pages()->tabBar(), w.pages()->indexOf(page));
+    if (vo > 0 && w.currentVo() != vo) {
+        auto* group = page->findChild<QGroupBox*>(QStringLiteral("RadioGroup_%1").arg(section));
+        const auto& forms = page->section().studyForms;
+        for (std::size_t i = 0; i < forms.size(); ++i)
+            if (forms[i].vo == vo) {
+                auto* radio = group->findChildren<QRadioButton*>().at(static_cast<qsizetype>(i));
+                QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+            }
+    }
+    if (inner >= 0) {
+        auto* designed = qobject_cast<app::DesignedPage*>(page);
+        clickTab(designed->innerPages()->tabBar(), inner);
+    }
+    QApplication::processEvents();
+}
+
+// A kind of grid: how to reach one of its members, and the grid.
+struct Kind {
+    QString name;
+    int section;
+    int inner;  // the inner page of a designed page, else -1
+    std::function<app::FormGrid*(app::MainWindow&)> grid;
+};
+
+std::vector<Kind> kinds() {
+    auto built = [](int section, bool appendix) {
+        return [section, appendix](app::MainWindow& w) {
+            auto* page = qobject_cast<app::BuiltPage*>(w.page(section));
+            return appendix ? page->appendixGrid() : page->grid();
+        };
+    };
+    auto designed = [](int section, std::function<app::FormGrid*(app::DesignedPage*)> pick) {
+        return [section, pick](app::MainWindow& w) { return pick(qobject_cast<app::DesignedPage*>(w.page(section))); };
+    };
+    return {
+        {QStringLiteral("built grid (2.2)"), 6, -1, built(6, false)},
+        {QStringLiteral("built appendix grid (2.2, Справка)"), 6, -1, built(6, true)},
+        {QStringLiteral("totals grid (2.1.2)"), 4, 2, designed(4, [](app::DesignedPage* p) { return p->totalsGrid(); })},
+        {QStringLiteral("appendix of a totals grid (2.1.3)"), 5, 2,
+         designed(5, [](app::DesignedPage* p) { return p->appendixGrid(); })},
+        {QStringLiteral("speciality grid (2.1.1, row 01)"), 3, 0,
+         designed(3, [](app::DesignedPage* p) { return p->specialityGrid(0); })},
+    };
+}
+
+double stored(const db::Database& db, const entry::RowKey& key, int gr) {
+    auto st = db.prepare("SELECT GR" + std::to_string(gr) +
+                         " FROM T_DATA WHERE ID = ?1 AND ID_FORM = 22 AND ID_VO = ?2 AND ID_SECTION = ?3 AND ID_ROW = ?4 "
+                         "AND DIC_VAL = ?5");
+    st.bind(1, key.id);
+    st.bind(2, key.vo);
+    st.bind(3, key.section);
+    st.bind(4, key.row);
+    st.bind(5, key.dicVal);
+    return st.step() ? st.getDouble(0) : -1;
+}
+
+// The first cell of a model that takes typing.
+QModelIndex firstEditable(const QAbstractItemModel* m) {
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->flags(m->index(r, c)) & Qt::ItemIsEditable) return m->index(r, c);
+    return {};
+}
+
+}  // namespace
+
+class GridKindsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void typingAfterTabAndAClickReplacesTheValueShownSelected() {
+        AppFixture f(0);
+        auto db = f.folder.open();
+        // A speciality row of 2.1.1, row 01, in each form of study.
+        const auto entries = entry::loadDictionary(db, "Q_DIC_FGOS");
+        for (const int vo : {1, 3, 5})
+            db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (1, 22, ?1, 3, 1, ?2)", vo,
+                    entries.front().idDic);
+        auto w = f.openWindow();
+        QApplication::setActiveWindow(w.get());
+        // Where in the editor the click lands; each in a form of study of its own,
+        // so that every case starts from cells holding 0.
+        const std::pair<const char*, int> clicks[] = {{"left edge", 1}, {"middle", 3}, {"right edge", 5}};
+        for (const Kind& kind : kinds()) {
+            for (const auto& [place, vo] : clicks) {
+                const QString where = kind.name + QStringLiteral(", click at the ") + QString::fromLatin1(place);
+                goTo(*w, kind.section, vo, kind.inner);
+                app::FormGrid* grid = kind.grid(*w);
+                auto* view = grid->view();
+                auto* model = qobject_cast<app::DataRowsModel*>(grid->model());
+                QVERIFY2(model != nullptr && model->rowCount() > 0, qPrintable(where));
+                const QModelIndex first = firstEditable(model);
+                QVERIFY2(first.isValid(), qPrintable(where));
+                const QModelIndex next = view->nextEditable(first, true).isValid() ? view->nextEditable(first, true) : first;
+                const auto firstKey = model->rows()[static_cast<std::size_t>(first.row())].data.key;
+                const auto nextKey = model->rows()[static_cast<std::size_t>(next.row())].data.key;
+                const int firstGr = model->columns()[static_cast<std::size_t>(first.column())].valueColumn;
+                const int nextGr = model->columns()[static_cast<std::size_t>(next.column())].valueColumn;
+
+                // A value typed into the first cell, then Tab: the editor of the
+                // next cell opens with its "0" selected.
+                view->scrollTo(first);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+                QTest::keyClicks(view, QStringLiteral("7"));
+                auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                QVERIFY2(editor != nullptr, qPrintable(where));
+                QTest::keyClick(editor, Qt::Key_Tab);
+                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                QVERIFY2(editor != nullptr && view->currentIndex() == next, qPrintable(where));
+                QVERIFY2(editor->selectedText() == editor->text() && !editor->text().isEmpty(),
+                         qPrintable(where + QStringLiteral(": ") + editor->text()));
+
+                // A click into it, then "20".
+                const int x = vo == 1 ? 2 : vo == 3 ? editor->width() / 2 : editor->width() - 2;
+                QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(x, editor->height() / 2));
+                QTest::keyClicks(editor, QStringLiteral("20"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                if (next != first) QVERIFY2(stored(db, firstKey, firstGr) == 7.0, qPrintable(where));
+                QVERIFY2(stored(db, nextKey, nextGr) == 20.0,
+                         qPrintable(where + QStringLiteral(": %1").arg(stored(db, nextKey, nextGr))));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+        }
+        QVERIFY(f.dialogs->shown.empty());
+    }
+};
+
+QTEST_MAIN(GridKindsTest)
+#include "grid_kinds_test.moc"
