@@ -168,6 +168,89 @@ private slots:
         }
         QVERIFY(f.dialogs->shown.empty());
     }
+
+    void theJumpToAViolationShowsItsCellWhenTheProtocolTakesMostOfTheWindow() {
+        AppFixture f(0);
+        auto db = f.folder.open();
+        // Violations whose cells lie far down or far to the right of a grid of
+        // each kind a violation leads to. (The appendix of 2.2 has none.)
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR8) VALUES (1, 22, 1, 11, 18, 0, 5)");
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR24) VALUES (1, 22, 1, 5, 4, 0, 5)");
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4) VALUES (1, 22, 1, 5, 6, 0, 5)");
+        auto okso = entry::loadDictionary(db, "Q_DIC_OKSO");
+        std::sort(okso.begin(), okso.end(), [](const auto& a, const auto& b) { return a.kod < b.kod; });
+        for (std::size_t i = 0; i < 40; ++i)
+            db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR20) VALUES (1, 22, 1, 5, 1, ?1, ?2)",
+                    okso[i].idDic, i == 39 ? 5 : 0);
+        struct Jump {
+            QString kind;
+            QString rule;  // leads the violation's line in the list
+            int section, row, gr, dicVal;
+        };
+        const Jump jumps[] = {
+            {QStringLiteral("built grid (2.7)"), QStringLiteral("Графа 8 строка 18 <="), 11, 18, 8, 0},
+            {QStringLiteral("totals grid (2.1.3)"), QStringLiteral("Строка 04 графа 24 <="), 5, 4, 24, 0},
+            {QStringLiteral("appendix of a totals grid (2.1.3)"), QStringLiteral("Строка 6 <="), 5, 6, 4, 0},
+            {QStringLiteral("speciality grid (2.1.3)"), QStringLiteral("Графа 20 строка 01 ="), 5, 1, 20, okso[39].idDic},
+        };
+        auto w = f.openWindow();
+        QApplication::setActiveWindow(w.get());
+        test::clickCommand(*w, QStringLiteral("Control"));
+        QVERIFY(w->protocol()->isVisible());
+        auto* splitter = w->findChild<QSplitter*>(QStringLiteral("ProtocolSplitter"));
+        auto* list = w->protocol()->violations();
+        for (const Jump& jump : jumps) {
+            // The protocol dragged up as far as it goes: the pages keep no more
+            // than their least height.
+            auto* handle = splitter->handle(1);
+            const QPoint grip = handle->rect().center();
+            const int up = handle->y() - splitter->height() / 5;
+            QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(handle, grip - QPoint(0, up / 2));
+            QTest::mouseMove(handle, grip - QPoint(0, up));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, up));
+            QVERIFY2(splitter->sizes().at(1) > splitter->sizes().at(0), qPrintable(jump.kind + QStringLiteral(": %1 / %2, pages at least %3").arg(splitter->sizes().at(0)).arg(splitter->sizes().at(1)).arg(w->pages()->minimumSizeHint().height())));
+
+            QTreeWidgetItem* item = nullptr;
+            for (int i = 0; i < list->topLevelItemCount() && item == nullptr; ++i) {
+                const auto& r = w->protocol()->records()[static_cast<std::size_t>(list->topLevelItem(i)->data(0, Qt::UserRole).toInt())];
+                if (list->topLevelItem(i)->text(0).contains(jump.rule) && r.dicVal == jump.dicVal) item = list->topLevelItem(i);
+            }
+            QVERIFY2(item != nullptr, qPrintable(jump.kind));
+            list->scrollToItem(item);
+            // A double click: the first press and release, then the second.
+            const QPoint at = list->visualItemRect(item).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+
+            auto* page = w->activePage();
+            QCOMPARE(page->sectionId(), jump.section);
+            app::FormGrid* grid = nullptr;
+            for (auto* g : page->grids())
+                if (g->view()->hasFocus()) grid = g;
+            QVERIFY2(grid != nullptr, qPrintable(jump.kind));
+            auto* view = grid->view();
+            auto* model = qobject_cast<app::DataRowsModel*>(grid->model());
+            const QModelIndex cell = view->currentIndex();
+            QVERIFY2(cell.isValid(), qPrintable(jump.kind));
+            const auto& key = model->rows()[static_cast<std::size_t>(cell.row())].data.key;
+            QCOMPARE(key.row, jump.row);
+            QCOMPARE(key.dicVal, jump.dicVal);
+            QCOMPARE(model->columns()[static_cast<std::size_t>(cell.column())].valueColumn, jump.gr);
+            // The whole cell in the grid's view, clear of the frozen columns,
+            // and nothing over it.
+            const QRect rect = view->visualRect(cell);
+            int frozen = 0;
+            for (int c = 0; c < view->frozenColumns(); ++c) frozen += view->columnWidth(c);
+            QVERIFY2(view->viewport()->rect().contains(rect) && rect.left() >= frozen,
+                     qPrintable(jump.kind + QStringLiteral(": cell (%1, %2, %3×%4), view %5×%6, frozen %7")
+                                                .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                                                .arg(view->viewport()->width()).arg(view->viewport()->height()).arg(frozen)));
+            QVERIFY2(test::widgetSeenAt(view->viewport(), rect.center()) == view->viewport(), qPrintable(jump.kind));
+            // The protocol keeps its list in view.
+            QVERIFY2(list->viewport()->height() >= list->visualItemRect(item).height(), qPrintable(jump.kind));
+        }
+    }
 };
 
 QTEST_MAIN(GridKindsTest)

@@ -213,7 +213,22 @@ QModelIndex FormGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
 }
 
 void FormGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    if (index.column() >= frozenCount_) QTableView::scrollTo(index, hint);
+    if (!index.isValid()) return;
+    auto* sideways = horizontalScrollBar();
+    if (index.column() < frozenCount_) {
+        // A frozen cell is always in view sideways: only its row is scrolled to.
+        const int keep = sideways->value();
+        QTableView::scrollTo(index, hint);
+        sideways->setValue(keep);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    // The cell is not to lie under the frozen columns.
+    int frozenWidth = 0;
+    for (int c = 0; c < frozenCount_; ++c)
+        if (!isColumnHidden(c)) frozenWidth += columnWidth(c);
+    const int x = columnViewportPosition(index.column());
+    if (x < frozenWidth) sideways->setValue(sideways->value() - (frozenWidth - x));
 }
 
 void FormGridView::keyPressEvent(QKeyEvent* event) {
