@@ -108,6 +108,63 @@ QModelIndex firstEditable(const QAbstractItemModel* m) {
     return {};
 }
 
+// The room a cell's text has, as the grid's delegate lays it out.
+QStyleOptionViewItem cellOption(const app::FormGridView* view, const QModelIndex& index) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.font = view->font();
+    opt.fontMetrics = QFontMetrics(view->font());
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    if (view->wordWrap()) opt.features |= QStyleOptionViewItem::WrapText;
+    opt.text = index.data(Qt::DisplayRole).toString();
+    opt.displayAlignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    int width = view->columnWidth(index.column());
+    if (index.data(app::EllipsisRole).toBool())
+        width -= app::FormGridDelegate::ellipsisRect(QRect(0, 0, width, view->rowHeight(index.row()))).width() + 1;
+    opt.rect = QRect(0, 0, width, view->rowHeight(index.row()));
+    return opt;
+}
+
+// The text of a cell needs no more room than the cell has.
+bool shownWhole(const app::FormGridView* view, const QModelIndex& index) {
+    const QStyleOptionViewItem opt = cellOption(view, index);
+    const QSize need = view->gridDelegate()->sizeHint(opt, index);
+    return need.width() <= opt.rect.width() && need.height() <= opt.rect.height();
+}
+
+// The text of a cell fits on one line of the cell.
+bool onOneLine(const app::FormGridView* view, const QModelIndex& index) {
+    QStyleOptionViewItem opt = cellOption(view, index);
+    const int width = opt.rect.width();
+    opt.features &= ~QStyleOptionViewItem::WrapText;
+    opt.rect = QRect();
+    return view->gridDelegate()->sizeHint(opt, index).width() <= width;
+}
+
+int columnsWidth(const app::FormGridView* view) {
+    int w = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (!view->isColumnHidden(c)) w += view->columnWidth(c);
+    return w;
+}
+
+// Every grid of every page and inner page, shown as the user shows it.
+void forEveryGrid(app::MainWindow& w, int vo,
+                  const std::function<void(const QString& where, app::FormGrid* grid)>& check) {
+    for (const auto& section : w.description().sections()) {
+        auto* page = w.page(section.id);
+        const int pageVo = section.studyForms.empty() ? 0 : section.studyForms.front().vo == vo ? vo : section.studyForms.front().vo;
+        const int inners = std::max<int>(1, static_cast<int>(section.innerPages.size()));
+        for (int inner = 0; inner < inners; ++inner) {
+            goTo(w, section.id, pageVo, section.innerPages.empty() ? -1 : inner);
+            for (auto* grid : page->grids()) {
+                const QString where = QStringLiteral("%1 %2 %3").arg(QString::fromStdString(section.name)).arg(inner).arg(grid->objectName());
+                check(where, grid);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 class GridKindsTest : public QObject {
@@ -250,6 +307,90 @@ private slots:
             // The protocol keeps its list in view.
             QVERIFY2(list->viewport()->height() >= list->visualItemRect(item).height(), qPrintable(jump.kind));
         }
+    }
+
+    void rowNamesAreWholeAndTakeTheWidthTheWindowHasFree() {
+        AppFixture f(0);
+        auto db = f.folder.open();
+        // On every page of speciality rows, the entry of its dictionary with
+        // the longest name.
+        const auto description = form::FormDescription::load(db, 22);
+        for (const auto& section : description.sections())
+            for (const auto& inner : section.innerPages) {
+                if (inner.isTotals()) continue;
+                const auto entries = entry::loadDictionary(db, inner.dictionary);
+                const auto longest = std::max_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                    return QString::fromStdString(a.kodName).size() < QString::fromStdString(b.kodName).size();
+                });
+                db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (1, 22, 1, ?1, ?2, ?3)",
+                        section.id, inner.row, longest->idDic);
+            }
+        auto w = f.openWindow();
+        for (const int width : {1600, 1024}) {
+            w->resize(width, 900);
+            QApplication::processEvents();
+            int wrappedGrids = 0;
+            forEveryGrid(*w, 1, [&](const QString& where, app::FormGrid* grid) {
+                auto* view = grid->view();
+                const int name = grid->nameColumn();
+                QVERIFY2(name >= 0 && grid->model()->rowCount() > 0, qPrintable(where));
+                bool wrapped = false;
+                for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                    const QModelIndex i = grid->model()->index(r, name);
+                    QVERIFY2(shownWhole(view, i), qPrintable(QStringLiteral("%1, %2: «%3» in %4 px, row %5 px")
+                                                                 .arg(where).arg(width).arg(i.data().toString())
+                                                                 .arg(view->columnWidth(name)).arg(view->rowHeight(r))));
+                    wrapped = wrapped || !onOneLine(view, i);
+                }
+                // A name wraps only when the window has no width left for it.
+                if (wrapped) {
+                    ++wrappedGrids;
+                    QVERIFY2(columnsWidth(view) >= view->viewport()->width() - 1,
+                             qPrintable(QStringLiteral("%1, %2: columns %3 px, view %4 px")
+                                            .arg(where).arg(width).arg(columnsWidth(view)).arg(view->viewport()->width())));
+                }
+            });
+            if (width == 1024) QVERIFY(wrappedGrids > 0);  // the case is met
+        }
+    }
+
+    void aTenDigitFigureIsWholeInItsCellAndInTheFooter() {
+        AppFixture f(0);
+        auto db = f.folder.open();
+        const auto description = form::FormDescription::load(db, 22);
+        for (const auto& section : description.sections())
+            for (const auto& inner : section.innerPages) {
+                if (inner.isTotals()) continue;
+                db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (1, 22, 1, ?1, ?2, ?3)",
+                        section.id, inner.row, entry::loadDictionary(db, inner.dictionary).front().idDic);
+            }
+        auto w = f.openWindow();
+        forEveryGrid(*w, 1, [](const QString&, app::FormGrid*) {});  // every total row is there
+        std::string set;
+        for (int gr = 3; gr <= 28; ++gr) set += (set.empty() ? "" : ", ") + ("GR" + std::to_string(gr)) + " = 1234567890";
+        db.exec("UPDATE T_DATA SET " + set + " WHERE ID = 1");
+        int figures = 0, footers = 0;
+        forEveryGrid(*w, 1, [&](const QString& where, app::FormGrid* grid) {
+            auto* view = grid->view();
+            auto* model = qobject_cast<app::DataRowsModel*>(grid->model());
+            const QFontMetrics footerFont(grid->findChild<app::FooterBar*>()->font());
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (model->columns()[static_cast<std::size_t>(c)].kind != app::GridColumn::Kind::Value) continue;
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    const QModelIndex i = model->index(r, c);
+                    if (i.data(app::ShadeRole).toInt() == static_cast<int>(app::CellShade::ShadedX)) continue;
+                    QVERIFY2(i.data().toString().size() >= 10 && onOneLine(view, i),
+                             qPrintable(QStringLiteral("%1: %2 in %3 px").arg(where, i.data().toString()).arg(view->columnWidth(c))));
+                    ++figures;
+                }
+                if (!grid->isFooterVisible() || grid->footerText(c) == QStringLiteral("X")) continue;
+                QVERIFY2(grid->footerText(c).size() == 10 &&
+                             footerFont.horizontalAdvance(grid->footerText(c)) <= view->columnWidth(c) - 6,
+                         qPrintable(QStringLiteral("%1: footer %2 in %3 px").arg(where, grid->footerText(c)).arg(view->columnWidth(c))));
+                ++footers;
+            }
+        });
+        QVERIFY(figures > 1000 && footers > 100);
     }
 };
 
