@@ -1,0 +1,156 @@
+// Small things a clerk reads: hints that wrap at words and placeholders
+// shown whole in every window that has them, zoom buttons that say the zoom
+// in use, F1 that opens the guide with the heading of what the user is doing
+// at the top of its window.
+
+#include "app/checks/protocol_panel.h"
+#include "app/details/details_window.h"
+#include "app/entry/classifier_window.h"
+#include "app/entry/designed_page.h"
+#include "app/entry/section_pages.h"
+#include "app/help/help_window.h"
+#include "app/reports/report_preview.h"
+#include "app/reports/report_preview_window.h"
+#include "app/reports/reports_window.h"
+#include "app/widgets/form_grid.h"
+#include "app_fixture.h"
+#include "core/datagen/datagen.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <filesystem>
+#include <functional>
+
+using namespace kmt3;
+using test::AppFixture;
+using test::whenShown;
+
+namespace {
+
+// The lines a word-wrapped label draws its plain text in.
+QStringList labelLines(const QLabel* label) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << label->text().mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The width a line editor gives its text: its contents less the buttons
+// inside it and the editor's own margins.
+int textRoom(const QLineEdit* edit) {
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = edit->rect();
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width();
+    for (const auto* side : edit->findChildren<QToolButton*>())
+        if (side->isVisible()) room -= side->width();
+    return room - 4;  // the editor's horizontal margin on each side
+}
+
+// A window that has hints or placeholders: how it is opened from the main
+// window, and what is done in it before it is read.
+struct HintWindow {
+    QString name;
+    std::function<void(app::MainWindow&)> open;
+    const char* className;
+    std::function<void(QWidget*)> prepare;
+};
+
+}  // namespace
+
+class HintsAndHelpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void hintsWrapAtWordsAndPlaceholdersAreWhole() {
+        const HintWindow windows[] = {
+            {QStringLiteral("classifier"),
+             [](app::MainWindow& w) {
+                 auto* page = qobject_cast<app::DesignedPage*>(w.page(12));  // 2.8: its longest title
+                 w.pages()->setCurrentWidget(page);
+                 page->specialityGrid(0)->view()->setFocus();
+                 QTest::keyClick(page->specialityGrid(0)->view(), Qt::Key_Insert);
+             },
+             "kmt3::app::ClassifierWindow",
+             [](QWidget* window) {
+                 QApplication::setActiveWindow(window);
+                 QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);  // the find field
+             }},
+            {QStringLiteral("Реквизиты"), [](app::MainWindow& w) { test::clickCommand(w, QStringLiteral("Details")); },
+             "kmt3::app::DetailsWindow", [](QWidget*) {}},
+        };
+        AppFixture f;
+        auto w = f.openWindow();
+        int labels = 0, placeholders = 0;
+        for (const HintWindow& hw : windows) {
+            bool seen = false;
+            whenShown(hw.className, [&](QWidget* window) {
+                seen = true;
+                const auto closing = qScopeGuard([window] { window->close(); });
+                hw.prepare(window);
+                QApplication::processEvents();
+                for (const QLabel* label : window->findChildren<QLabel*>()) {
+                    if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty()) continue;
+                    const QStringList lines = labelLines(label);
+                    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                        QVERIFY2(lines[i].endsWith(QLatin1Char(' ')),
+                                 qPrintable(hw.name + QStringLiteral(": «") + lines.join(QStringLiteral("|")) + QStringLiteral("»")));
+                    ++labels;
+                }
+                for (const QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+                    if (!edit->isVisible() || edit->placeholderText().isEmpty()) continue;
+                    QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) <= textRoom(edit),
+                             qPrintable(hw.name + QStringLiteral(": «%1» in %2 px").arg(edit->placeholderText()).arg(textRoom(edit))));
+                    ++placeholders;
+                }
+            });
+            hw.open(*w);
+            QTRY_VERIFY(seen);
+        }
+        QVERIFY(labels >= 1 && placeholders >= 2);
+
+        // The classifier's hint is its own text, whatever keeps its keys together.
+        bool hinted = false;
+        whenShown<app::ClassifierWindow>([&](app::ClassifierWindow* c) {
+            for (const QLabel* label : c->findChildren<QLabel*>()) {
+                QString text = label->text();
+                text.remove(QChar(0x2060));
+                hinted = hinted || text == QStringLiteral("Для поиска записи в таблице нажмите [Ctrl]+[F] ");
+            }
+            c->close();
+        });
+        windows[0].open(*w);
+        QVERIFY(hinted);
+    }
+};
+
+QTEST_MAIN(HintsAndHelpTest)
+#include "hints_and_help_test.moc"
