@@ -150,6 +150,84 @@ private slots:
         windows[0].open(*w);
         QVERIFY(hinted);
     }
+
+    void everyZoomButtonShowsTheZoomInUse() {
+        AppFixture f;
+        {
+            auto db = f.folder.open();
+            datagen::GenOptions o;
+            o.specialities = 1;
+            datagen::generateData(db, o);
+            // A violation, so that the protocol shows.
+            db.exec("UPDATE T_DATA SET GR5 = GR4 + 1 WHERE ID = 1 AND ID_SECTION = 9 AND ID_ROW = 1 AND ID_VO = 1");
+        }
+        auto w = f.openWindow();
+        // A preview with a zoom button: how it is reached, then `use` on it.
+        struct Member {
+            QString name;
+            std::function<void(const std::function<void(QWidget* owner, app::ReportPreview*)>&)> open;
+        };
+        const Member members[] = {
+            {QStringLiteral("protocol"),
+             [&](const std::function<void(QWidget*, app::ReportPreview*)>& use) {
+                 test::clickCommand(*w, QStringLiteral("Control"));
+                 QVERIFY(w->protocol()->isVisible());
+                 use(w->protocol(), w->protocol()->preview());
+             }},
+            {QStringLiteral("preview of the printed form"),
+             [&](const std::function<void(QWidget*, app::ReportPreview*)>& use) {
+                 whenShown<app::ReportsWindow>([&](app::ReportsWindow* reports) {
+                     whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* preview) {
+                         use(preview, preview->preview());
+                         preview->close();
+                         QTimer::singleShot(0, reports, &QDialog::reject);
+                     });
+                     QTest::mouseClick(reports->showButton(), Qt::LeftButton);
+                 });
+                 test::clickCommand(*w, QStringLiteral("Report"));
+             }},
+        };
+        for (const Member& m : members) {
+            QStringList seen;
+            bool used = false;
+            m.open([&](QWidget* owner, app::ReportPreview* preview) {
+                used = true;
+                // A failed check returns from here; the preview window still closes.
+                auto* zoom = owner->findChild<QAction*>(QStringLiteral("ZoomActual"));
+                QVERIFY2(zoom != nullptr, qPrintable(m.name));
+                auto* bar = qobject_cast<QToolBar*>(zoom->associatedObjects().value(0));
+                QVERIFY2(bar != nullptr, qPrintable(m.name));
+                auto percent = [&] { return QStringLiteral("%1 %").arg(qRound(preview->zoomFactor() * 100)); };
+                auto click = [&](const char* action) {
+                    QTest::mouseClick(bar->widgetForAction(owner->findChild<QAction*>(QLatin1String(action))), Qt::LeftButton);
+                    QApplication::processEvents();
+                };
+                auto shown = [&] { return bar->widgetForAction(zoom)->property("text").toString(); };
+                seen << shown();
+                QVERIFY2(shown() == percent(), qPrintable(m.name + QStringLiteral(": ") + shown()));
+                click("ZoomIn");
+                QVERIFY2(shown() == percent() && shown() != seen.front(), qPrintable(m.name + QStringLiteral(": ") + shown()));
+                // Ctrl and the wheel over the pages.
+                auto* pages = preview->findChild<QGraphicsView*>()->viewport();
+                const QPointF at(pages->width() / 2.0, pages->height() / 2.0);
+                QWheelEvent wheel(at, pages->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(pages, &wheel);
+                QVERIFY2(shown() == percent(), qPrintable(m.name + QStringLiteral(": ") + shown()));
+                // The page's width fitted to the window: the zoom it takes, also
+                // after the window changes its size.
+                click(owner->findChild<QAction*>(QStringLiteral("ZoomFitWidth")) ? "ZoomFitWidth" : "FitWidth");
+                QTRY_VERIFY2(shown() == percent(), qPrintable(m.name + QStringLiteral(": ") + shown()));
+                owner->window()->resize(owner->window()->width() - 200, owner->window()->height());
+                QTRY_VERIFY2(shown() == percent(), qPrintable(m.name + QStringLiteral(": ") + shown() + QStringLiteral(" ≠ ") + percent()));
+                // The button itself brings the actual size back.
+                QTest::mouseClick(bar->widgetForAction(zoom), Qt::LeftButton);
+                QTRY_COMPARE(shown(), QStringLiteral("100 %"));
+                QCOMPARE(preview->zoomFactor(), 1.0);
+            });
+            QTRY_VERIFY2(used, qPrintable(m.name));
+        }
+    }
 };
 
 QTEST_MAIN(HintsAndHelpTest)
