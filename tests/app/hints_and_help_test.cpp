@@ -46,6 +46,12 @@ using test::whenShown;
 
 namespace {
 
+void copyHelp(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "help");
+    for (const auto& p : std::filesystem::directory_iterator(std::filesystem::path(KMT3_DATA_DIR) / "help"))
+        std::filesystem::copy_file(p.path(), dir / "help" / p.path().filename());
+}
+
 // The lines a word-wrapped label draws its plain text in.
 QStringList labelLines(const QLabel* label) {
     QTextLayout layout(label->text(), label->font());
@@ -227,6 +233,67 @@ private slots:
             });
             QTRY_VERIFY2(used, qPrintable(m.name));
         }
+    }
+
+    void f1ShowsTheHeadingOfWhatTheUserDoesAtTheTopOfTheGuide() {
+        AppFixture f;
+        copyHelp(f.folder.dir.path());
+        auto w = f.openWindow();
+        QApplication::setActiveWindow(w.get());
+        // The heading of an anchor ("section-5") in the browser's document,
+        // and how far it lies below the top of the browser's view.
+        auto offset = [](app::HelpWindow* help, const QString& anchor) {
+            auto* doc = help->browser()->document();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().anchorNames().contains(anchor)) {
+                        const int top = qRound(doc->documentLayout()->blockBoundingRect(b).top());
+                        return top - help->browser()->verticalScrollBar()->value();
+                    }
+            }
+            return -10000;
+        };
+        // Every section page, from its grid: the guide opened anew, and the
+        // guide already open at another page's heading.
+        for (const bool fresh : {true, false}) {
+            for (const auto& section : w->description().sections()) {
+                if (fresh) delete w->findChild<app::HelpWindow*>();
+                // The main window is the one the user works in (the offscreen
+                // platform has no window manager to activate it).
+                QApplication::setActiveWindow(w.get());
+                auto* page = w->page(section.id);
+                auto* bar = w->pages()->tabBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->pages()->indexOf(page)).center());
+                page->grids().front()->view()->setFocus();
+                QTest::keyClick(page->grids().front()->view(), Qt::Key_F1);
+                auto* help = w->findChild<app::HelpWindow*>();
+                const QString anchor = QStringLiteral("section-%1").arg(section.id);
+                QVERIFY2(help != nullptr && help->isVisible(), qPrintable(anchor));
+                QCOMPARE(help->topic(), QStringLiteral("sections.html#") + anchor);
+                QTRY_VERIFY2(std::abs(offset(help, anchor)) <= 2,
+                             qPrintable(QStringLiteral("%1%2: %3 px below the top")
+                                            .arg(anchor, fresh ? QStringLiteral(", a new window") : QString())
+                                            .arg(offset(help, anchor))));
+            }
+        }
+        // The preview of the printed form: its heading in the page on printing.
+        delete w->findChild<app::HelpWindow*>();
+        int previewOffset = -10000;
+        whenShown<app::ReportsWindow>([&](app::ReportsWindow* reports) {
+            whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* preview) {
+                QApplication::setActiveWindow(preview);
+                QTest::keyClick(preview, Qt::Key_F1);
+                if (auto* help = preview->findChild<app::HelpWindow*>()) {
+                    QTest::qWait(50);
+                    previewOffset = offset(help, QStringLiteral("preview"));
+                }
+                preview->close();
+                QTimer::singleShot(0, reports, &QDialog::reject);
+            });
+            QTest::mouseClick(reports->showButton(), Qt::LeftButton);
+        });
+        test::clickCommand(*w, QStringLiteral("Report"));
+        QTRY_VERIFY2(std::abs(previewOffset) <= 2, qPrintable(QString::number(previewOffset)));
     }
 };
 
