@@ -358,6 +358,7 @@ void FormGrid::measure() {
     if (static_cast<int>(designed_.size()) < columns)
         for (int c = static_cast<int>(designed_.size()); c < columns; ++c) designed_.push_back(view_->columnWidth(c));
     needed_.assign(static_cast<std::size_t>(columns), 0);
+    longest_.assign(static_cast<std::size_t>(columns), 0);
     nameWidths_.assign(static_cast<std::size_t>(rows), 0);
     if (rows > 0) measureRows(0, rows - 1);
     measureFooter();
@@ -372,13 +373,21 @@ void FormGrid::measureRows(int first, int last) {
     for (int r = first; r <= last; ++r) {
         for (int c = 0; c < columns; ++c) {
             const QModelIndex i = m->index(r, c);
-            const int w = textWidth(i.data(Qt::DisplayRole).toString(), false) + padding;
+            const QString text = i.data(Qt::DisplayRole).toString();
+            const auto k = static_cast<std::size_t>(c);
             if (c == nameColumn_) {
                 const int button = i.data(EllipsisRole).toBool() ? FormGridDelegate::ellipsisRect(QRect(0, 0, 1000, 10)).width() + 1 : 0;
-                nameWidths_[static_cast<std::size_t>(r)] = w + button;
-            } else {
-                needed_[static_cast<std::size_t>(c)] = std::max(needed_[static_cast<std::size_t>(c)], w);
+                // Names come again with every binding of the page: measured once.
+                auto known = nameWidthCache_.constFind(text);
+                if (known == nameWidthCache_.cend()) known = nameWidthCache_.insert(text, textWidth(text, false));
+                nameWidths_[static_cast<std::size_t>(r)] = *known + padding + button;
+                continue;
             }
+            // Figures: only a text as long as the longest yet is measured
+            // (digits are equally wide), which keeps a long grid quick.
+            if (text.size() < longest_[k]) continue;
+            longest_[k] = text.size();
+            needed_[k] = std::max(needed_[k], textWidth(text, false) + padding);
         }
     }
 }
@@ -499,7 +508,7 @@ void FormGrid::setColumnWidth(int column, int width) {
     designed_[static_cast<std::size_t>(column)] = width;
     view_->setColumnWidth(column, width);
     if (column < view_->frozenColumns()) view_->frozenView()->setColumnWidth(column, width);
-    fitColumns();
+    // Fitted with the name column, the rows or the view's size.
 }
 
 void FormGrid::setFooterVisible(bool visible) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTableView>
 #include <QWidget>
 
@@ -82,7 +83,8 @@ public:
     QAbstractItemModel* model() const { return view_->model(); }
     void setFrozenColumns(int count) { view_->setFrozenColumns(count); }
     // The column's designed width. A value column grows to show its widest
-    // figure, in a cell or in the footer, whole.
+    // figure, in a cell or in the footer, whole (from the next fitting: the
+    // name column set, the rows bound or the grid resized).
     void setColumnWidth(int column, int width);
     // The column of the row names: it takes the width the window has free
     // beyond the other columns, as much as its longest name needs, and a
@@ -123,8 +125,10 @@ private:
     int nameColumn_ = -1;
     std::vector<int> designed_;
     std::vector<int> needed_;        // per column: its widest text, padding included
+    std::vector<qsizetype> longest_; // per column: the characters of its longest text
     std::vector<int> footerNeeded_;  // per column: the footer's text
     std::vector<int> nameWidths_;    // per row: its name on one line
+    QHash<QString, int> nameWidthCache_;
     bool fitting_ = false;
 };
 
