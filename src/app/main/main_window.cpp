@@ -22,15 +22,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QShortcut>
-#include <QTreeWidget>
 #include <QScrollBar>
-#include <QHeaderView>
+#include <QShortcut>
 #include <QSplitter>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace kmt3::app {
 

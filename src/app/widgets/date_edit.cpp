@@ -30,10 +30,10 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(10);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,10}")), this));
     setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
-    setToolTip(QStringLiteral("Дата в виде ДД.ММ.ГГГГ; точки можно не вводить. Календарь — Alt+Down"));
+    setToolTip(QStringLiteral("Дата в виде ДД.ММ.ГГГГ, точки можно не вводить; календарь — Alt+↓ или F4"));
     calendarAction_ = addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QLineEdit::TrailingPosition);
     calendarAction_->setObjectName(QStringLiteral("CalendarButton"));
-    calendarAction_->setToolTip(QStringLiteral("Календарь (Alt+Down)"));
+    calendarAction_->setToolTip(QStringLiteral("Календарь (Alt+↓, F4)"));
     connect(calendarAction_, &QAction::triggered, this, &DateEdit::showCalendar);
 
     popup_ = new QFrame(this, Qt::Popup);

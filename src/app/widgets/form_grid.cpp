@@ -447,7 +447,7 @@ void FormGrid::fitRowHeights() {
             // the margins and the button beside it.
             const QModelIndex i = m->index(r, nameColumn_);
             const QString text = i.data(Qt::DisplayRole).toString();
-            const int avail = std::max(1, width - (oneLine - textWidth(text, false)));
+            const int avail = std::max(1, width - (oneLine - nameWidthCache_.value(text, textWidth(text, false))));
             const QRect wrapped = fm.boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
             h = std::max(base, wrapped.height() + base - fm.height());
         }
