@@ -2,7 +2,7 @@
 
 #include "cli/open_database.h"
 #include "cli/selected_institution.h"
-#include "core/exchange/digest.h"
+#include "core/print/printed_form.h"
 
 #include <ostream>
 
@@ -21,7 +21,13 @@ int HashCommand::run(Context& ctx, Args& args) {
     const db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
     if (!args.positionals().empty()) throw UsageError("hash takes no arguments");
-    ctx.out << exchange::md5(exchange::getHash(db, institution, summary)) << "\n";
+    // The digest the printed document carries: a summary's is that of the
+    // head's group, whichever of its institutions is given.
+    print::PrintRequest request;
+    request.type = summary ? print::DocumentType::Summary : print::DocumentType::Report;
+    request.institution = institution;
+    request.head = parentOf(db, institution);
+    ctx.out << print::documentDigest(db, request) << "\n";
     return kExitOk;
 }
 
