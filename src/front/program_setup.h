@@ -24,6 +24,7 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
 //                         HTTPS_PROXY, ALL_PROXY, no_proxy) at the upload
 //   [about]    url        KMT3_ABOUT_URL
 //   [about]    email      KMT3_ABOUT_EMAIL
+//   [entry]    live_check KMT3_LIVE_CHECK (on by default; 0, off, no, false, нет turn it off)
 Settings loadSettings(const ProgramFolder& folder);
 
 // A write past the file-size limit of the process fails like a write to a
