@@ -132,6 +132,19 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
         default: break;
         }
     }
+    if (editor != nullptr && event->type() == QEvent::ShortcutOverride) {
+        // Undo and redo keys belong to the editor while it has typing of its
+        // own to take back; otherwise to the window, whose last step they
+        // take back (the editor Enter opened on the next cell is left as it is).
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo) ||
+                          key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+        if ((undo && !editor->isUndoAvailable()) || (redo && !editor->isRedoAvailable())) {
+            event->ignore();
+            return true;
+        }
+    }
     if (editor != nullptr && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
