@@ -131,6 +131,11 @@ void SectionPages::pageChange() {
         inPageChange_ = false;
         return;
     }
+    // What is typed into a cell of the page is posted to the row it was
+    // typed into before the page shows other rows (another institution or
+    // form of study); the grid keeps the keyboard.
+    for (auto* grid : page->grids())
+        if (grid != nullptr) grid->view()->endEdit();
     // Leaving a page of speciality rows rebuilds the totals it fed, whatever
     // took the user away (another page, form of study or institution).
     flushPendingTotals();
