@@ -282,7 +282,7 @@ void DesignedPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) 
     for (const auto& page : section().innerPages) {
         const bool marked = marks != nullptr && (page.isTotals() ? marks->totalRowsMarked(sectionId(), vo)
                                                                  : marks->specialityRowsMarked(sectionId(), vo, page.row));
-        inner_->setTabIcon(page.index, marked ? violationIcon() : QIcon());
+        if (marked != !inner_->tabIcon(page.index).isNull()) inner_->setTabIcon(page.index, marked ? violationIcon() : QIcon());
     }
 }
 

@@ -77,8 +77,10 @@ void SectionPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) {
     for (auto* model : models())
         if (model != nullptr) model->setMarks(marks);
     if (radio_ == nullptr) return;
-    for (QAbstractButton* b : radio_->buttons())
-        b->setIcon(marks != nullptr && marks->studyFormMarked(section_.id, radio_->id(b)) ? violationIcon() : QIcon());
+    for (QAbstractButton* b : radio_->buttons()) {
+        const bool marked = marks != nullptr && marks->studyFormMarked(section_.id, radio_->id(b));
+        if (marked != !b->icon().isNull()) b->setIcon(marked ? violationIcon() : QIcon());
+    }
 }
 
 void SectionPage::connectGrid(FormGrid* grid) {

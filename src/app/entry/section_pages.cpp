@@ -188,13 +188,18 @@ void SectionPages::recomputeTotals(int institution, int vo) {
 
 void SectionPages::setMarks(std::shared_ptr<const ViolationMarks> marks) {
     marks_ = std::move(marks);
+    bool changed = false;
     for (int i = 0; i < count(); ++i) {
         auto* p = qobject_cast<SectionPage*>(widget(i));
         if (p == nullptr) continue;
         p->setMarks(marks_);
-        setTabIcon(i, marks_ != nullptr && marks_->sectionMarked(p->sectionId()) ? violationIcon() : QIcon());
+        // A tab is laid out again only when its mark comes or goes.
+        const bool marked = marks_ != nullptr && marks_->sectionMarked(p->sectionId());
+        if (marked == !tabIcon(i).isNull()) continue;
+        setTabIcon(i, marked ? violationIcon() : QIcon());
+        changed = true;
     }
-    fitTabTexts();
+    if (changed) fitTabTexts();
 }
 
 void SectionPages::showStep(const entry::EditStep& step) {

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kmt3::app {
@@ -40,12 +40,15 @@ public:
 private:
     // Form of study, section, row, dictionary value, column.
     using Key = std::tuple<int, int, int, int, int>;
-    std::vector<int> recordsAt(const entry::RowKey& key, int column) const;
+    using Range = std::pair<std::vector<std::pair<Key, int>>::const_iterator,
+                            std::vector<std::pair<Key, int>>::const_iterator>;
+    Range recordsAt(const entry::RowKey& key, int column) const;
 
     int institution_ = -1;
     checks::Protocol records_;
     const form::FormDescription* description_ = nullptr;
-    std::map<Key, std::vector<int>> cells_;
+    // Each cell with a record that reads it, sorted: looked up by halving.
+    std::vector<std::pair<Key, int>> cells_;
     std::set<int> sections_;
     std::set<std::pair<int, int>> forms_;
     std::set<std::tuple<int, int, int>> specialities_;
