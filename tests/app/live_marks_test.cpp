@@ -9,6 +9,7 @@
 #include "app/entry/live_check.h"
 #include "app/entry/section_pages.h"
 #include "app/entry/violation_marks.h"
+#include "app/exchange/folder_window.h"
 #include "app/widgets/form_grid.h"
 #include "app/main/institution_selector.h"
 #include "app/widgets/grid_roles.h"
@@ -16,6 +17,7 @@
 #include "core/checks/live_check.h"
 #include "core/entry/dictionary.h"
 #include "core/form/cell_room.h"
+#include "core/platform/paths.h"
 #include "front/program_setup.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -40,6 +43,7 @@ using namespace kmt3;
 using test::AppFixture;
 using test::clickCommand;
 using test::columnOf;
+using test::whenShown;
 
 namespace {
 
@@ -267,6 +271,27 @@ private slots:
         clickCommand(*w, QStringLiteral("LiveCheck"));
         QTRY_VERIFY(cell.data(app::ViolationRole).toBool());
         QVERIFY(w->violationsButton()->isVisible());
+    }
+
+    // A restore puts other figures in place: the marks follow them.
+    void theMarksFollowTheFiguresARestorePutsBack() {
+        AppFixture f(0);
+        auto w = f.openWindow();
+        QApplication::setActiveWindow(w.get());
+        whenShown<app::FolderWindow>([](app::FolderWindow* window) {
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        clickCommand(*w, QStringLiteral("MakeBackup"));
+        goTo(*w, 6, 1);
+        auto* grid = qobject_cast<app::BuiltPage*>(w->page(6))->grid();
+        const QModelIndex cell = grid->model()->index(0, columnOf(*modelOf(grid), 3));
+        typeInto(grid, cell, QStringLiteral("9"));
+        QTRY_VERIFY(cell.data(app::ViolationRole).toBool());
+        leaveEditor();
+        f.dialogs->fileNames.push_back(QString::fromStdString(toUtf8(f.folder.folder.copyFolder() / "dbkmt3.zip")));
+        clickCommand(*w, QStringLiteral("LoadFromBackup"));
+        QTRY_COMPARE(w->violationsButton()->text(), QStringLiteral("Нарушений: 0"));
+        QVERIFY(!anyMark(*w));
     }
 
     // entry/live_check in kmt3.ini, overridden by KMT3_LIVE_CHECK.

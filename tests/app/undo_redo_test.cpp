@@ -9,10 +9,12 @@
 #include "app/entry/designed_page.h"
 #include "app/entry/section_pages.h"
 #include "app/exchange/folder_window.h"
+#include "app/exchange/merge_window.h"
 #include "app/details/details_window.h"
 #include "app/main/institution_selector.h"
 #include "app/widgets/form_grid.h"
 #include "app_fixture.h"
+#include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
 #include "fixtures/table_dump.h"
 
@@ -28,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <functional>
 
@@ -247,6 +250,27 @@ private slots:
                  clickCommand(w, QStringLiteral("Details"));
              },
              QStringLiteral("данные заменены (изменены реквизиты)"), 12},
+            {"a branch's file was merged",
+             [](AppFixture& f, app::MainWindow& w) {
+                 test::TestFolder branch(true);
+                 {
+                     auto db = branch.open();
+                     db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (9999, 0, 'Филиал в Твери')");
+                     db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3) "
+                             "VALUES (9999, 22, 1, 6, 1, 0, 4)");
+                     exchange::createOutputXmlForFil(db, branch.dir.path(), "qmvtalro,sekgnuzpw586");
+                 }
+                 f.dialogs->fileNames.push_back(QString::fromStdString(toUtf8(branch.dir.path() / "dbkmt3f.zip")));
+                 whenShown<app::MergeWindow>([](app::MergeWindow* m) {
+                     auto* bar = m->findChild<QToolBar*>(QStringLiteral("MergeCommandBar"));
+                     clickCommand(bar, QStringLiteral("ChooseFile"));
+                     clickCommand(bar, QStringLiteral("AddDataOU"));
+                     clickCommand(bar, QStringLiteral("Close"));
+                 });
+                 clickCommand(w, QStringLiteral("LoadDataFil"));
+                 QCOMPARE(w.selector()->count(), 3);
+             },
+             QStringLiteral("данные заменены (загружены данные филиала)"), 12},
             {"a backup was restored",
              [](AppFixture& f, app::MainWindow& w) {
                  f.dialogs->fileNames.push_back(

@@ -257,6 +257,8 @@ void MainWindow::formShow() {
 bool MainWindow::dbActivate() {
     const bool ok = connect(true);
     if (ok) pages_->pageChange();
+    // The figures may have changed underneath: the marks are checked again.
+    liveCheck_->schedule(currentInstitution());
     return ok;
 }
 
