@@ -25,7 +25,7 @@ public:
 struct Context {
     ProgramFolder folder;
     Settings settings;
-    std::string dataDir;  // where the database builder finds data/
+    std::string dataDir;  // the program's own files: the database builder reads their sql/
     std::ostream& out;
     std::ostream& err;
 };

@@ -14,6 +14,7 @@
 #include "core/platform/paths.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 namespace kmt3::cli {
@@ -41,6 +42,8 @@ int create(Context& ctx, Args& args) {
     }
     const auto pos = args.positionals();
     if (pos.size() != 1) throw UsageError("db create needs the path of the new database");
+    // A new working folder is made with its database.
+    if (const auto parent = fromUtf8(pos[0]).parent_path(); !parent.empty()) std::filesystem::create_directories(parent);
     db::createDatabase(fromUtf8(pos[0]), ctx.settings.databasePassword, fromUtf8(data),
                        branch ? db::DatabaseType::Branch : db::DatabaseType::Head);
     ctx.out << "Created " << pos[0] << " (" << (branch ? "branch" : "head institution") << " database)\n";

@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "core/db/lock_file.h"
+#include "core/platform/paths.h"
 #include "front/program_setup.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
             dir = QString::fromStdString(args[++i]);
         } else if (args[i].rfind("--dir=", 0) == 0) {
             dir = QString::fromStdString(args[i].substr(6));
+        } else if (args[i] == "-v" || args[i] == "--version") {
+            std::cout << "kmt3-cli " KMT3_VERSION "\n";
+            return cli::kExitOk;
         } else if (args[i] == "-h" || args[i] == "--help") {
             help = true;
             break;
@@ -96,7 +100,9 @@ int main(int argc, char** argv) {
     try {
         const ProgramFolder folder =
             front::resolveProgramFolder(dir, QCoreApplication::applicationDirPath());
-        cli::Context ctx{folder, front::loadSettings(folder), KMT3_DATA_DIR, std::cout, std::cerr};
+        cli::Context ctx{folder, front::loadSettings(folder),
+                         toUtf8(front::findProgramFiles(QCoreApplication::applicationDirPath()).dir), std::cout,
+                         std::cerr};
         return command->run(ctx, rest);
     } catch (const cli::UsageError& e) {
         std::cerr << "kmt3-cli " << command->name() << ": " << e.what() << "\n\n" << command->usage();
