@@ -77,6 +77,9 @@ hidden() {
 }
 
 staged() {
+    # The generator of figures is in kmt3-cli only.
+    [[ $(nm -C "$build/program/kmt3-cli") == *"kmt3::datagen::generateData"* ]] || fail "kmt3-cli lacks the generator"
+    [[ $(nm -C "$build/program/kmt3") != *"kmt3::datagen::"* ]] || fail "kmt3 carries the generator"
     cmake --install "$build" --prefix "$scratch/stage" >/dev/null
     mv "$scratch/stage" "$scratch/moved"
     local tree=$scratch/moved
