@@ -100,7 +100,7 @@ TEST(MergeCommand, TheBranchsOwnRowsArriveValueForValue) {
     auto run = runCli(head.folder, "merge '" + branch.archive.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("9999\tФилиал в Твери\t12345678\t"));
-    EXPECT_THAT(run.out, HasSubstr("Branches in the database:\n2\tЕсть\tФилиал № 1\n"));
+    EXPECT_THAT(run.out, HasSubstr("Филиалы в базе данных:\n2\tЕсть\tФилиал № 1\n"));
 
     run = runCli(head.folder, "merge '" + branch.archive.string() + "' --add");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -124,7 +124,7 @@ TEST(MergeCommand, TheBranchsOwnRowsArriveValueForValue) {
 
     run = runCli(head.folder, "merge '" + branch.archive.string() + "' --replace 1 --yes");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, HasSubstr("no branch with ID 1"));
+    EXPECT_THAT(run.err, HasSubstr("в базе данных нет филиала с ID 1"));
 }
 
 // The process killed with SIGKILL while its transaction writes the rows:
@@ -250,7 +250,7 @@ TEST(BranchCommand, AddsAsTypedAndDeletesWithTheRows) {
     EXPECT_EQ(run.out, "Не введено наименование филиала.\nВведите полное наименование филиала.\n");
     run = runCli(head.folder, "branch delete 2");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Удалить Филиал № 1?\n(not answered: give --yes to delete)\n");
+    EXPECT_EQ(run.out, "Удалить Филиал № 1?\n(ответа нет: удалить позволяет --yes)\n");
     run = runCli(head.folder, "branch delete 1 --yes");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "Удаление филиала запрещено.\n");
