@@ -72,10 +72,17 @@ Global parseGlobal(int argc, char** argv) {
     return g;
 }
 
+// Qt's own notes (a platform plugin's warnings and the like) are for its
+// developers and in English: kmt3-cli says what it has to say itself.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     front::ignoreFileSizeSignal();
+    qInstallMessageHandler(quietQt);
     // Said once, so that a wait for a backup or restore of another copy is
     // not taken for a hang.
     db::setLockWait(db::LockWait{db::lockWait().timeout, [](auto, auto timeout, bool done) {
