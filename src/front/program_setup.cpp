@@ -36,10 +36,6 @@ std::string environmentProxy() {
     return {};
 }
 
-}  // namespace
-
-namespace {
-
 std::filesystem::path absolutePath(const QString& dir) {
     return fromUtf8(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()).toStdString());
 }
