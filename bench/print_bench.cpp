@@ -1,8 +1,8 @@
 // The printed form of an institution with 300 speciality rows (in row 1 of
 // section 2.1.1, full-time study, besides full generated figures): its data
 // (stored queries, cell variables, digest) and the whole document laid out
-// (every page of full-time study and the title page), and as a PDF, each
-// beside the bare read of the rows the form prints.
+// (every page of full-time study and the title page), and as a PDF, an RTF
+// and a text file, each beside the bare read of the rows the form prints.
 
 #include "bench_fixture.h"
 #include "core/form/form_description.h"
@@ -83,6 +83,17 @@ void BM_PrintedFormPdf_300SpecialityRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrintedFormPdf_300SpecialityRows)->Unit(benchmark::kMillisecond);
+
+// The same document as the bytes of an RTF and of a text file.
+void BM_PrintedFormFile_300SpecialityRows(benchmark::State& state, reports::FileFormat format) {
+    auto db = db::Database::open(folder300().database(), bench::kPassword);
+    const auto description = form::FormDescription::load(db, form::kFormId);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            reports::fileBytes(front::renderPrintedForm(folder300(), db, description, kRequest), format).size());
+}
+BENCHMARK_CAPTURE(BM_PrintedFormFile_300SpecialityRows, Rtf, reports::FileFormat::Rtf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PrintedFormFile_300SpecialityRows, Text, reports::FileFormat::Text)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

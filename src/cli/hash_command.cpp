@@ -2,7 +2,7 @@
 
 #include "cli/open_database.h"
 #include "cli/selected_institution.h"
-#include "core/exchange/digest.h"
+#include "core/print/printed_form.h"
 
 #include <ostream>
 
@@ -12,7 +12,8 @@ std::vector<Syntax> HashCommand::syntaxes() const {
     return {{.options = {databaseOption(),
                          institutionOption("учреждение (по умолчанию головное, в базе данных филиала\n"
                                            "её единственное учреждение)"),
-                         {"--summary", "", "сумма головного учреждения с филиалами, строка к строке"}}}};
+                         {"--summary", "", "сумма группы головного учреждения (его и филиалов) строка к\n"
+                                          "строке, какое бы учреждение группы ни было указано"}}}};
 }
 
 std::string HashCommand::description() const {
@@ -25,7 +26,13 @@ int HashCommand::run(Context& ctx, const Args& args) {
     const bool summary = args.has("--summary");
     const db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
-    ctx.out << exchange::md5(exchange::getHash(db, institution, summary)) << "\n";
+    // The digest the printed document carries: a summary's is that of the
+    // head's group, whichever of its institutions is given.
+    print::PrintRequest request;
+    request.type = summary ? print::DocumentType::Summary : print::DocumentType::Report;
+    request.institution = institution;
+    request.head = parentOf(db, institution);
+    ctx.out << print::documentDigest(db, request) << "\n";
     return kExitOk;
 }
 

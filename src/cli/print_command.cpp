@@ -5,9 +5,9 @@
 #include "core/form/codes.h"
 #include "core/form/form_description.h"
 #include "core/print/printed_form.h"
+#include "core/platform/paths.h"
 #include "front/printed_form_report.h"
-
-#include <QSaveFile>
+#include "front/report_file.h"
 
 #include <ostream>
 
@@ -63,20 +63,12 @@ int PrintCommand::run(Context& ctx, const Args& args) {
     const reports::RenderedReport report = front::renderPrintedForm(ctx.folder, db, description, request);
 
     const std::string& path = !pdf.empty() ? pdf : !rtf.empty() ? rtf : text;
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        ctx.err << "kmt3-cli: не удалось записать " << path << " (" << file.errorString().toStdString() << ")\n";
-        return kExitError;
-    }
-    bool ok = true;
-    if (!pdf.empty()) {
-        ok = report.writePdf(file);
-    } else {
-        const QByteArray bytes = !rtf.empty() ? report.toRtf() : report.toText().toUtf8();
-        ok = file.write(bytes) == bytes.size();
-    }
-    if (!ok || !file.commit()) {
-        ctx.err << "kmt3-cli: не удалось записать " << path << " (" << file.errorString().toStdString() << ")\n";
+    const reports::FileFormat format = !pdf.empty()   ? reports::FileFormat::Pdf
+                                       : !rtf.empty() ? reports::FileFormat::Rtf
+                                                      : reports::FileFormat::Text;
+    std::string error;
+    if (!front::writeReportFile(report, format, fromUtf8(path), &error)) {
+        ctx.err << "kmt3-cli: " << error << "\n";
         return kExitError;
     }
     ctx.out << "Записано " << path << " ("

@@ -2,11 +2,14 @@
 // bottom over as many sheets as they need.
 
 #include "reports/barcode.h"
+#include "reports/hyphenation.h"
 #include "reports/report_renderer.h"
 #include "reports/text_measure.h"
 #include "reports/title_levels.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -42,7 +45,7 @@ public:
     }
 
 private:
-    std::vector<PageItem>& items() { return report_.pages.back().items; }
+    RenderedPage& page() { return report_.pages.back(); }
 
     double size(double own, double fallback = 0) const {
         if (own > 0) return own;
@@ -79,7 +82,9 @@ private:
         for (const auto& o : page_->footer) footer += fixedHeight(o);
         bottom_ = report_.pageSize.height() - margin_ - footer;
         double fy = bottom_;
+        placingFooter_ = true;
         for (const auto& o : page_->footer) placeFixed(o, fy);
+        placingFooter_ = false;
         sheetTop_ = y_;
     }
 
@@ -145,8 +150,25 @@ private:
     }
 
     void placeLine(const TemplateLine& l, double y) {
-        items().push_back(textItem(QRectF(margin_, y, contentWidth_, lineHeight(l)), text(l.text), l.align, l.bold,
-                                   size(l.fontSize), false));
+        page().addLine(textItem(QRectF(margin_, y, contentWidth_, lineHeight(l)), text(l.text), l.align, l.bold,
+                                size(l.fontSize), false),
+                       placingFooter_);
+    }
+
+    double linesHeight(const std::vector<TemplateLine>& lines) const {
+        double h = 0;
+        for (const auto& l : lines)
+            if (shown(l)) h += lineHeight(l);
+        return h;
+    }
+
+    // Lines in the flow, on this sheet.
+    void placeLines(const std::vector<TemplateLine>& lines) {
+        for (const auto& l : lines) {
+            if (!shown(l)) continue;
+            placeLine(l, y_);
+            y_ += lineHeight(l);
+        }
     }
 
     // ---- grids ----
@@ -176,17 +198,26 @@ private:
         double left = margin_;
         if (g.align == Align::Center) left += (contentWidth_ - total) / 2;
         if (g.align == Align::Right) left += contentWidth_ - total;
+        std::vector<double> edges{left};
+        for (const double w : g.widthsMm) edges.push_back(edges.back() + w * kPointsPerMm);
+        std::size_t sheet = 0;  // the sheet the grid's table is on: a new sheet starts it again
         for (const auto& row : g.rows) {
             const double h = gridRowHeight(g, row);
             if (flowing) need(h);
+            if (sheet != report_.pages.size()) {
+                page().startTable(edges, placingFooter_);
+                sheet = report_.pages.size();
+            }
+            const int r = page().addRow(y, y + h);
             double x = left;
-            std::size_t c = 0;
+            int c = 0;
             for (const auto& cell : row.cells) {
-                const double w = gridColumnsWidth(g, c, cell.span);
-                items().push_back(textItem(QRectF(x, y, w, h), text(cell.text), cell.align, cell.bold,
-                                           size(cell.fontSize, g.fontSize), cell.frame));
+                const double w = gridColumnsWidth(g, static_cast<std::size_t>(c), cell.span);
+                page().addCell(textItem(QRectF(x, y, w, h), text(cell.text), cell.align, cell.bold,
+                                        size(cell.fontSize, g.fontSize), cell.frame),
+                               c, r, cell.span);
                 x += w;
-                c += static_cast<std::size_t>(cell.span);
+                c += cell.span;
             }
             y += h;
         }
@@ -207,73 +238,135 @@ private:
         item.rect = QRectF(margin_ + b.xMm * kPointsPerMm, margin_ + b.yMm * kPointsPerMm, w, h);
         item.text = content;
         item.barcode = symbol;
-        items().push_back(item);
+        page().addPicture(item);
     }
 
     // ---- tables of the form ----
 
     struct TableGeometry {
-        std::vector<double> widths;
-        double left = 0;
+        std::vector<double> edges;  // the columns' left edges and the last right edge
         TitleLayout titles;
-        std::vector<double> titleSizes;  // font size of each title cell
+        std::vector<double> titleSizes;   // font size of each title cell
+        std::vector<QString> titleTexts;  // each title cell's text with its hyphens
         std::vector<double> levelHeights;
         double fontSize = 0;
+        double width(int first, int last) const {
+            return edges[static_cast<std::size_t>(last) + 1] - edges[static_cast<std::size_t>(first)];
+        }
         double titleHeight() const { return std::accumulate(levelHeights.begin(), levelHeights.end(), 0.0); }
     };
 
-    TableGeometry geometry(const TemplateTable& t, const FormTable& table) const {
-        TableGeometry g;
-        g.fontSize = size(t.fontSize);
+    // A title as it fits a cell `avail` wide: words wrap at blanks, a word
+    // wider than the cell is hyphenated (a soft hyphen where it breaks), and
+    // only where a word cannot be hyphenated does the font get smaller, down
+    // to the table's smallest size. The grids on screen do the same.
+    std::pair<double, QString> fittedTitle(const QString& title, double avail, double from, double smallest) const {
+        for (double s = from; s >= smallest - 0.01; s -= 0.25) {
+            const QFont f = font(s, false);
+            const auto width = [&f](const QString& t) { return textWidth(t, f); };
+            QStringList words = title.split(QLatin1Char(' '));
+            bool fits = true;
+            for (auto& w : words) {
+                if (w.isEmpty() || width(w) <= avail) continue;
+                QStringList pieces = hyphenate(w, width, avail);
+                if (pieces.isEmpty()) {
+                    fits = false;
+                    break;
+                }
+                for (qsizetype i = 0; i + 1 < pieces.size(); ++i) pieces[i].chop(1);  // the hyphen is drawn at the break
+                w = pieces.join(QChar(0x00AD));
+            }
+            if (fits) return {s, words.join(QLatin1Char(' '))};
+        }
+        return {smallest, title};  // breaks anywhere
+    }
+
+    // The columns' widths: the row-name column caption-width wide at least,
+    // taking what the others leave; the figures' columns their natural
+    // width or narrower so that the table fits the page, and wider where a
+    // figure needs it, taken from the names first and then from the columns
+    // with room to spare.
+    std::vector<double> columnWidths(const TemplateTable& t, const FormTable& table,
+                                     const std::vector<TableLine>& lines, double fontSize) const {
+        using Role = FormTable::Column::Role;
         const double scale = t.mmPerPx * kPointsPerMm;
+        const double captionMin = t.captionWidthMm * kPointsPerMm;
+        std::vector<double> w;
         double caption = 0, fixed = 0, values = 0;
         for (const auto& c : table.columns) {
-            double w = c.width * scale;
-            if (c.role == FormTable::Column::Role::Caption) {
-                w = t.captionWidthMm * kPointsPerMm;
-                caption += w;
-            } else if (c.role == FormTable::Column::Role::RowNumber) {
-                if (t.numberWidthMm > 0) w = t.numberWidthMm * kPointsPerMm;
-                fixed += w;
+            double width = c.width * scale;
+            if (c.role == Role::Caption) {
+                width = captionMin;
+                caption += width;
+            } else if (c.role == Role::RowNumber) {
+                if (t.numberWidthMm > 0) width = t.numberWidthMm * kPointsPerMm;
+                fixed += width;
             } else {
-                values += w;
+                values += width;
             }
-            g.widths.push_back(w);
+            w.push_back(width);
         }
         const double total = caption + fixed + values;
         if (total > contentWidth_ && values > 0) {
             // The value columns give way; the names keep their width.
             const double s = std::max(0.0, contentWidth_ - caption - fixed) / values;
-            for (std::size_t i = 0; i < table.columns.size(); ++i)
-                if (table.columns[i].role == FormTable::Column::Role::Value) g.widths[i] *= s;
+            for (std::size_t i = 0; i < w.size(); ++i)
+                if (table.columns[i].role == Role::Value) w[i] *= s;
         } else if (total < contentWidth_ && caption > 0) {
             // The names take the width the figures leave.
-            for (std::size_t i = 0; i < table.columns.size(); ++i)
-                if (table.columns[i].role == FormTable::Column::Role::Caption)
-                    g.widths[i] += (contentWidth_ - total) * g.widths[i] / caption;
+            for (std::size_t i = 0; i < w.size(); ++i)
+                if (table.columns[i].role == Role::Caption) w[i] += (contentWidth_ - total) * w[i] / caption;
         }
-        g.left = margin_;
+
+        std::vector<double> need(w.size(), 0);
+        double deficit = 0;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if (table.columns[i].role != Role::Value) continue;
+            for (const auto& line : lines)
+                if (const auto it = line.values.find(table.columns[i].number); it != line.values.end())
+                    need[i] = std::max(need[i], textWidth(it->second, font(fontSize, false)) + 2 * kPadH + 0.5);
+            deficit += std::max(0.0, need[i] - w[i]);
+        }
+        if (deficit <= 0) return w;
+        double given = 0;
+        const auto giveFrom = [&](const std::function<double(std::size_t)>& spare) {
+            double room = 0;
+            for (std::size_t i = 0; i < w.size(); ++i) room += spare(i);
+            if (room <= 0 || given >= deficit) return;
+            const double part = std::min(1.0, (deficit - given) / room);
+            for (std::size_t i = 0; i < w.size(); ++i) w[i] -= spare(i) * part;
+            given += room * part;
+        };
+        giveFrom([&](std::size_t i) { return table.columns[i].role == Role::Caption ? std::max(0.0, w[i] - captionMin) : 0.0; });
+        giveFrom([&](std::size_t i) { return table.columns[i].role == Role::Value ? std::max(0.0, w[i] - need[i]) : 0.0; });
+        // The short columns share what was given; a figure that still does
+        // not fit takes a smaller font.
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (table.columns[i].role == Role::Value && need[i] > w[i]) w[i] += (need[i] - w[i]) * given / deficit;
+        return w;
+    }
+
+    TableGeometry geometry(const TemplateTable& t, const FormTable& table, const std::vector<TableLine>& lines) const {
+        TableGeometry g;
+        g.fontSize = size(t.fontSize);
+        g.edges = {margin_};
+        for (const double w : columnWidths(t, table, lines, g.fontSize)) g.edges.push_back(g.edges.back() + w);
 
         QStringList titles;
         for (const auto& c : table.columns) titles << c.title;
         g.titles = layoutTitles(titles);
         const double titleSize = size(t.titleFontSize, t.fontSize);
-        const auto width = [&g](const TitleCell& cell) {
-            double w = 0;
-            for (int c = cell.firstColumn; c <= cell.lastColumn; ++c) w += g.widths[static_cast<std::size_t>(c)];
-            return w;
-        };
         for (const auto& cell : g.titles.cells) {
-            // A smaller font rather than a cut word; below the smallest,
-            // words break.
-            double s = titleSize;
-            while (s > t.minFontSize && widestWord(cell.text, font(s, false)) > width(cell) - 2 * kPadH) s -= 0.25;
-            g.titleSizes.push_back(std::max(s, t.minFontSize));
+            const auto [s, text] =
+                fittedTitle(cell.text.trimmed(), g.width(cell.firstColumn, cell.lastColumn) - 2 * kPadH, titleSize,
+                            std::min(titleSize, t.minFontSize));
+            g.titleSizes.push_back(s);
+            g.titleTexts.push_back(text);
         }
         g.levelHeights.assign(static_cast<std::size_t>(g.titles.levels), reports::lineHeight(font(titleSize, false)) + 2 * kPadV);
         const auto need = [&](std::size_t i) {
             const auto& cell = g.titles.cells[i];
-            return cellHeight(cell.text, width(cell), g.titleSizes[i], false, true);
+            return cellHeight(g.titleTexts[i], g.width(cell.firstColumn, cell.lastColumn), g.titleSizes[i], false, true);
         };
         for (std::size_t i = 0; i < g.titles.cells.size(); ++i) {
             const auto& cell = g.titles.cells[i];
@@ -292,19 +385,23 @@ private:
         return g;
     }
 
+    // The column titles start the table on this sheet.
     void placeTitles(const TableGeometry& g) {
-        std::vector<double> x(g.widths.size() + 1, g.left);
-        for (std::size_t c = 0; c < g.widths.size(); ++c) x[c + 1] = x[c] + g.widths[c];
+        page().startTable(g.edges);
         std::vector<double> top(g.levelHeights.size() + 1, y_);
-        for (std::size_t l = 0; l < g.levelHeights.size(); ++l) top[l + 1] = top[l] + g.levelHeights[l];
+        for (std::size_t l = 0; l < g.levelHeights.size(); ++l) {
+            top[l + 1] = top[l] + g.levelHeights[l];
+            page().addRow(top[l], top[l + 1]);
+        }
         for (std::size_t i = 0; i < g.titles.cells.size(); ++i) {
             const auto& cell = g.titles.cells[i];
-            const QRectF rect(QPointF(x[static_cast<std::size_t>(cell.firstColumn)], top[static_cast<std::size_t>(cell.firstLevel)]),
-                              QPointF(x[static_cast<std::size_t>(cell.lastColumn) + 1],
+            const QRectF rect(QPointF(g.edges[static_cast<std::size_t>(cell.firstColumn)], top[static_cast<std::size_t>(cell.firstLevel)]),
+                              QPointF(g.edges[static_cast<std::size_t>(cell.lastColumn) + 1],
                                       top[static_cast<std::size_t>(cell.lastLevel) + 1]));
-            auto item = textItem(rect, cell.text.trimmed(), Align::Center, false, g.titleSizes[i], true);
+            auto item = textItem(rect, g.titleTexts[i], Align::Center, false, g.titleSizes[i], true);
             item.breakWords = true;
-            items().push_back(item);
+            page().addCell(item, cell.firstColumn, cell.firstLevel, cell.lastColumn - cell.firstColumn + 1,
+                           cell.lastLevel - cell.firstLevel + 1);
         }
         y_ = top.back();
     }
@@ -313,16 +410,18 @@ private:
         double h = reports::lineHeight(font(g.fontSize, false)) + 2 * kPadV;
         for (std::size_t c = 0; c < table.columns.size(); ++c)
             if (table.columns[c].role == FormTable::Column::Role::Caption)
-                h = std::max(h, cellHeight(line.caption, g.widths[c], g.fontSize, false, true));
+                h = std::max(h, cellHeight(line.caption, g.width(static_cast<int>(c), static_cast<int>(c)), g.fontSize, false, true));
         return h;
     }
 
     void placeTableLine(const TableGeometry& g, const FormTable& table, const TableLine& line, double h) {
-        double x = g.left;
+        const int row = page().addRow(y_, y_ + h);
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             const auto& col = table.columns[c];
+            const double w = g.width(static_cast<int>(c), static_cast<int>(c));
             QString t;
             Align align = col.align;
+            double fontSize = g.fontSize;
             switch (col.role) {
             case FormTable::Column::Role::Caption:
                 t = line.caption;
@@ -334,13 +433,20 @@ private:
             case FormTable::Column::Role::Value: {
                 const auto it = line.values.find(col.number);
                 if (it != line.values.end()) t = it->second;
+                // A figure is never cut: what the column cannot widen for
+                // takes a smaller font.
+                const double have = w - 2 * kPadH;
+                if (const double need = textWidth(t, font(fontSize, false)); need > have) {
+                    fontSize = std::min(fontSize, std::floor(fontSize * have / need * 4) / 4);
+                    while (fontSize > 1 && textWidth(t, font(fontSize, false)) > have) fontSize -= 0.25;
+                }
                 break;
             }
             }
-            auto item = textItem(QRectF(x, y_, g.widths[c], h), t, align, false, g.fontSize, true);
+            auto item = textItem(QRectF(g.edges[c], y_, w, h), t, align, false, fontSize, true);
             item.breakWords = col.role == FormTable::Column::Role::Caption;
-            items().push_back(item);
-            x += g.widths[c];
+            item.wrap = col.role == FormTable::Column::Role::Caption;
+            page().addCell(item, static_cast<int>(c), row);
         }
         y_ += h;
     }
@@ -410,27 +516,28 @@ private:
         if (found == data_.tables.end()) return;
         const FormTable table = withColumns(t, *found);
         if (table.columns.empty()) return;
-        const TableGeometry g = geometry(t, table);
         const auto lines = tableLines(t, table);
-        bool titlesShown = false;
+        const TableGeometry g = geometry(t, table, lines);
+        // The heading and the titles start the table on every sheet it is
+        // on, with its first row at least.
+        const auto start = [&](double firstRow) {
+            need(linesHeight(t.heading) + g.titleHeight() + firstRow);
+            placeLines(t.heading);
+            placeTitles(g);
+        };
+        bool started = false;
         for (const auto& line : lines) {
             const double h = tableLineHeight(g, table, line);
-            if (!titlesShown) {
-                need(g.titleHeight() + h);
+            if (!started) {
+                start(h);
+                started = true;
             } else if (y_ + h > bottom_) {
                 newSheet();
-                titlesShown = false;
-            }
-            if (!titlesShown) {
-                placeTitles(g);
-                titlesShown = true;
+                start(h);
             }
             placeTableLine(g, table, line, h);
         }
-        if (!titlesShown) {
-            need(g.titleHeight());
-            placeTitles(g);
-        }
+        if (!started) start(0);
     }
 
     // ---- the end ----
@@ -451,6 +558,7 @@ private:
     const ReportData& data_;
     RenderedReport report_;
     const TemplatePage* page_ = nullptr;
+    bool placingFooter_ = false;
     std::map<std::pair<QString, int>, std::shared_ptr<const BarcodeSymbol>> barcodes_;
     double margin_ = 0;
     double contentWidth_ = 0;

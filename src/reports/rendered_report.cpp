@@ -2,6 +2,7 @@
 
 #include "reports/text_measure.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -10,7 +11,7 @@
 #include <QTextOption>
 
 #include <algorithm>
-#include <map>
+#include <stdexcept>
 
 namespace kmt3::reports {
 
@@ -95,24 +96,83 @@ bool RenderedReport::writePdf(QIODevice& out) const {
     return print(writer);
 }
 
+namespace {
+
+// A text as one field or line of a text file: no soft hyphens, no line
+// breaks or tabs of its own.
+QString plainText(const QString& text) {
+    QString t = text;
+    t.remove(QChar(0x00AD));
+    for (QChar& c : t)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QChar::LineSeparator) c = QLatin1Char(' ');
+    return t.trimmed();
+}
+
+}  // namespace
+
+void RenderedPage::addLine(PageItem item, bool footer) {
+    items.push_back(std::move(item));
+    PageBlock block;
+    block.line = items.size() - 1;
+    block.footer = footer;
+    blocks.push_back(std::move(block));
+}
+
+void RenderedPage::startTable(std::vector<double> columnEdges, bool footer) {
+    PageBlock block;
+    block.table.columnEdges = std::move(columnEdges);
+    block.footer = footer;
+    blocks.push_back(std::move(block));
+}
+
+int RenderedPage::addRow(double top, double bottom) {
+    auto& edges = blocks.back().table.rowEdges;
+    if (edges.empty()) edges.push_back(top);
+    edges.push_back(bottom);
+    return static_cast<int>(edges.size()) - 2;
+}
+
+void RenderedPage::addCell(PageItem item, int column, int row, int columnSpan, int rowSpan) {
+    items.push_back(std::move(item));
+    blocks.back().table.cells.push_back(PageTable::Cell{items.size() - 1, column, row, columnSpan, rowSpan});
+}
+
+void RenderedPage::addPicture(PageItem item) { items.push_back(std::move(item)); }
+
+std::vector<const PageBlock*> RenderedPage::readingOrder() const {
+    std::vector<const PageBlock*> out;
+    for (const bool footer : {false, true})
+        for (const auto& b : blocks)
+            if (b.footer == footer) out.push_back(&b);
+    return out;
+}
+
 QString RenderedReport::toText() const {
-    QStringList lines;
-    for (const auto& page : pages) {
-        // Items whose tops meet form one line, read left to right.
-        std::map<long, std::vector<const PageItem*>> rows;
-        for (const auto& item : page.items) {
-            if (item.isBarcode() || item.text.trimmed().isEmpty()) continue;
-            rows[std::lround(item.rect.top() * 2)].push_back(&item);
-        }
-        for (auto& [top, items] : rows) {
-            std::sort(items.begin(), items.end(),
-                      [](const PageItem* a, const PageItem* b) { return a->rect.left() < b->rect.left(); });
-            QStringList cells;
-            for (const auto* i : items) cells << QString(i->text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
-            lines << cells.join(QLatin1Char('\t'));
+    QString out;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const RenderedPage& page = pages[p];
+        if (p > 0) out += QStringLiteral("\f\n");
+        bool afterTable = false;
+        for (const PageBlock* block : page.readingOrder()) {
+            if (block->line) {
+                const QString line = plainText(page.items[*block->line].text);
+                if (line.isEmpty()) continue;
+                out += line + QLatin1Char('\n');
+                afterTable = false;
+                continue;
+            }
+            // Two tables one after the other are kept apart by an empty line.
+            if (afterTable) out += QLatin1Char('\n');
+            afterTable = true;
+            const PageTable& table = block->table;
+            std::vector<QStringList> rows(static_cast<std::size_t>(table.rowCount()),
+                                          QStringList(table.columnCount(), QString()));
+            for (const auto& cell : table.cells)
+                rows[static_cast<std::size_t>(cell.row)][cell.column] = plainText(page.items[cell.item].text);
+            for (const auto& row : rows) out += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
         }
     }
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return out;
 }
 
 RenderedReport emptyReportFor(const ReportTemplate& tpl) {
@@ -120,9 +180,25 @@ RenderedReport emptyReportFor(const ReportTemplate& tpl) {
     report.title = tpl.title;
     report.landscape = tpl.landscape;
     report.fontFamily = tpl.fontFamily;
+    report.margin = tpl.marginMm * kPointsPerMm;
     const QSizeF a4(210 * kPointsPerMm, 297 * kPointsPerMm);
     report.pageSize = tpl.landscape ? a4.transposed() : a4;
     return report;
+}
+
+QByteArray fileBytes(const RenderedReport& report, FileFormat format) {
+    switch (format) {
+    case FileFormat::Pdf: {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!report.writePdf(buffer)) throw std::runtime_error("не удалось сформировать документ PDF");
+        return bytes;
+    }
+    case FileFormat::Rtf: return report.toRtf();
+    case FileFormat::Text: break;
+    }
+    return report.toText().toUtf8();
 }
 
 }  // namespace kmt3::reports

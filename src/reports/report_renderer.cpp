@@ -120,12 +120,13 @@ private:
         item.bold = l.bold;
         item.fontSize = fontSize(l.fontSize);
         item.wrap = true;
-        report_.pages.back().items.push_back(item);
+        report_.pages.back().addLine(item);
         y_ += h;
     }
 
-    // One cell of the row of column titles or of a record.
-    void addCell(double x, std::size_t column, double h, const QString& text, Align align, bool bold) {
+    // One cell of the row of column titles or of a record, in the table
+    // the titles started.
+    void addCell(double x, std::size_t column, int row, double h, const QString& text, Align align, bool bold) {
         PageItem item;
         item.rect = QRectF(x, y_, widths_[column], h);
         item.text = text;
@@ -134,14 +135,18 @@ private:
         item.fontSize = columnsFont();
         item.frame = tpl_.columnsFrame;
         item.wrap = true;
-        report_.pages.back().items.push_back(item);
+        report_.pages.back().addCell(item, static_cast<int>(column), row);
     }
 
     void addTitles() {
+        std::vector<double> edges{margin_};
+        for (const double w : widths_) edges.push_back(edges.back() + w);
+        report_.pages.back().startTable(std::move(edges));
         const double h = titleHeight();
+        const int row = report_.pages.back().addRow(y_, y_ + h);
         double x = margin_;
         for (std::size_t c = 0; c < tpl_.columns.size(); ++c) {
-            addCell(x, c, h, tpl_.columns[c].title, Align::Center, true);
+            addCell(x, c, row, h, tpl_.columns[c].title, Align::Center, true);
             x += widths_[c];
         }
         y_ += h;
@@ -149,9 +154,10 @@ private:
     }
 
     void addRow(std::size_t r, double h) {
+        const int row = report_.pages.back().addRow(y_, y_ + h);
         double x = margin_;
         for (std::size_t c = 0; c < tpl_.columns.size(); ++c) {
-            addCell(x, c, h, substitute(tpl_.columns[c].text, &data_, r, vars_), tpl_.columns[c].align, false);
+            addCell(x, c, row, h, substitute(tpl_.columns[c].text, &data_, r, vars_), tpl_.columns[c].align, false);
             x += widths_[c];
         }
         y_ += h;
@@ -170,7 +176,7 @@ private:
                 item.align = l.align;
                 item.bold = l.bold;
                 item.fontSize = fontSize(l.fontSize);
-                page.items.push_back(item);
+                page.addLine(item, true);
                 y += l.heightMm * kPointsPerMm;
             }
             QMap<QString, QString> pageVars = vars_;

@@ -116,6 +116,10 @@ TemplateTable readTable(QXmlStreamReader& xml) {
     t.minFontSize = number(a, "min-font-size", 4.5);
     t.lockedText = a.value(QLatin1String("locked-text")).toString();
     while (xml.readNextStartElement()) {
+        if (xml.name() == u"heading") {
+            t.heading = readLines(xml);
+            continue;
+        }
         if (xml.name() != u"band") {
             xml.skipCurrentElement();
             continue;

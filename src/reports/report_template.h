@@ -63,8 +63,9 @@
 //   </grid>                      page); a cell may span columns, rows grow
 //                                to fit their text
 //   <table name="R3" rows="1-2" columns="4-14" cell="R3_S{ROW}_C{COLUMN}" caption-width="60"
-//          number-width="10" mm-per-px="0.3" font-size="7" title-font-size="6"
-//          min-font-size="4.5" locked-text="X">
+//          number-width="10" mm-per-px="0.3" font-size="7" title-font-size="6.5"
+//          min-font-size="6" locked-text="X">
+//     <heading> line… </heading>
 //     <band dataset="frDS_R3" row-field="ID_ROW" caption="[KOD_NAME]"
 //           number="" values="GR" blank-rows="0"/>
 //   </table>
@@ -83,11 +84,15 @@
 //       wide at least and takes the width the other columns leave; the
 //       row-number column is number-width wide; the others are their
 //       natural width (mm-per-px times the width the
-//       program passes) or narrower, so that the table fits the page.
-//       Column titles take a smaller font (down to min-font-size) rather
-//       than cut a word, and are repeated on every sheet the table goes on
-//       to. A cell the program marks as locked shows locked-text when it
-//       has no figure.
+//       program passes) or narrower, so that the table fits the page, and
+//       wider where a figure needs it (taken from the row names, then from
+//       columns with room to spare); a figure that still does not fit takes
+//       a smaller font, it is never cut. Column titles wrap at blanks and a
+//       word wider than its cell is hyphenated; only a word that cannot be
+//       takes a smaller font (down to min-font-size, 4.5 unless given).
+//       The heading lines and the column titles are repeated on every sheet
+//       the table goes on to, and stay on the sheet of its first row. A cell
+//       the program marks as locked shows locked-text when it has no figure.
 //       A band repeats a row for every record of the data set whose
 //       row-field equals a row's number, right after that row (a row the
 //       program marks as broken down into a list): the name
@@ -183,6 +188,7 @@ struct TemplateTable {
     double titleFontSize = 0;  // 0: the table's size
     double minFontSize = 4.5;
     QString lockedText;
+    std::vector<TemplateLine> heading;  // repeated on every sheet the table is on
     std::vector<TemplateBand> bands;
 };
 

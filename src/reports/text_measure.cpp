@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -52,12 +51,8 @@ double wrappedHeight(const QString& text, const QFont& font, double width, bool 
     return std::max(height, lineHeight(font));
 }
 
-double widestWord(const QString& text, const QFont& font) {
-    const QFontMetricsF fm(font, &measureDevice());
-    double w = 0;
-    for (const auto& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        w = std::max(w, fm.horizontalAdvance(word));
-    return w;
+double textWidth(const QString& text, const QFont& font) {
+    return QFontMetricsF(font, &measureDevice()).horizontalAdvance(text);
 }
 
 }  // namespace kmt3::reports

@@ -17,8 +17,8 @@ QFont reportFont(const QString& family, double pointSize, bool bold);
 
 // Height of the text wrapped into `width` (padding not included).
 double wrappedHeight(const QString& text, const QFont& font, double width, bool breakWords);
-// Width of the widest word of the text.
-double widestWord(const QString& text, const QFont& font);
+// Width of the text on one line.
+double textWidth(const QString& text, const QFont& font);
 // Height of one line of the font.
 double lineHeight(const QFont& font);
 

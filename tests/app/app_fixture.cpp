@@ -87,7 +87,10 @@ void clickCommand(QToolBar* bar, const QString& id) {
         return;
     }
     for (auto* button : bar->findChildren<QToolButton*>()) {
-        if (button->menu() == nullptr || !button->menu()->actions().contains(action)) continue;
+        // The menu set on the button, or the one of the action it shows.
+        QMenu* menu = button->menu();
+        if (menu == nullptr && button->defaultAction() != nullptr) menu = button->defaultAction()->menu<QMenu*>();
+        if (menu == nullptr || !menu->actions().contains(action)) continue;
         whenShown<QMenu>([action](QMenu* menu) {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         });

@@ -7,6 +7,7 @@
 #include "front/printed_form_report.h"
 #include "reports/barcode.h"
 #include "reports/report_renderer.h"
+#include "reports/text_measure.h"
 #include "reports/title_levels.h"
 
 #include <QTest>
@@ -218,23 +219,129 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, encodeBarcode(QString(5000, QLatin1Char('A')), BarcodeType::Qr));
     }
 
-    void rtfEscapesItsControlCharactersAndWritesUnicode() {
-        RenderedReport r;
-        r.title = QStringLiteral("Т");
-        r.pageSize = QSizeF(842, 595);
-        r.fontFamily = QStringLiteral("DejaVu Sans");
-        r.pages.resize(2);
-        PageItem item;
-        item.rect = QRectF(10, 20, 100, 15);
-        item.text = QStringLiteral("{a}\\b Ф\nг");
-        item.frame = true;
-        r.pages[0].items.push_back(item);
-        const QByteArray rtf = r.toRtf();
-        QVERIFY(rtf.startsWith("{\\rtf1"));
-        QVERIFY(rtf.contains("\\{a\\}\\\\b \\u1060\\'3f\\line \\u1075\\'3f\\par}"));
-        QVERIFY(rtf.contains("\\posx200\\posy400\\absw2000\\absh-300"));
-        QVERIFY(rtf.contains("\\page"));
-        QCOMPARE(rtf.count('{'), rtf.count('}') - rtf.count("\\}") + rtf.count("\\{"));
+    void textKeepsOneFieldPerColumnAndAFormFeedBetweenPages() {
+        const auto tpl = parseTemplate(kTemplate, nullptr);
+        auto d = data(3);
+        const QString text = renderPages(*tpl, d).toText();
+        const QStringList pages = text.split(QStringLiteral("\f\n"));
+        QCOMPARE(pages.size(), 2);
+        const QStringList lines = pages[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The grid: a cell over two columns is followed by an empty field.
+        QVERIFY(lines.contains(QStringLiteral("Две графы\t")));
+        QVERIFY(lines.contains(QStringLiteral("Код\t0609517")));
+        // The table: titles over columns and levels keep their places, the
+        // empty number of a list's row and a blank row keep their fields.
+        const auto at = lines.indexOf(QStringLiteral("Наименование\t№ строки\tПринято\t\tВыпуск"));
+        QVERIFY2(at >= 0, qPrintable(pages[0]));
+        const QStringList table = lines.mid(at);
+        const QStringList want = {
+            QStringLiteral("Наименование\t№ строки\tПринято\t\tВыпуск"),
+            QStringLiteral("\t\tвсего\tиз них\t"),
+            QStringLiteral("1\t2\t3\t4\t5"),
+            QStringLiteral("Первая строка\t01\t13\t14\tX"),
+            QStringLiteral("00 Специальность 0\t\t100\tX\t200"),
+            QStringLiteral("01 Специальность 1\t\t101\tX\t201"),
+            QStringLiteral("02 Специальность 2\t\t102\tX\t202"),
+            QStringLiteral("Вторая строка\t02\t23\t24\t25"),
+            QStringLiteral("\t\t\t\t"),
+            QStringLiteral("\t\t\t\t"),
+            QStringLiteral("Итого\t03\t33\t34\t35"),
+        };
+        QCOMPARE(table, want);
+        // The second page: the name, the number and value column 4.
+        QVERIFY(pages[1].contains(QStringLiteral("\n1\t2\t4\n")));
+        QVERIFY(pages[1].contains(QStringLiteral("\nВторая строка\t02\t24\n")));
+    }
+
+    void rtfWritesTablesWithMergedTitlesAndUnicodeWithAWindows1251Fallback() {
+        const auto tpl = parseTemplate(kTemplate, nullptr);
+        auto d = data(3);
+        d.variables.insert(QStringLiteral("HEADING"), QStringLiteral("{Раздел}\\ ✓ №"));
+        d.objectTexts.insert(QStringLiteral("Barcode1"), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+        const auto report = renderPages(*tpl, d);
+        const QByteArray rtf = report.toRtf();
+        QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
+        QCOMPARE(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
+        // Control characters escaped; a letter as \uN and its windows-1251
+        // byte; a character the code page lacks with "?".
+        QVERIFY(rtf.contains("\\{\\u1056\\'d0\\u1072\\'e0"));
+        QVERIFY(rtf.contains("\\}\\\\ \\u10003\\'3f \\u8470\\'b9"));
+        // One table row for every row of every table, a title over levels
+        // merged down, one over columns as one wide cell.
+        int rows = 0, spanningDown = 0;
+        for (const auto& page : report.pages)
+            for (const auto& block : page.blocks) {
+                rows += block.table.rowCount();
+                for (const auto& cell : block.table.cells) spanningDown += cell.rowSpan > 1 ? 1 : 0;
+            }
+        QCOMPARE(rtf.count("\\trowd"), rows);
+        QCOMPARE(rtf.count("\\row\n"), rows);
+        QCOMPARE(rtf.count("\\clvmgf"), spanningDown);
+        QVERIFY(spanningDown > 0);
+        QVERIFY(rtf.count("\\clvmrg") >= spanningDown);
+        // Paragraphs for the lines, a frame only for the barcode, the pages
+        // apart, the template's margins.
+        QCOMPARE(rtf.count("\\posx"), 1);
+        QCOMPARE(rtf.count("\\pngblip"), 1);
+        QCOMPARE(rtf.count("\\page"), static_cast<qsizetype>(report.pages.size()) - 1);
+        QVERIFY(rtf.contains("\\margl567\\margr567\\margt567\\margb567"));
+        // Heights are minimums: nothing is cut when another font is put in.
+        QVERIFY(!rtf.contains("\\trrh-"));
+        QVERIFY(!rtf.contains("\\absh-"));
+    }
+
+    void titlesAreHyphenatedBeforeTheyShrinkAndFiguresAreNeverCut() {
+        const auto tpl = parseTemplate(R"(<report orientation="landscape" margin="10" font-size="7">
+              <page name="P"><table name="T" cell="T_S{ROW}_C{COLUMN}" caption-width="40" number-width="8"
+                 mm-per-px="0.3" font-size="7" title-font-size="7" min-font-size="6"/></page></report>)",
+                                       nullptr);
+        QVERIFY(tpl.has_value());
+        using Role = FormTable::Column::Role;
+        FormTable t;
+        t.columns = {{Role::Caption, QStringLiteral("Наименование|1"), 200, Align::Left, -1},
+                     {Role::RowNumber, QStringLiteral("№ строки|2"), 30, Align::Center, -1},
+                     {Role::Value, QStringLiteral("Преподавательская|3"), 30, Align::Right, 3},
+                     {Role::Value, QStringLiteral("Всего|4"), 30, Align::Right, 4}};
+        t.rows = {{1, QStringLiteral("01"), QStringLiteral("Строка"), {}, false, {}}};
+        ReportData d;
+        d.tables.insert(QStringLiteral("T"), t);
+        d.variables.insert(QStringLiteral("T_S1_C3"), QStringLiteral("5"));
+        d.variables.insert(QStringLiteral("T_S1_C4"), QStringLiteral("123456789012345"));
+        const auto report = renderPages(*tpl, d);
+        const auto& items = report.pages.front().items;
+        // The long word breaks with a hyphen at the title's own size.
+        const auto title = std::find_if(items.begin(), items.end(), [](const PageItem& i) {
+            return QString(i.text).remove(QChar(0x00AD)) == QStringLiteral("Преподавательская");
+        });
+        QVERIFY(title != items.end());
+        QVERIFY(title->text.contains(QChar(0x00AD)));
+        QCOMPARE(title->fontSize, 7.0);
+        for (const auto& i : items) QVERIFY2(i.fontSize >= 6, qPrintable(i.text));
+        // The figure of fifteen digits fits its cell whole: the column is
+        // widened from the names.
+        const auto figure = std::find_if(items.begin(), items.end(),
+                                         [](const PageItem& i) { return i.text == QStringLiteral("123456789012345"); });
+        QVERIFY(figure != items.end());
+        QCOMPARE(figure->fontSize, 7.0);
+        QVERIFY(textWidth(figure->text, reportFont(report.fontFamily, figure->fontSize, false)) <=
+                figure->rect.width() - 2 * kPadH);
+        // In the text the title reads without its hyphens.
+        QVERIFY(report.toText().contains(QStringLiteral("\tПреподавательская\t")));
+
+        // Where the names leave no room, the figures take a smaller font,
+        // whole.
+        auto narrow = *tpl;
+        narrow.pages.front().objects.front().table.captionWidthMm = 255;
+        d.variables.insert(QStringLiteral("T_S1_C3"), QStringLiteral("987654321098765"));
+        const auto squeezed = renderPages(narrow, d);
+        int whole = 0;
+        for (const auto& i : squeezed.pages.front().items) {
+            if (i.text != QStringLiteral("123456789012345") && i.text != QStringLiteral("987654321098765")) continue;
+            ++whole;
+            QVERIFY(i.fontSize < 7);
+            QVERIFY(textWidth(i.text, reportFont(squeezed.fontFamily, i.fontSize, false)) <= i.rect.width() - 2 * kPadH);
+        }
+        QCOMPARE(whole, 2);
     }
 
     void printedFormTemplatesFitTheFormDescription() {

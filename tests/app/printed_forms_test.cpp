@@ -21,8 +21,14 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 
 #include <functional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kmt3;
 using test::AppFixture;
@@ -166,6 +172,73 @@ private slots:
         QVERIFY(test::readText(pdf).rfind("%PDF", 0) == 0);
         QVERIFY(test::readText(rtf).rfind("{\\rtf1", 0) == 0);
         QVERIFY(test::readText(txt).find("Раздел 2.1.1. Распределение приема по специальностям") != std::string::npos);
+    }
+
+    void previewExportRefusesWhatIsNotAFileInEveryFormat() {
+        AppFixture f;
+        {
+            auto db = f.folder.open();
+            datagen::generateData(db, {});
+        }
+        test::TempDir dir;
+        struct Node {
+            const char* name;
+            std::function<bool(const std::filesystem::path&)> make;
+            std::filesystem::file_type type;
+            QString reason;
+        };
+        const std::vector<Node> nodes = {
+            {"pipe", [](const auto& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, std::filesystem::file_type::fifo,
+             QStringLiteral("по этому пути находится именованный канал, а не обычный файл")},
+            {"folder", [](const auto& p) { return std::filesystem::create_directory(p); },
+             std::filesystem::file_type::directory, QStringLiteral("по этому пути находится папка, а не файл")},
+            {"socket",
+             [](const auto& p) {
+                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                 sockaddr_un address{};
+                 address.sun_family = AF_UNIX;
+                 std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+                 const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                 ::close(fd);
+                 return bound;
+             },
+             std::filesystem::file_type::socket, QStringLiteral("по этому пути находится сокет, а не обычный файл")},
+        };
+        for (const auto& node : nodes) QVERIFY(node.make(dir / node.name));
+
+        auto w = f.openWindow();
+        QStringList texts;
+        bool checked = false;
+        test::whenShown<app::ReportsWindow>([&](app::ReportsWindow* reports) {
+            test::whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* preview) {
+                auto* bar = preview->findChild<QToolBar*>();
+                for (const char* format : {"ExportPdf", "ExportRtf", "ExportText"}) {
+                    for (const auto& node : nodes) {
+                        const auto target = dir / node.name;
+                        f.dialogs->fileNames = {QString::fromStdString(target.string())};
+                        test::clickCommand(bar, QLatin1String(format));
+                        texts << f.dialogs->shown.back().text;
+                        QVERIFY(std::filesystem::symlink_status(target).type() == node.type);
+                    }
+                }
+                checked = true;
+                preview->close();
+                QTimer::singleShot(0, reports, &QDialog::reject);
+            });
+            click(reports->showButton());
+        });
+        test::clickCommand(*w, QStringLiteral("Report"));
+        QVERIFY(checked);
+        QStringList want;
+        for (int format = 0; format < 3; ++format)
+            for (const auto& node : nodes)
+                want << QStringLiteral("Не удалось записать файл ") + QString::fromStdString((dir / node.name).string()) +
+                            QStringLiteral(": ") + node.reason + QLatin1Char('.');
+        QCOMPARE(texts, want);
+        for (const auto& shown : f.dialogs->shown) QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
+        // Nothing was left beside them.
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            QVERIFY2(e.path().filename().string().front() != '.', e.path().c_str());
     }
 
     void missingTemplateIsReportedAndTheWindowStays() {

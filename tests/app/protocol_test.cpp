@@ -9,11 +9,18 @@
 #include "app/reports/report_preview.h"
 
 #include <QTabWidget>
-#include <QTemporaryDir>
+#include <QToolBar>
 #include <QGraphicsView>
 #include <QTest>
 #include <QWheelEvent>
 #include <QTreeWidget>
+
+#include <functional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kmt3;
 using test::AppFixture;
@@ -65,10 +72,6 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Колледж")));
         QVERIFY(text.contains(QStringLiteral("3 <= 2")));
 
-        // Export to text.
-        QTemporaryDir dir;
-        QVERIFY(w->protocol()->exportText(dir.filePath(QStringLiteral("p.txt"))));
-
         // Twice gives the same protocol, not twice as much.
         w->command(QStringLiteral("Control"))->trigger();
         QCOMPARE(w->protocol()->violations()->topLevelItemCount(), 1);
@@ -86,6 +89,82 @@ private slots:
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Сообщение"));
         QVERIFY(f.dialogs->shown.back().icon == app::UserDialogs::Icon::Information);
         QVERIFY(!w->protocol()->isVisible());
+    }
+
+    void theExportKeepsOneFieldPerColumnAndRefusesWhatIsNotAFile() {
+        AppFixture f;
+        auto db = f.folder.open();
+        addViolation(db, 1);
+        // A speciality row of 2.1.1 whose GR5 exceeds its GR4.
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5, GR6, GR8) "
+                "VALUES (1, 22, 3, 3, 2, (SELECT min(ID_DIC) FROM T_DICTIONARY WHERE DIC_TYPE = 1), 9, 10, 10, 10)");
+        auto w = f.openWindow();
+        test::clickCommand(*w, QStringLiteral("Control"));
+        const auto records = w->protocol()->records().size();
+        QVERIFY(records >= 2);
+        auto* bar = w->protocol()->findChild<QToolBar*>();
+
+        // The file the user names, written and opened.
+        test::TempDir dir;
+        const QString path = QString::fromStdString((dir / "Протокол контроля.txt").string());
+        f.dialogs->fileNames = {path};
+        test::clickCommand(bar, QStringLiteral("ExportProtocol"));
+        QCOMPARE(f.dialogs->opened, std::vector<QUrl>{QUrl::fromLocalFile(path)});
+        // Every line of a table has the five fields of its titles, a record
+        // of a total row's ratio an empty speciality among them; one line a
+        // record.
+        const QString titles = QStringLiteral("Форма обучения\tСпециальность (государство)\tСтрока\tКонтрольное соотношение\tЗначения");
+        std::size_t rows = 0;
+        bool emptySpeciality = false;
+        for (const QString& line : QString::fromStdString(test::readText(path.toStdString())).split(QLatin1Char('\n'))) {
+            if (!line.contains(QLatin1Char('\t')) || line == titles) continue;
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            QCOMPARE(fields.size(), 5);
+            emptySpeciality = emptySpeciality || fields[1].isEmpty();
+            ++rows;
+        }
+        QCOMPARE(rows, records);
+        QVERIFY(emptySpeciality);
+
+        // A named pipe, a folder, a socket: refused with the reason, left as
+        // they were, nothing opened.
+        struct Node {
+            const char* name;
+            std::function<bool(const std::filesystem::path&)> make;
+            std::filesystem::file_type type;
+            QString reason;
+        };
+        const std::vector<Node> nodes = {
+            {"pipe.txt", [](const auto& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, std::filesystem::file_type::fifo,
+             QStringLiteral("по этому пути находится именованный канал, а не обычный файл")},
+            {"folder.txt", [](const auto& p) { return std::filesystem::create_directory(p); },
+             std::filesystem::file_type::directory, QStringLiteral("по этому пути находится папка, а не файл")},
+            {"socket.txt",
+             [](const auto& p) {
+                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                 sockaddr_un address{};
+                 address.sun_family = AF_UNIX;
+                 std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+                 const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                 ::close(fd);
+                 return bound;
+             },
+             std::filesystem::file_type::socket, QStringLiteral("по этому пути находится сокет, а не обычный файл")},
+        };
+        for (const auto& node : nodes) {
+            const auto target = dir / node.name;
+            QVERIFY(node.make(target));
+            const QString name = QString::fromStdString(target.string());
+            f.dialogs->fileNames = {name};
+            const auto shown = f.dialogs->shown.size();
+            test::clickCommand(bar, QStringLiteral("ExportProtocol"));
+            QCOMPARE(f.dialogs->shown.size(), shown + 1);
+            QCOMPARE(f.dialogs->shown.back().text,
+                     QStringLiteral("Не удалось записать файл ") + name + QStringLiteral(": ") + node.reason + QLatin1Char('.'));
+            QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
+            QVERIFY(std::filesystem::symlink_status(target).type() == node.type);
+            QCOMPARE(f.dialogs->opened.size(), std::size_t{1});
+        }
     }
 
     void aViolationLeadsToItsCell() {

@@ -107,12 +107,17 @@ private slots:
         QCOMPARE(rows.size(), std::size_t{60});
     }
 
-    void textExportHasNoEmptyLinesAndTabsBetweenCells() {
+    void textExportHasNoEmptyLinesAndAFieldForEveryCell() {
         const auto tpl = parseTemplate(kTemplate, nullptr);
-        const QString text = renderReport(*tpl, protocol(1), {}).toText();
+        auto data = protocol(1);
+        data.rows.front()[3].clear();  // a ratio without a row
+        const QString text = renderReport(*tpl, data, {}).toText();
         QVERIFY(!text.contains(QStringLiteral("\n\n")));
-        QVERIFY(text.contains(QStringLiteral("0\tГрафа 3 строка 0 =  Сумме граф (4+5) строки 0")));
-        QVERIFY(text.contains(QStringLiteral("Строка\tСоотношение")));
+        QVERIFY(text.contains(QStringLiteral("\n\tГрафа 3 строка 0 =  Сумме граф (4+5) строки 0\n")));
+        QVERIFY(text.contains(QStringLiteral("\n0\tГрафа 3 строка 0 =  Сумме граф (4+5) строки 0\n")));
+        QVERIFY(text.contains(QStringLiteral("\nСтрока\tСоотношение\n")));
+        // The footer closes its page.
+        QVERIFY(text.endsWith(QStringLiteral("Страница 1 из 1\n")));
     }
 
     void printsToPdf() {

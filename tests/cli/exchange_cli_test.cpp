@@ -227,6 +227,7 @@ TEST(HashCommand, PrintsTheDigestOfTheInstitutionOrOfTheSummary) {
     run = runCli(f, "hash --summary");
     EXPECT_EQ(run.out, exchange::md5(exchange::getHash(db, 1, true)) + "\n");
     EXPECT_NE(run.out, runCli(f, "hash").out);
+    // A branch given: the summary of its head's group, as "Свод" prints it.
     run = runCli(f, "hash --institution 2 --summary");
-    EXPECT_EQ(run.out, "D41D8CD98F00B204E9800998ECF8427E\n");  // a branch has no branches
+    EXPECT_EQ(run.out, exchange::md5(exchange::getHash(db, 1, true)) + "\n");
 }

@@ -1,5 +1,7 @@
 // kmt3-cli print: the printed form read back from its PDF (every figure in
-// its row and column), its barcodes, its RTF and text exports.
+// its row and column, the type sizes, the sheets' numbers), its barcodes,
+// its text (one field per column) and RTF (tables) as their readers show
+// them, and the targets it refuses.
 
 #include "cli_runner.h"
 #include "core/exchange/digest.h"
@@ -10,12 +12,130 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kmt3;
 using namespace kmt3::test;
 
 namespace {
+
+// A line of a text file split at its tabs, empty fields kept.
+using Fields = std::vector<std::string>;
+
+Fields splitFields(const std::string& line) {
+    Fields out(1);
+    for (const char c : line) {
+        if (c == '\t')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// The pages of a text export (split at the lines holding a form feed), each
+// a list of lines split into fields.
+std::vector<std::vector<Fields>> textPages(const std::string& text) {
+    std::vector<std::vector<Fields>> pages(1);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "\f")
+            pages.emplace_back();
+        else
+            pages.back().push_back(splitFields(line));
+    }
+    return pages;
+}
+
+// The line of column numbers of a table: 1, 2, … rising.
+bool isNumberLine(const Fields& f) {
+    if (f.size() < 2 || f.front() != "1") return false;
+    int last = 0;
+    for (const auto& t : f) {
+        if (t.empty() || !std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+            return false;
+        if (std::stoi(t) <= last) return false;
+        last = std::stoi(t);
+    }
+    return true;
+}
+
+std::string titleNumber(const std::string& title) {
+    std::string n = title.substr(title.rfind('|') + 1);
+    n.erase(0, n.find_first_not_of(' '));
+    n.erase(n.find_last_not_of(' ') + 1);
+    return n;
+}
+
+// unrtf's plain text of an RTF file, with the characters beyond ASCII it
+// cannot print in that mode written as character references (a text
+// personality of its own that adds them) and decoded; its exit code.
+std::string rtfPlainText(const std::filesystem::path& rtf, const TempDir& work, int* exitCode) {
+    // unrtf names the folder of its personalities.
+    shell("unrtf --version > '" + (work / "version.txt").string() + "' 2>&1");
+    std::string folder = readText(work / "version.txt");
+    folder = folder.substr(folder.find("search path is: ") + 16);
+    folder = folder.substr(0, folder.find_first_of("\r\n"));
+    const std::string personality = readText(std::filesystem::path(folder) / "text.conf") + "unisymbol_print\n\t&#%;\n";
+    writeText(work / "text_unicode.conf", personality);
+    const auto out = work / "rtf.txt";
+    *exitCode = shell("unrtf -P '" + work.path().string() + "' -t text_unicode '" + rtf.string() + "' > '" + out.string() +
+                      "' 2>/dev/null");
+    const std::string in = readText(out);
+    std::string text;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 2, "&#") != 0) {
+            text += in[i];
+            continue;
+        }
+        const auto end = in.find(';', i);
+        const unsigned long cp = std::stoul(in.substr(i + 2, end - i - 2));
+        if (cp < 0x800) {
+            text += static_cast<char>(0xC0 | (cp >> 6));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (cp >> 12));
+            text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        i = end;
+    }
+    return text;
+}
+
+// The text with its tabs and runs of blanks as one blank: unrtf writes a
+// cell's tab after the first word the cell begins with in letters beyond
+// ASCII, so a title reads whole only without the tabs.
+std::string blanksJoined(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const char b = c == '\t' || c == '\n' ? ' ' : c;
+        if (b == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += b;
+    }
+    return out;
+}
+
+// The figures of a text in the order they stand (without unrtf's own
+// lines, which start with "###").
+std::vector<std::string> valueTokensInOrder(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("###", 0) == 0) continue;
+        std::istringstream in(line);
+        for (std::string t; in >> t;)
+            if (test::isValueToken(t)) out.push_back(t);
+    }
+    return out;
+}
 
 // A head institution (1) with two branches (2, 3), generated figures with
 // three specialities a list, and the templates, as the build puts them.
@@ -109,19 +229,102 @@ struct PrintCli : ::testing::Test {
         EXPECT_EQ(checked.size(), cells + lists);
     }
 
+    // Every table of every page of a text export: each row as many fields
+    // as the table's line of column numbers; with `want`, every figure of a
+    // row or of a list under it in the field of its column. Returns the
+    // sections whose tables were found.
+    std::set<int> expectTextTables(const std::string& text, const ExpectedForm* want) {
+        std::set<int> found;
+        for (const auto& page : textPages(text)) {
+            int section = 0;
+            for (std::size_t i = 0; i < page.size();) {
+                if (page[i].size() == 1) {
+                    for (const auto& sec : description.sections())
+                        if (page[i][0].rfind("Раздел " + sec.nameShort + ". ", 0) == 0) section = sec.id;
+                    ++i;
+                    continue;
+                }
+                // A table: the lines with fields up to the next line of text.
+                std::size_t end = i;
+                while (end < page.size() && page[end].size() > 1) ++end;
+                const auto numbers = std::find_if(page.begin() + static_cast<std::ptrdiff_t>(i),
+                                                  page.begin() + static_cast<std::ptrdiff_t>(end), isNumberLine);
+                if (numbers != page.begin() + static_cast<std::ptrdiff_t>(end)) {
+                    for (std::size_t k = i; k < end; ++k)
+                        EXPECT_EQ(page[k].size(), numbers->size())
+                            << "section " << section << ", line " << k - i + 1 << " of its table: " << page[k][0];
+                    if (section != 0) {
+                        found.insert(section);
+                        if (want != nullptr && want->count(section))
+                            expectFigures(*numbers, numbers + 1, page.begin() + static_cast<std::ptrdiff_t>(end),
+                                          section, want->at(section));
+                    }
+                }
+                i = end;
+            }
+        }
+        listEnds();
+        return found;
+    }
+
+    // The rows of one table after its line of column numbers.
+    void expectFigures(const Fields& numbers, std::vector<Fields>::const_iterator begin,
+                       std::vector<Fields>::const_iterator end, int section, const ExpectedSection& want) {
+        std::map<std::string, std::size_t> fieldOf;  // column number → field
+        for (std::size_t f = 0; f < numbers.size(); ++f) fieldOf[numbers[f]] = f;
+        const auto check = [&](const Fields& line, form::RowPart part, const std::map<int, std::string>& values) {
+            const auto& columns =
+                part == form::RowPart::Main ? description.columns(section) : description.appendixColumns(section);
+            for (const auto& c : columns) {
+                const int gr = form::valueColumnNumber(c.field);
+                const auto at = fieldOf.find(titleNumber(c.name));
+                if (gr < 0 || at == fieldOf.end() || !values.count(gr)) continue;
+                EXPECT_EQ(line[at->second], values.at(gr)) << "section " << section << ": " << line[0] << ", GR" << gr;
+            }
+        };
+        for (auto it = begin; it != end; ++it) {
+            const form::FormRow* named = nullptr;
+            for (const auto& r : description.rows(section))
+                if ((*it)[0] == r.name && (*it)[1] == r.display) named = &r;
+            if (named != nullptr) {
+                listEnds();
+                listSection_ = section;
+                listWant_ = &want;
+                listRow_ = named;
+                check(*it, named->part, want.totals.at(named->rowNum));
+                continue;
+            }
+            // A row of the list under the row before it, on this sheet or
+            // the one before.
+            ASSERT_TRUE(listRow_ != nullptr && listSection_ == section) << (*it)[0];
+            const auto list = want.specialities.find(listRow_->rowNum);
+            ASSERT_NE(list, want.specialities.end()) << (*it)[0];
+            ASSERT_LT(listed_, list->second.size()) << (*it)[0];
+            EXPECT_EQ((*it)[1], "");
+            check(*it, form::RowPart::Main, list->second[listed_++]);
+        }
+    }
+
+    // The list under the row last named is whole.
+    void listEnds() {
+        if (listRow_ != nullptr) {
+            const auto list = listWant_->specialities.find(listRow_->rowNum);
+            EXPECT_EQ(listed_, list == listWant_->specialities.end() ? 0 : list->second.size())
+                << "the list under " << listRow_->name;
+        }
+        listRow_ = nullptr;
+        listed_ = 0;
+    }
+
+    int listSection_ = 0;
+    const ExpectedSection* listWant_ = nullptr;
+    const form::FormRow* listRow_ = nullptr;
+    std::size_t listed_ = 0;
+
     std::string digest(int id, bool summary) {
         return exchange::md5(exchange::getHash(folder.open(), id, summary));
     }
 };
-
-std::vector<std::string> valueTokens(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string t; in >> t;)
-        if (test::isValueToken(t)) out.push_back(t);
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // unrtf's HTML with its character references decoded and its tags removed;
 // the pictures unrtf takes out of the document land beside it.
@@ -183,9 +386,13 @@ TEST_F(PrintCli, SummaryCellsAreTheSumsOverTheGroupWithTheSummaryDigest) {
     TempDir images;
     const auto codes = pdfBarcodes(pdf, images);
     ASSERT_FALSE(codes.empty());
+    // kmt3-cli hash follows the print's rule for a summary's digest.
+    const auto hash = runCli(folder, "hash --institution 3 --summary");
+    ASSERT_EQ(hash.exitCode, 0) << hash.err;
+    EXPECT_EQ(hash.out, digest(1, true) + "\n");
     for (const auto& [page, texts] : codes) {
         if (page > 1) {
-            EXPECT_THAT(texts, ::testing::ElementsAre(digest(1, true))) << "page " << page;
+            EXPECT_THAT(texts, ::testing::ElementsAre(hash.out.substr(0, 32))) << "page " << page;
         }
     }
 }
@@ -222,59 +429,253 @@ TEST_F(PrintCli, EverySectionPageCarriesTheDigestInABarcode) {
     }
 }
 
-TEST_F(PrintCli, TextAndRtfCarryTheFiguresOfThePdf) {
-    const auto pdf = dir / "r.pdf";
+TEST_F(PrintCli, TextKeepsOneFieldPerColumnInEveryTable) {
+    // Empty cells (the number of a list's row, a figure left out) keep their
+    // field, so that in a spreadsheet every figure stays under its column.
+    struct Case {
+        const char* name;
+        std::string args;
+        int id;  // whose figures, 0 for none
+        int vo;
+        bool summary;
+    };
+    const std::vector<Case> cases = {
+        {"report, full-time", "--institution 2 --vo 1", 2, 1, false},
+        {"report, sections without forms of study", "--institution 1 --vo 0", 1, 0, false},
+        {"summary with a branch selected", "--institution 3 --type summary --vo 5", 1, 5, true},
+        {"blank", "--type blank --vo 1", 0, 1, false},
+        {"blank, sections without forms of study", "--type blank --vo 0", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto txt = dir / "form.txt";
+        const auto run = print(c.args + " --text '" + txt.string() + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string text = readText(txt);
+        const ExpectedForm want = c.id != 0 ? expected(c.id, c.vo, c.summary) : ExpectedForm{};
+        const std::set<int> found = expectTextTables(text, c.id != 0 ? &want : nullptr);
+        std::set<int> sections;
+        for (const auto& s : description.sections())
+            if (s.takesStudyForm(c.vo)) sections.insert(s.id);
+        EXPECT_EQ(found, sections);
+        // A form feed before every page but the first, each of which starts
+        // with the form's header.
+        const auto pages = textPages(text);
+        ASSERT_GE(pages.size(), 2u);
+        for (std::size_t p = 1; p < pages.size(); ++p) {
+            ASSERT_FALSE(pages[p].empty()) << "page " << p + 1;
+            EXPECT_EQ(pages[p][0][0].rfind("Форма № КМТ-3 (2012)", 0), 0u) << "page " << p + 1;
+        }
+    }
+}
+
+TEST_F(PrintCli, RtfHoldsTablesAReaderReadsInRowOrder) {
     const auto txt = dir / "r.txt";
     const auto rtf = dir / "r.rtf";
-    for (const auto& [option, file] : {std::pair{"--pdf", pdf}, {"--text", txt}, {"--rtf", rtf}}) {
+    for (const auto& [option, file] : {std::pair{"--text", txt}, {"--rtf", rtf}}) {
         const auto run = print(std::string("--institution 1 --vo 1 ") + option + " '" + file.string() + "'");
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
-
-    // The text: each row of figures on one line, its cells in the order of
-    // the columns.
     const std::string text = readText(txt);
-    const auto want = expected(1, 1, false);
-    int section = 0;
-    std::set<std::pair<int, int>> rowsFound;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        for (std::string f; std::getline(fields, f, '\t');) cells.push_back(f);
-        if (line.rfind("Раздел ", 0) == 0)
-            for (const auto& s : description.sections())
-                if (line.rfind("Раздел " + s.nameShort + ". ", 0) == 0) section = s.id;
-        if (section == 0 || cells.size() < 3 || !want.count(section)) continue;
-        for (const auto& row : description.rows(section)) {
-            if (cells[0] != row.name || cells[1] != row.display) continue;
-            // The figures that follow are those of consecutive columns.
-            std::vector<std::string> all;
-            for (const auto& [column, t] : want.at(section).totals.at(row.rowNum)) all.push_back(t);
-            const std::vector<std::string> got(cells.begin() + 2, cells.end());
-            EXPECT_NE(std::search(all.begin(), all.end(), got.begin(), got.end()), all.end())
-                << "section " << section << " row " << row.display << ": " << line;
-            rowsFound.emplace(section, row.rowNum);
-        }
-    }
-    for (const auto& [id, sec] : want)
-        for (const auto& [row, values] : sec.totals)
-            EXPECT_TRUE(rowsFound.count({id, row})) << "section " << id << " row " << row << " not in the text";
+    const std::string bytes = readText(rtf);
+    const auto pages = textPages(text);
 
-    // The RTF reads in a standard reader and carries the same figures and
-    // texts.
+    // unrtf reads it. Its plain text, with the characters beyond ASCII that
+    // this mode cannot print written out as references, holds the figures
+    // in the order of the rows and columns, as the text export does, and
+    // the Russian texts.
+    EXPECT_EQ(shell("unrtf --text '" + rtf.string() + "' > /dev/null 2>&1"), 0);
+    const auto figures = valueTokensInOrder(text);
+    EXPECT_GT(figures.size(), 500u);
+    // With the characters beyond ASCII written out, the Russian texts read.
+    TempDir work;
     int exitCode = -1;
-    const std::string fromRtf = rtfText(rtf, &exitCode);
+    const std::string read = rtfPlainText(rtf, work, &exitCode);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(valueTokens(fromRtf), valueTokens(text));
-    EXPECT_THAT(fromRtf, ::testing::HasSubstr("Распределение приема по специальностям"));
-    EXPECT_THAT(fromRtf, ::testing::HasSubstr("Форма № КМТ-3 (2012)"));
-    EXPECT_THAT(readText(rtf), ::testing::HasSubstr("\\pngblip"));
+    EXPECT_EQ(valueTokensInOrder(read), figures);
+    const std::string russian = blanksJoined(read);
+    for (const char* t : {"Форма № КМТ-3 (2012)", "Раздел 2.1.1. Распределение приема по специальностям",
+                          "Наименование показателей", "Подано заявлений", "КОНФИДЕНЦИАЛЬНОСТЬ ГАРАНТИРУЕТСЯ",
+                          "Лист 2 из"})
+        EXPECT_THAT(russian, ::testing::HasSubstr(t));
+
+    // Grids are tables, the rest paragraphs: only the barcode and the sheet's
+    // number at the foot of each section sheet stand at a place of their
+    // own; one table row for every row of the text's tables; every letter a
+    // \uN with the windows-1251 byte after it, none of them "?".
+    std::size_t rows = 0;
+    for (const auto& page : pages)
+        for (const auto& line : page)
+            if (line.size() > 1) ++rows;
+    const auto count = [&bytes](const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\\posx"), 2 * (pages.size() - 1));
+    EXPECT_EQ(count("\\trowd"), count("\\row\n"));
+    EXPECT_GE(count("\\row\n"), rows);  // and the one-column grids of the title page
+    EXPECT_GT(count("\\clvmgf"), 0u);
+    EXPECT_EQ(count("\\page"), pages.size() - 1);
+    EXPECT_THAT(bytes, ::testing::HasSubstr("\\u1056\\'d0\\u1072\\'e0\\u1079\\'e7\\u1076\\'e4\\u1077\\'e5\\u1083\\'eb"));  // Раздел
+    EXPECT_THAT(bytes, ::testing::HasSubstr("\\u8470\\'b9"));  // №
+    EXPECT_EQ(count("\\'3f"), 0u);
+    EXPECT_THAT(bytes, ::testing::Not(::testing::HasSubstr("\\margl0")));
+
     // The barcodes are pictures a scanner reads.
+    const std::string html = rtfText(rtf, &exitCode);
+    EXPECT_EQ(exitCode, 0);
     const auto picture = dir / "pict001.png";
     ASSERT_TRUE(std::filesystem::exists(picture));
     shell("zbarimg -q --raw '" + picture.string() + "' > '" + picture.string() + ".txt' 2>/dev/null");
     EXPECT_EQ(readText(picture.string() + ".txt"), digest(1, false) + "\n");
+}
+
+TEST_F(PrintCli, NothingPrintsBelowSixPointsAndAFigureOfFifteenDigitsPrintsWhole) {
+    // pdftotext gives a word the height of its font's ascent and descent:
+    // DejaVu Sans's are 1.1634 of the size.
+    constexpr double kHeightPerPoint = 1.1634;
+    const auto smallest = [&](const std::filesystem::path& pdf, int fromPage) {
+        double least = 1000;
+        std::string word;
+        for (const auto& w : pdfWords(pdf))
+            if (w.page >= fromPage && w.y1 - w.y0 < least) {
+                least = w.y1 - w.y0;
+                word = w.text;
+            }
+        return std::pair{least / kHeightPerPoint, word};
+    };
+    for (const int vo : {1, 3, 5, 7, 0}) {
+        const auto pdf = dir / ("sizes" + std::to_string(vo) + ".pdf");
+        ASSERT_EQ(print("--institution 2 --vo " + std::to_string(vo) + " --pdf '" + pdf.string() + "'").exitCode, 0);
+        const auto [size, word] = smallest(pdf, 1);
+        const auto [sectionSize, sectionWord] = smallest(pdf, 2);
+        std::cout << "[ measured ] form of study " << vo << ": smallest type " << size << " pt (\"" << word
+                  << "\"), on the section sheets " << sectionSize << " pt (\"" << sectionWord << "\")\n";
+        EXPECT_GE(size, 5.99) << "vo " << vo << ": " << word;
+    }
+
+    // A figure of fifteen digits in the narrowest column of 3.1.1 and in a
+    // row of a list of 2.1.1.
+    const auto staff = std::find_if(description.sections().begin(), description.sections().end(),
+                                     [](const auto& s) { return s.nameShort == "3.1.1"; });
+    ASSERT_NE(staff, description.sections().end());
+    int narrowest = 0, width = 1 << 30;
+    for (const auto& c : description.columns(staff->id))
+        if (const int gr = form::valueColumnNumber(c.field); gr > 0 && c.width < width) {
+            width = c.width;
+            narrowest = gr;
+        }
+    {
+        auto db = folder.open();
+        db.exec("UPDATE T_DATA SET GR" + std::to_string(narrowest) +
+                    " = 123456789012345 WHERE ID = 2 AND ID_SECTION = ?1 AND ID_ROW = 1 AND DIC_VAL = 0",
+                staff->id);
+        db.exec("UPDATE T_DATA SET GR4 = 987654321098765 WHERE ID = 2 AND ID_SECTION = 3 AND ID_VO = 1 AND "
+                "DIC_VAL = (SELECT min(DIC_VAL) FROM T_DATA WHERE ID = 2 AND ID_SECTION = 3 AND ID_VO = 1 AND DIC_VAL <> 0)");
+    }
+    for (const auto& [vo, figure] : {std::pair{0, "123456789012345"}, {1, "987654321098765"}}) {
+        const auto pdf = dir / ("long" + std::to_string(vo) + ".pdf");
+        ASSERT_EQ(print("--institution 2 --vo " + std::to_string(vo) + " --pdf '" + pdf.string() + "'").exitCode, 0);
+        const auto words = pdfWords(pdf);
+        const auto word = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == figure; });
+        ASSERT_NE(word, words.end()) << figure;
+        std::cout << "[ measured ] " << figure << " printed whole at " << (word->y1 - word->y0) / kHeightPerPoint
+                  << " pt\n";
+    }
+}
+
+TEST_F(PrintCli, EverySheetAfterTheTitleNamesItsInstitutionAndNumberAndALongListRepeatsItsHeading) {
+    ASSERT_EQ(runCli(folder, "gen --branches 2 --specialities 30").exitCode, 0);
+    std::string name;
+    {
+        auto st = folder.open().prepare("SELECT NAME FROM T_INSTITUTION WHERE ID = 2");
+        ASSERT_TRUE(st.step());
+        name = st.getText(0);
+    }
+    ASSERT_FALSE(name.empty());
+    for (const char* type : {"report", "blank"}) {
+        SCOPED_TRACE(type);
+        const auto pdf = dir / (std::string(type) + ".pdf");
+        ASSERT_EQ(print(std::string("--institution 2 --vo 1 --type ") + type + " --pdf '" + pdf.string() + "'").exitCode, 0);
+        std::map<int, std::string> pages;  // the words of each page joined by blanks
+        for (const auto& w : pdfWords(pdf)) pages[w.page] += w.text + " ";
+        const int count = static_cast<int>(pages.size());
+        ASSERT_GE(count, 16);
+        int listSheets = 0;
+        for (const auto& [page, words] : pages) {
+            const std::string number = "Лист " + std::to_string(page) + " из " + std::to_string(count);
+            if (page == 1) {
+                EXPECT_THAT(words, ::testing::Not(::testing::HasSubstr("Лист 1 из")));
+                continue;
+            }
+            EXPECT_THAT(words, ::testing::HasSubstr(number));
+            if (std::string(type) == "report") {
+                EXPECT_THAT(words, ::testing::HasSubstr(name)) << "page " << page;
+            }
+            // Every sheet says which section, or which appendix, its table
+            // belongs to.
+            bool headed = words.find("Раздел ") != std::string::npos;
+            for (const auto& s : description.sections())
+                if (s.appendix && words.find(s.appendix->caption) != std::string::npos) headed = true;
+            EXPECT_TRUE(headed) << "page " << page << ": " << words;
+            if (words.find("Раздел 2.1.1. Распределение приема по специальностям") != std::string::npos) ++listSheets;
+        }
+        // 2.1.1 with thirty specialities under each of its two rows goes on
+        // over more sheets than its two pages.
+        if (std::string(type) == "report") {
+            EXPECT_GT(listSheets, 2);
+        }
+    }
+}
+
+TEST_F(PrintCli, APathThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
+    TempDir nodes;
+    struct Kind {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> make;  // false: cannot be made here
+        std::filesystem::file_type type;
+        const char* message;
+    };
+    const std::vector<Kind> kinds = {
+        {"folder", [](const auto& p) { return std::filesystem::create_directory(p); },
+         std::filesystem::file_type::directory, "по этому пути находится папка, а не файл"},
+        {"named pipe", [](const auto& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, std::filesystem::file_type::fifo,
+         "по этому пути находится именованный канал, а не обычный файл"},
+        {"socket",
+         [](const auto& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+             const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         },
+         std::filesystem::file_type::socket, "по этому пути находится сокет, а не обычный файл"},
+        // The null device's numbers, in the test's own folder, where the
+        // machine lets a device node be made.
+        {"device", [](const auto& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         std::filesystem::file_type::character, "по этому пути находится устройство, а не обычный файл"},
+    };
+    for (const auto& kind : kinds) {
+        const auto node = nodes / kind.name;
+        if (!kind.make(node)) {
+            std::cout << "[ skipped  ] a " << kind.name << " cannot be made here\n";
+            continue;
+        }
+        for (const char* format : {"--pdf", "--rtf", "--text"}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + format);
+            const auto run = print(std::string("--institution 2 --vo 1 ") + format + " '" + node.string() + "'");
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_THAT(run.err, ::testing::HasSubstr("Не удалось записать файл " + node.string() + ": " +
+                                                      kind.message + "."));
+            EXPECT_EQ(std::filesystem::symlink_status(node).type(), kind.type);
+        }
+    }
+    // Nothing was left beside them.
+    for (const auto& e : std::filesystem::directory_iterator(nodes.path()))
+        EXPECT_THAT(e.path().filename().string(), ::testing::Not(::testing::StartsWith(".")));
 }
 
 TEST_F(PrintCli, WrongUseAndMissingTemplates) {

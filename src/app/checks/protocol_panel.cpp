@@ -2,8 +2,9 @@
 
 #include "app/reports/report_preview.h"
 #include "app/ui/user_dialogs.h"
+#include "core/platform/paths.h"
+#include "front/report_file.h"
 
-#include <QSaveFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSplitter>
@@ -122,13 +123,6 @@ void ProtocolPanel::print() {
     if (!preview_->isEmpty()) preview_->printWithDialog();
 }
 
-bool ProtocolPanel::exportText(const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray text = preview_->report().toText().toUtf8();
-    return file.write(text) == text.size() && file.commit();
-}
-
 void ProtocolPanel::exportToText() {
     if (preview_->isEmpty()) return;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -136,9 +130,9 @@ void ProtocolPanel::exportToText() {
                                             dir + QStringLiteral("/Протокол контроля.txt"),
                                             QStringLiteral("Текст (*.txt)"));
     if (path.isEmpty()) return;
-    if (!exportText(path)) {
-        dialogs().message(this, QStringLiteral("Не удалось записать файл ") + path, QStringLiteral("Ошибка"),
-                          UserDialogs::Icon::Error);
+    std::string error;
+    if (!front::writeReportFile(preview_->report(), reports::FileFormat::Text, fromUtf8(path.toStdString()), &error)) {
+        dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
         return;
     }
     dialogs().openUrl(QUrl::fromLocalFile(path));

@@ -34,10 +34,8 @@ public:
 
     // "Печать": the printer dialog, then printing.
     void print();
-    // Writes the protocol as text into the file, whole or not at all; false
-    // when it cannot.
-    bool exportText(const QString& path);
-    // Export to text: asks for the file, writes it, opens it.
+    // Export to text: asks for the file, writes it (whole or not at all; a
+    // failure is shown), opens it.
     void exportToText();
 
 signals:

@@ -2,11 +2,12 @@
 
 #include "app/reports/report_preview.h"
 #include "app/ui/user_dialogs.h"
+#include "core/platform/paths.h"
+#include "front/report_file.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
@@ -68,9 +69,9 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     layout->addWidget(preview_, 1);
 
     connect(print, &QAction::triggered, preview_, &ReportPreview::printWithDialog);
-    connect(pdf, &QAction::triggered, this, [this] { exportTo(Format::Pdf); });
-    connect(rtf, &QAction::triggered, this, [this] { exportTo(Format::Rtf); });
-    connect(text, &QAction::triggered, this, [this] { exportTo(Format::Text); });
+    connect(pdf, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Pdf); });
+    connect(rtf, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Rtf); });
+    connect(text, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Text); });
     connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
     connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
     connect(fit, &QAction::triggered, preview_, &ReportPreview::fitWidth);
@@ -92,36 +93,22 @@ void ReportPreviewWindow::updatePageLabel() {
         QStringLiteral("Страница %1 из %2").arg(preview_->pageCount() > 0 ? preview_->currentPage() : 0).arg(preview_->pageCount()));
 }
 
-bool ReportPreviewWindow::writeFile(const reports::RenderedReport& report, Format format, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    bool ok = true;
-    if (format == Format::Pdf) {
-        ok = report.writePdf(file);
-    } else {
-        const QByteArray bytes = format == Format::Rtf ? report.toRtf() : report.toText().toUtf8();
-        ok = file.write(bytes) == bytes.size();
-    }
-    return ok && file.commit();
-}
-
-bool ReportPreviewWindow::exportTo(Format format) {
+bool ReportPreviewWindow::exportTo(reports::FileFormat format) {
     struct Kind {
         QString caption, suffix, filter;
     };
-    const Kind kind = format == Format::Pdf   ? Kind{QStringLiteral("Экспорт в PDF"), QStringLiteral(".pdf"),
-                                                   QStringLiteral("Документ PDF (*.pdf)")}
-                      : format == Format::Rtf ? Kind{QStringLiteral("Экспорт в RTF"), QStringLiteral(".rtf"),
-                                                   QStringLiteral("Документ RTF (*.rtf)")}
-                                              : Kind{QStringLiteral("Экспорт в текст"), QStringLiteral(".txt"),
-                                                     QStringLiteral("Текст (*.txt)")};
+    Kind kind{QStringLiteral("Экспорт в текст"), QStringLiteral(".txt"), QStringLiteral("Текст (*.txt)")};
+    if (format == reports::FileFormat::Pdf)
+        kind = {QStringLiteral("Экспорт в PDF"), QStringLiteral(".pdf"), QStringLiteral("Документ PDF (*.pdf)")};
+    if (format == reports::FileFormat::Rtf)
+        kind = {QStringLiteral("Экспорт в RTF"), QStringLiteral(".rtf"), QStringLiteral("Документ RTF (*.rtf)")};
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path =
         dialogs().saveFile(this, kind.caption, dir + QStringLiteral("/Форма КМТ-3") + kind.suffix, kind.filter);
     if (path.isEmpty()) return false;
-    if (!writeFile(preview_->report(), format, path)) {
-        dialogs().message(this, QStringLiteral("Не удалось записать файл ") + path, QStringLiteral("Ошибка"),
-                          UserDialogs::Icon::Error);
+    std::string error;
+    if (!front::writeReportFile(preview_->report(), format, fromUtf8(path.toStdString()), &error)) {
+        dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
         return false;
     }
     return true;

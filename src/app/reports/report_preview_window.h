@@ -15,17 +15,12 @@ class ReportPreview;
 class ReportPreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    enum class Format { Pdf, Rtf, Text };
-
     ReportPreviewWindow(reports::RenderedReport report, QWidget* parent = nullptr);
 
     ReportPreview* preview() const { return preview_; }
     // Asks for a file and writes the pages into it; false when cancelled or
     // failed (the failure is shown).
-    bool exportTo(Format format);
-
-    // Writes the pages into a file (atomically); false when it cannot.
-    static bool writeFile(const reports::RenderedReport& report, Format format, const QString& path);
+    bool exportTo(reports::FileFormat format);
 
 private:
     void updatePageLabel();

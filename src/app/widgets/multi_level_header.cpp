@@ -1,5 +1,6 @@
 #include "app/widgets/multi_level_header.h"
 
+#include "reports/hyphenation.h"
 #include "reports/title_levels.h"
 
 #include <QPaintEvent>
@@ -60,43 +61,6 @@ void MultiLevelHeader::computeCells() {
         cells_.push_back(Cell{cell.firstColumn, cell.lastColumn, cell.firstLevel, cell.lastLevel, cell.text});
 }
 
-namespace {
-
-bool isVowel(QChar c) {
-    static const QString vowels = QStringLiteral("аеёиоуыэюяАЕЁИОУЫЭЮЯaeiouyAEIOUY");
-    return vowels.contains(c);
-}
-
-// A place to break a word before position i: two letters on each side at
-// least, never before "ь", "ъ" or "й", after a vowel or between two
-// consonants.
-bool canBreakBefore(const QString& word, int i) {
-    if (i < 2 || i > word.size() - 2) return false;
-    const QChar next = word[i].toLower();
-    if (next == QChar(0x044C) || next == QChar(0x044A) || next == QChar(0x0439)) return false;  // ь ъ й
-    if (!word[i - 1].isLetter() || !next.isLetter()) return false;
-    return isVowel(word[i - 1]) || (!isVowel(word[i - 1]) && !isVowel(next));
-}
-
-// The word split into lines no wider than `avail`, each but the last ending
-// in a hyphen; empty when it cannot be.
-QStringList hyphenate(const QString& word, const QFontMetrics& fm, int avail) {
-    QStringList lines;
-    QString rest = word;
-    while (fm.horizontalAdvance(rest) > avail) {
-        int best = -1;
-        for (int i = 2; i <= rest.size() - 2; ++i)
-            if (canBreakBefore(rest, i) && fm.horizontalAdvance(rest.left(i) + QLatin1Char('-')) <= avail) best = i;
-        if (best < 0) return {};
-        lines << rest.left(best) + QLatin1Char('-');
-        rest = rest.mid(best);
-    }
-    lines << rest;
-    return lines;
-}
-
-}  // namespace
-
 MultiLevelHeader::FittedText MultiLevelHeader::fitted(const QString& text, int width) const {
     const auto key = qMakePair(text, width);
     if (const auto it = fitCache_.constFind(key); it != fitCache_.cend()) return *it;
@@ -115,7 +79,9 @@ MultiLevelHeader::FittedText MultiLevelHeader::fitted(const QString& text, int w
         bool fits = true;
         for (auto& w : words) {
             if (fm.horizontalAdvance(w) <= avail) continue;
-            const QStringList lines = hyphenate(w, fm, avail);
+            // The rule the printed form's titles break by too.
+            const QStringList lines =
+                reports::hyphenate(w, [&fm](const QString& t) { return fm.horizontalAdvance(t); }, avail);
             if (lines.isEmpty()) {
                 fits = false;
                 break;

@@ -1,29 +1,150 @@
 #include "core/platform/atomic_file.h"
 
-#include <fstream>
-#include <system_error>
+#include "core/platform/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kmt3 {
 
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    auto temporary = file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why a step failed, for the user.
+std::string reason(int error, const fs::path& folder) {
+    switch (error) {
+    case ENOENT: return "папка " + toUtf8(folder) + " не существует";
+    case ENOTDIR: return toUtf8(folder) + " — не папка";
+    case EACCES:
+    case EPERM: return "нет права записи в папку " + toUtf8(folder);
+    case ENOSPC: return "на диске нет места";
+#ifdef EDQUOT
+    case EDQUOT: return "превышена дисковая квота";
+#endif
+    case EROFS: return "диск доступен только для чтения";
+    case EISDIR: return "по этому пути находится папка";
+    case ELOOP: return "слишком много символических ссылок";
+    case ENAMETOOLONG: return "слишком длинное имя файла";
+    case EBUSY: return "файл занят другой программой";
+    case EIO: return "ошибка ввода-вывода";
+    default: return std::string("ошибка системы: ") + std::strerror(error);
+    }
+}
+
+// What stands at a path that is not a regular file; empty when nothing
+// stands there or a regular file does.
+std::string notARegularFile(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "по этому пути находится папка, а не файл";
+    if (S_ISFIFO(st.st_mode)) return "по этому пути находится именованный канал, а не обычный файл";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "по этому пути находится устройство, а не обычный файл";
+    if (S_ISSOCK(st.st_mode)) return "по этому пути находится сокет, а не обычный файл";
+    return "по этому пути находится не обычный файл";
+}
+
+// The file a path names once its symbolic links are followed (the path
+// itself when it is none).
+fs::path followLinks(fs::path path, int& error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec) {
+            error = ec.value();
+            return path;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    error = ELOOP;
+    return path;
+}
+
+std::string uniqueSuffix() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    return text;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
             return false;
         }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
+    return true;
+}
+
+void syncFolder(const fs::path& folder) {
+    // Best effort: some file systems cannot sync a folder.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = "Не удалось записать файл " + toUtf8(file) + ": " + why + ".";
+        return false;
+    };
+    if (file.filename().empty() || file.filename() == "." || file.filename() == "..")
+        return fail("не указано имя файла");
+    int linkError = 0;
+    const fs::path target = followLinks(file, linkError);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (linkError != 0) return fail(reason(linkError, folder));
+
+    struct stat existing {};
+    const bool replaces = ::stat(target.c_str(), &existing) == 0;
+    if (replaces) {
+        if (const std::string what = notARegularFile(existing); !what.empty()) return fail(what);
+    }
+
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = folder / ("." + target.filename().string() + "." + uniqueSuffix() + ".tmp");
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(reason(errno, folder));
+    }
+    if (fd < 0) return fail(reason(EEXIST, folder));
+    const auto abandon = [&](int why) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        return fail(reason(why, folder));
+    };
+    if (replaces) ::fchmod(fd, existing.st_mode & 07777);  // not the owner: the new file keeps the usual mode
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return abandon(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return abandon(errno);
+
+    // What stands at the target may have changed while the bytes were
+    // written: a special file put there since is still not replaced.
+    struct stat now {};
+    if (::stat(target.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        ::unlink(temporary.c_str());
+        return fail(notARegularFile(now));
+    }
+    // The new file's entry lasts before it takes the old one's name, and
+    // the rename lasts after.
+    syncFolder(folder);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return abandon(errno);
+    syncFolder(folder);
+    return true;
 }
 
 }  // namespace kmt3

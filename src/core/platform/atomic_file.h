@@ -1,13 +1,25 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kmt3 {
 
-// Writes the bytes into a new file beside `file` and renames it over `file`,
-// so that the file holds either its old content or the new one, never a
-// part. Returns false (and leaves `file` as it was) when it cannot.
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// Writes the bytes into `file` so that it holds either its old content or
+// the new one, never a part, even after a power cut: the bytes go into a new
+// file of a unique name in the same folder, which is synced (the file, then
+// the folder) and renamed over `file`, and the folder synced again so that
+// the rename lasts. A file that is
+// replaced keeps its permissions; a symbolic link is followed, so the file
+// it names is replaced and the link stays.
+//
+// A target that exists and is not a regular file (a folder, a named pipe, a
+// device, a socket) is refused and left as it is: writing "into" it would
+// replace it with a regular file.
+//
+// Returns false, with `error` set to a sentence for the user, when the file
+// is not written; `file` is then as it was and no temporary file remains.
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace kmt3

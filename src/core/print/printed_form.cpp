@@ -104,6 +104,15 @@ int DataTable::fieldIndex(std::string_view field) const {
     return -1;
 }
 
+std::string documentDigest(const db::Database& db, const PrintRequest& request) {
+    switch (request.type) {
+    case DocumentType::Report: return exchange::md5(exchange::getHash(db, request.institution, false, request.formId));
+    case DocumentType::Summary: return exchange::md5(exchange::getHash(db, request.head, true, request.formId));
+    case DocumentType::Blank: break;
+    }
+    return {};
+}
+
 std::string cellText(std::optional<double> value) { return value && *value > 0 ? formatValue(*value) : "-"; }
 
 std::string cellVariable(int section, int row, int column) {
@@ -146,7 +155,7 @@ PrintedForm preparePrintedForm(const db::Database& db, const form::FormDescripti
         addCellVariables(out.variables, description,
                          readTotals(db, summary ? "Q_Report_S" : "Q_Report", queryParams(id, request.formId, request.vo)));
         addTitleVariables(out.variables, db, id);
-        out.digest = exchange::md5(exchange::getHash(db, id, summary, request.formId));
+        out.digest = documentDigest(db, request);
     }
 
     for (const int p : sectionPages(request.vo)) out.pageVisibility[p] = true;

@@ -92,6 +92,13 @@ struct PrintedForm {
 PrintedForm preparePrintedForm(const db::Database& db, const form::FormDescription& description,
                                const PrintRequest& request);
 
+// The digest a document carries in its barcodes: "Отчет" that of the
+// institution's own rows; "Свод" that of the head institution's group summed
+// row by row, whichever of its institutions is selected (a branch has no
+// group of its own); the blank none (empty). kmt3-cli hash follows the same
+// rule.
+std::string documentDigest(const db::Database& db, const PrintRequest& request);
+
 // A figure as a cell of the printed form shows it: the value when it is
 // greater than 0, else "-" (also for an empty value).
 std::string cellText(std::optional<double> value);

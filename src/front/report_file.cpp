@@ -1,0 +1,22 @@
+#include "front/report_file.h"
+
+#include "core/platform/atomic_file.h"
+#include "core/platform/paths.h"
+
+#include <stdexcept>
+
+namespace kmt3::front {
+
+bool writeReportFile(const reports::RenderedReport& report, reports::FileFormat format,
+                     const std::filesystem::path& path, std::string* error) {
+    QByteArray bytes;
+    try {
+        bytes = reports::fileBytes(report, format);
+    } catch (const std::runtime_error& e) {
+        if (error != nullptr) *error = "Не удалось записать файл " + toUtf8(path) + ": " + e.what() + ".";
+        return false;
+    }
+    return writeFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
+}
+
+}  // namespace kmt3::front

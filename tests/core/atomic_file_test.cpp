@@ -1,0 +1,144 @@
+// Writing a file whole or not at all: the old content or the new one, its
+// permissions kept, a link followed, and nothing but a regular file ever
+// replaced.
+
+#include "core/platform/atomic_file.h"
+#include "fixtures/test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace kmt3;
+using test::readText;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The names in a folder.
+std::vector<std::string> names(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A UNIX socket bound at the path; closed (the node stays) at the end.
+struct BoundSocket {
+    int fd = -1;
+    explicit BoundSocket(const fs::path& path) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~BoundSocket() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+TEST(AtomicFile, WritesANewFileAndReplacesAnOldOneKeepingItsMode) {
+    TempDir dir;
+    const auto file = dir / "Протокол.txt";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(file, "первый", &error)) << error;
+    EXPECT_EQ(readText(file), "первый");
+
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(writeFileAtomically(file, std::string(100000, 'x'), &error)) << error;
+    EXPECT_EQ(readText(file), std::string(100000, 'x'));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(writeFileAtomically(file, "", &error)) << error;
+    EXPECT_EQ(readText(file), "");
+    // No temporary file is left beside it.
+    EXPECT_THAT(names(dir.path()), ::testing::ElementsAre("Протокол.txt"));
+}
+
+TEST(AtomicFile, ALinkIsFollowedAndStays) {
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    test::writeText(dir / "real" / "form.txt", "old");
+    fs::create_symlink("real/form.txt", dir / "link.txt");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(dir / "link.txt", "new", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(readText(dir / "real" / "form.txt"), "new");
+    EXPECT_THAT(names(dir / "real"), ::testing::ElementsAre("form.txt"));
+}
+
+TEST(AtomicFile, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> make;  // false: this machine does not let the test make it
+        fs::file_type type;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"folder", [](const fs::path& p) { return fs::create_directory(p); }, fs::file_type::directory,
+         "по этому пути находится папка, а не файл"},
+        {"named pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo,
+         "по этому пути находится именованный канал, а не обычный файл"},
+        {"socket",
+         [](const fs::path& p) {
+             BoundSocket s(p);
+             return s.fd >= 0;
+         },
+         fs::file_type::socket, "по этому пути находится сокет, а не обычный файл"},
+        // The numbers of the null device, made in the test's own folder;
+        // only where the machine allows making device nodes.
+        {"device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         fs::file_type::character, "по этому пути находится устройство, а не обычный файл"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto node = dir / (std::string(c.name) + ".txt");
+        if (!c.make(node)) {
+            std::cout << "[ skipped  ] a " << c.name << " cannot be made here\n";
+            continue;
+        }
+        for (const auto& path : {node, dir / (std::string(c.name) + "-link.txt")}) {
+            if (path != node) fs::create_symlink(node.filename(), path);
+            std::string error;
+            EXPECT_FALSE(writeFileAtomically(path, "text", &error));
+            EXPECT_EQ(error, "Не удалось записать файл " + path.string() + ": " + c.message + ".");
+            EXPECT_EQ(fs::symlink_status(node).type(), c.type);
+        }
+    }
+    // Nothing but the nodes: no temporary file stayed.
+    for (const auto& name : names(dir.path())) EXPECT_THAT(name, ::testing::Not(::testing::StartsWith(".")));
+}
+
+TEST(AtomicFile, AFolderThatIsNotThereOrCannotBeWrittenIsSaidSo) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(dir / "нет" / "form.pdf", "x", &error));
+    EXPECT_EQ(error, "Не удалось записать файл " + (dir / "нет" / "form.pdf").string() + ": папка " +
+                         (dir / "нет").string() + " не существует.");
+    EXPECT_FALSE(writeFileAtomically(dir.path() / "", "x", &error));
+    EXPECT_THAT(error, ::testing::EndsWith(": не указано имя файла."));
+
+    if (::geteuid() != 0) {  // the superuser writes anywhere
+        fs::create_directory(dir / "closed");
+        test::writeText(dir / "closed" / "form.txt", "old");
+        fs::permissions(dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(writeFileAtomically(dir / "closed" / "form.txt", "new", &error));
+        EXPECT_THAT(error, ::testing::HasSubstr("нет права записи в папку"));
+        fs::permissions(dir / "closed", fs::perms::owner_all);
+        EXPECT_EQ(readText(dir / "closed" / "form.txt"), "old");
+    }
+}
