@@ -178,6 +178,8 @@ TEST(CommandLine, EnglishWordsAreFoundAndNamesAndCodesPass) {
         {"нет поля «COLOUR», а не «other value»", {}},
         {"Не удалось записать (disk I/O error)", {}},
         {"Не удалось записать: disk I/O error", {"disk", "error"}},
+        {"Не удалось записать файл /tmp/named pipe: по этому пути канал", {}},
+        {"Не найден файл /tmp/x.mdb is missing", {"is", "missing"}},
     };
     for (const auto& c : cases) EXPECT_EQ(englishWords(c.text), c.english) << c.text;
 }

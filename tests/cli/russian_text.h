@@ -108,7 +108,13 @@ inline std::vector<std::string> englishWords(const std::string& text) {
         i = end;
         while (!token.empty() && (token.back() == '.' || token.back() == '-' || token.back() == '=')) token.pop_back();
         if (token.empty() || token[0] == '-') continue;                                   // an option
-        if (token.find_first_of("/~") != std::string::npos) continue;                      // a path
+        if (token.find_first_of("/~") != std::string::npos) {  // a path; "/tmp/named pipe:" is one too
+            std::size_t next = i;
+            while (next < plain.size() && (plain[next] == ' ' || isAsciiTokenChar(static_cast<unsigned char>(plain[next]))))
+                ++next;
+            if (next < plain.size() && plain[next] == ':') i = next;
+            continue;
+        }
         if (token.find('.') != std::string::npos && token.find('.') + 1 < token.size()) continue;  // a file name
         std::size_t start = 0;
         for (std::size_t eq = 0; eq <= token.size(); ++eq) {
