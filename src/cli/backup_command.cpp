@@ -26,7 +26,7 @@ int BackupCommand::run(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
     const std::string out = args.value("--out");
     const std::filesystem::path folder = out.empty() ? ctx.folder.copyFolder() : fromUtf8(out);
-    std::filesystem::create_directories(folder);
+    createFolder(folder);
     exchange::makeBackup(db, folder, ctx.settings.databasePassword);
     ctx.out << terminalText(exchange::backupWrittenMessage(folder)) << "\n";
     return kExitOk;

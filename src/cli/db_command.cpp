@@ -57,7 +57,7 @@ int create(Context& ctx, const Args& args) {
     }
     const auto& pos = args.arguments();
     // A new working folder is made with its database.
-    if (const auto parent = fromUtf8(pos[0]).parent_path(); !parent.empty()) std::filesystem::create_directories(parent);
+    createFolder(fromUtf8(pos[0]).parent_path());
     db::createDatabase(fromUtf8(pos[0]), ctx.settings.databasePassword, fromUtf8(data),
                        branch ? db::DatabaseType::Branch : db::DatabaseType::Head);
     ctx.out << "Создана база данных " << (branch ? "филиала" : "головного учреждения") << " " << pos[0] << "\n";

@@ -48,7 +48,7 @@ int ExportCommand::run(Context& ctx, const Args& args) {
     }
     const std::filesystem::path folder =
         !out.empty() ? fromUtf8(out) : federal ? ctx.folder.outputDataFolder() : ctx.folder.submitDataFolder();
-    std::filesystem::create_directories(folder);
+    createFolder(folder);
     const std::string base =
         federal ? exchange::createOutputXml(db, folder, headId, gate.headWithoutData, ctx.settings.archivePassword)
                 : exchange::createOutputXmlForFil(db, folder, ctx.settings.archivePassword);

@@ -146,7 +146,8 @@ TEST(CommandLine, EveryCommandFailsInRussian) {
     for (const std::string& arguments : std::vector<std::string>
          {"db info", "db import", "gen", "totals --institution 1 --vo 1", "check", "gate --head", "export --federal",
           "send", "read " + broken, "read " + missing, "hash", "print --pdf out.pdf", "merge " + broken, "backup",
-          "restore " + broken, "details", "branch add Филиал", "branch delete 2 --yes"}) {
+          "restore " + broken, "details", "branch add Филиал", "branch delete 2 --yes",
+          "db create " + broken + "/DBKMT3.mdb"}) {
         const auto run = runCli(dir.path(), arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_THAT(run.out + run.err, StartsWith("kmt3-cli: ")) << arguments << "\n" << run.out << run.err;
@@ -154,7 +155,7 @@ TEST(CommandLine, EveryCommandFailsInRussian) {
     test::TestFolder empty;  // a head database without institutions
     for (const std::string& arguments : std::vector<std::string>
          {"check", "hash", "details", "export --federal", "send", "merge " + broken + " --add", "print --pdf out.pdf",
-          "db import " + missing}) {
+          "db import " + missing, "backup --out " + broken}) {
         const auto run = runCli(empty, arguments);
         EXPECT_NE(run.exitCode, 0) << arguments;
         EXPECT_FALSE(run.out.empty() && run.err.empty()) << arguments;
