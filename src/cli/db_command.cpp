@@ -12,6 +12,7 @@
 #include "core/form/fields.h"
 #include "core/form/form_description.h"
 #include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,7 +58,7 @@ int create(Context& ctx, const Args& args) {
     }
     const auto& pos = args.arguments();
     // A new working folder is made with its database.
-    createFolder(fromUtf8(pos[0]).parent_path());
+    if (const auto parent = fromUtf8(pos[0]).parent_path(); !parent.empty()) createFolders(parent);
     db::createDatabase(fromUtf8(pos[0]), ctx.settings.databasePassword, fromUtf8(data),
                        branch ? db::DatabaseType::Branch : db::DatabaseType::Head);
     ctx.out << "Создана база данных " << (branch ? "филиала" : "головного учреждения") << " " << pos[0] << "\n";

@@ -42,7 +42,7 @@ int MergeCommand::run(Context& ctx, const Args& args) {
     if (from < 1) throw UsageError("--from считает с 1");
     db::Database db = openDatabase(ctx, args);
 
-    const auto file = exchange::readBranchFile(fromUtf8(args.arguments().front()), ctx.settings.archivePassword);
+    const auto file = exchange::readBranchFile(db, fromUtf8(args.arguments().front()), ctx.settings.archivePassword);
     if (static_cast<std::size_t>(from) > file.MemTable_OU_FROM_XML.size())
         throw UsageError("в файле " + countOf(static_cast<long long>(file.MemTable_OU_FROM_XML.size()), "учреждение",
                                                "учреждения", "учреждений"));

@@ -3,7 +3,6 @@
 #include "core/exchange/output_reader.h"
 #include "core/platform/paths.h"
 
-#include <map>
 #include <ostream>
 
 namespace kmt3::cli {
@@ -22,26 +21,22 @@ std::string ReadCommand::description() const {
 
 int ReadCommand::run(Context& ctx, const Args& args) {
     const auto archive = fromUtf8(args.arguments().front());
-    const std::string entry = exchange::outputEntryName(archive);
-    const auto tables = exchange::readOutputArchive(archive, ctx.settings.archivePassword,
-                                                    exchange::ReadMode::AnyOutputFile);
-    std::map<int, int> rows;
-    for (const auto& r : tables.MemTable_DATA_FROM_XML) ++rows[r.id];
+    // Looked through as a stream: one institution's rows at a time.
+    const auto summary = exchange::summarizeOutputArchive(archive, ctx.settings.archivePassword);
 
-    ctx.out << entry << ": " << (tables.federal ? "итоговый файл для федерального органа" : "файл для головного учреждения")
-            << ", " << countOf(static_cast<long long>(tables.MemTable_OU_FROM_XML.size()), "учреждение", "учреждения",
-                               "учреждений")
-            << ", " << countOf(static_cast<long long>(tables.MemTable_DATA_FROM_XML.size()), "строка", "строки", "строк")
-            << "\n";
-    ctx.out << "ID\tPARENT_ID\tNAME\tСТРОК" << (tables.federal ? "\tHASH" : "") << "\n";
+    ctx.out << summary.entry << ": "
+            << (summary.federal ? "итоговый файл для федерального органа" : "файл для головного учреждения") << ", "
+            << countOf(static_cast<long long>(summary.institutions.size()), "учреждение", "учреждения", "учреждений")
+            << ", " << countOf(static_cast<long long>(summary.rows), "строка", "строки", "строк") << "\n";
+    ctx.out << "ID\tPARENT_ID\tNAME\tСТРОК" << (summary.federal ? "\tHASH" : "") << "\n";
     bool differs = false;
-    for (const auto& i : tables.MemTable_OU_FROM_XML) {
+    for (const auto& s : summary.institutions) {
+        const auto& i = s.institution;
         ctx.out << (i.id ? std::to_string(*i.id) : "") << "\t" << (i.parentId ? std::to_string(*i.parentId) : "")
-                << "\t" << i.name.value_or("") << "\t" << (i.id ? rows[*i.id] : 0);
-        if (tables.federal) {
-            const auto match = exchange::hashMatchesFile(tables, i);
-            ctx.out << "\t" << (!match ? "пусто" : *match ? "совпадает" : "отличается");
-            differs = differs || (match && !*match);
+                << "\t" << i.name.value_or("") << "\t" << s.rows;
+        if (summary.federal) {
+            ctx.out << "\t" << (!s.hashMatches ? "пусто" : *s.hashMatches ? "совпадает" : "отличается");
+            differs = differs || (s.hashMatches && !*s.hashMatches);
         }
         ctx.out << "\n";
     }

@@ -1,13 +1,13 @@
 #include "front/program_setup.h"
 
 #include "core/db/db_builder.h"
-#include "core/exchange/proxy.h"
+#include "core/platform/ini_file.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_folder.h"
+#include "core/platform/system_messages.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -16,24 +16,16 @@ namespace kmt3::front {
 
 namespace {
 
-std::string value(const QSettings& ini, const char* key, const char* envName, const std::string& fallback) {
+// The environment's value as it stands, else the file's, else the default.
+std::string value(const IniFile& ini, const char* key, const char* envName, const std::string& fallback) {
     if (qEnvironmentVariableIsSet(envName)) return qEnvironmentVariable(envName).toStdString();
-    if (ini.contains(QLatin1String(key))) return ini.value(QLatin1String(key)).toString().toStdString();
-    return fallback;
+    return ini.value(key).value_or(fallback);
 }
 
-int seconds(const QSettings& ini, const char* key, const char* envName, int fallback) {
+int seconds(const IniFile& ini, const char* key, const char* envName, int fallback) {
     bool ok = false;
     const int n = QString::fromStdString(value(ini, key, envName, {})).trimmed().toInt(&ok);
     return ok && n > 0 ? n : fallback;
-}
-
-// The platform's proxy: http_proxy, else HTTP_PROXY ("http://host:port/").
-std::string environmentProxy() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY"})
-        if (const QString v = qEnvironmentVariable(name); !v.isEmpty())
-            return exchange::proxyListFromEnvironment(v.toStdString());
-    return {};
 }
 
 std::filesystem::path absolutePath(const QString& dir) {
@@ -77,17 +69,15 @@ std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, con
     const auto failed = [&](const std::string& why) {
         return "Не удалось подготовить рабочую папку программы «" + toUtf8(folder.dir) + "»: " + why;
     };
-    // The system's own words follow in brackets, for support.
-    if (std::filesystem::create_directories(folder.dir, ec); ec)
-        return failed("папка не создана (" + ec.message() + ").");
     try {
+        createFolders(folder.dir);
         // Built aside and renamed into place, so a start that is cut short
         // leaves no half-built database that a next start would take.
         const PrivateFolder work(folder.database(), ".new");
         const auto built = work.path() / folder.database().filename();
         db::createDatabase(built, settings.databasePassword, folder.filesDir, db::DatabaseType::Head);
         if (std::filesystem::rename(built, folder.database(), ec); ec)
-            return failed("база данных не перенесена на место (" + ec.message() + ").");
+            return failed("база данных не перенесена на место: " + systemErrorText(ec) + ".");
     } catch (const std::exception& e) {
         return failed(e.what());
     }
@@ -95,7 +85,7 @@ std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, con
 }
 
 Settings loadSettings(const ProgramFolder& folder) {
-    const QSettings ini(QString::fromStdString(toUtf8(folder.settingsFile())), QSettings::IniFormat);
+    const IniFile ini = IniFile::load(folder.settingsFile());
     Settings defaults;
     Settings s;
     s.databasePassword = value(ini, "database/password", "KMT3_DB_PASSWORD", defaults.databasePassword);
@@ -104,7 +94,7 @@ Settings loadSettings(const ProgramFolder& folder) {
     s.serverConnectTimeoutSeconds =
         seconds(ini, "server/connect_timeout", "KMT3_SERVER_CONNECT_TIMEOUT", defaults.serverConnectTimeoutSeconds);
     s.serverTimeoutSeconds = seconds(ini, "server/timeout", "KMT3_SERVER_TIMEOUT", defaults.serverTimeoutSeconds);
-    s.proxy = value(ini, "proxy/server", "KMT3_PROXY", environmentProxy());
+    s.proxy = value(ini, "proxy/server", "KMT3_PROXY", {});
     s.aboutUrl = value(ini, "about/url", "KMT3_ABOUT_URL", defaults.aboutUrl);
     s.aboutEmail = value(ini, "about/email", "KMT3_ABOUT_EMAIL", defaults.aboutEmail);
     return s;

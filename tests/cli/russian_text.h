@@ -71,9 +71,7 @@ inline const std::set<std::string>& allowedWords() {
 // leaves this list.
 inline const std::vector<std::regex>& libraryMessagesNotYetInRussian() {
     static const std::vector<std::regex> messages = {
-        std::regex("Failed to connect to [^:]*: Couldn't connect to server"),
-        std::regex("Operation timed out after [0-9]+ milliseconds with [^\\n]* received"),
-        std::regex("No such file or directory")};
+};
     return messages;
 }
 
