@@ -66,12 +66,11 @@ inline const std::set<std::string>& allowedWords() {
     return words;
 }
 
-// Messages of libraries (libcurl, the C library) that still reach the user
-// in their own words; each is to become a Russian sentence in core, and then
-// leaves this list.
+// Messages of libraries that still reach the user in their own words; each
+// is to become a Russian sentence, and then leaves this list. Qt's file error
+// after "Не удалось открыть шаблон …:" (the report module's template loading).
 inline const std::vector<std::regex>& libraryMessagesNotYetInRussian() {
-    static const std::vector<std::regex> messages = {
-};
+    static const std::vector<std::regex> messages = {std::regex("No such file or directory")};
     return messages;
 }
 
