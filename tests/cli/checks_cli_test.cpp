@@ -95,13 +95,13 @@ TEST(GateCommand, RefusesOutputWhileABranchHasViolations) {
     headAndBranch(f, true);
     auto r = runCli(f, "gate --federal");
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.out, std::string("Output refused.\n"
+    EXPECT_EQ(r.out, std::string("Вывод отклонён.\n"
                                  "Данные для Центрстат не формируются.\nНаличие ошибок в протоколе контроля.\n"
-                                 "HeadWithoutData: no\n") +
+                                 "HeadWithoutData: нет\n") +
                          kBranchViolation);
     r = runCli(f, "gate --head");
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.out, std::string("Output refused.\n"
+    EXPECT_EQ(r.out, std::string("Вывод отклонён.\n"
                                  "Данные для головного образовательного учреждения не формируются.\n"
                                  "Наличие ошибок в протоколе контроля.\n") +
                          kBranchViolation);
@@ -112,10 +112,10 @@ TEST(GateCommand, PassesCleanFigures) {
     headAndBranch(f, false);
     auto r = runCli(f, "gate --federal --institution 2");  // a branch selected: its head's data counts
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "Output may proceed.\nHeadWithoutData: no\n");
+    EXPECT_EQ(r.out, "Вывод возможен.\nHeadWithoutData: нет\n");
     r = runCli(f, "gate --head");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "Output may proceed.\n");
+    EXPECT_EQ(r.out, "Вывод возможен.\n");
 }
 
 TEST(GateCommand, WithoutDataTheTwoGatesDiffer) {
@@ -127,11 +127,11 @@ TEST(GateCommand, WithoutDataTheTwoGatesDiffer) {
     auto r = runCli(f, "gate --head");
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out,
-              "Output refused.\nДанные для головного образовательного учреждения не формируются.\n"
+              "Вывод отклонён.\nДанные для головного образовательного учреждения не формируются.\n"
               "Отсутствуют данные по филиалу(ам).\n");
     r = runCli(f, "gate --federal");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "Output may proceed.\nHeadWithoutData: yes\n");
+    EXPECT_EQ(r.out, "Вывод возможен.\nHeadWithoutData: да\n");
 
     r = runCli(f, "gate");
     EXPECT_EQ(r.exitCode, 2);

@@ -685,11 +685,11 @@ TEST_F(PrintCli, WrongUseAndMissingTemplates) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"--type other --pdf " + out, "--type is report, summary or blank"},
-        {"--vo 2 --pdf " + out, "--vo is 0, 1, 3, 5 or 7"},
-        {"--vo 1", "give one of --pdf FILE, --rtf FILE, --text FILE"},
-        {"--pdf " + out + " --text " + out, "give one of"},
-        {"--institution 77 --pdf " + out, "no institution with ID 77"},
+        {"--type other --pdf " + out, "параметру --type нужно значение report, summary или blank, а не «other»"},
+        {"--vo 2 --pdf " + out, "параметру --vo нужно значение 0, 1, 3, 5 или 7"},
+        {"--vo 1", "укажите один из параметров --pdf, --rtf или --text"},
+        {"--pdf " + out + " --text " + out, "параметры --pdf, --rtf и --text не указываются вместе"},
+        {"--institution 77 --pdf " + out, "в базе данных нет учреждения с ID 77"},
     };
     for (const auto& c : cases) {
         const auto run = print(c.args);
