@@ -26,7 +26,7 @@ print::DocumentType documentType(const std::string& text) {
 
 std::string PrintCommand::usage() const {
     return "Usage: kmt3-cli print [--db PATH] [--institution ID] [--type report|summary|blank] [--vo CODE]\n"
-           "                      [--no-title] (--pdf FILE | --rtf FILE | --text FILE)\n"
+           "                      [--no-title] (--pdf FILE | --rtf FILE | --text FILE | --xlsx FILE)\n"
            "  Lays out the printed form from the templates Report.fr3 (report, summary) or\n"
            "  Report_empty.fr3 (blank) of the program folder and writes it to the file.\n"
            "  --institution ID  the institution (default: the head institution); the summary\n"
@@ -35,7 +35,9 @@ std::string PrintCommand::usage() const {
            "                    institution with its branches; blank: the empty form\n"
            "  --vo CODE         form of study: 1 full-time (default), 3 evening, 5 extramural,\n"
            "                    7 external, 0 the institution's data not split by form of study\n"
-           "  --no-title        without the title page\n";
+           "  --no-title        without the title page\n"
+           "  --xlsx FILE       an Excel workbook: a sheet a page, titles merged as on paper,\n"
+           "                    figures as numbers\n";
 }
 
 int PrintCommand::run(Context& ctx, Args& args) {
@@ -46,8 +48,11 @@ int PrintCommand::run(Context& ctx, Args& args) {
     const std::string pdf = args.option("--pdf");
     const std::string rtf = args.option("--rtf");
     const std::string text = args.option("--text");
-    if (static_cast<int>(!pdf.empty()) + static_cast<int>(!rtf.empty()) + static_cast<int>(!text.empty()) != 1)
-        throw UsageError("give one of --pdf FILE, --rtf FILE, --text FILE");
+    const std::string xlsx = args.option("--xlsx");
+    if (static_cast<int>(!pdf.empty()) + static_cast<int>(!rtf.empty()) + static_cast<int>(!text.empty()) +
+            static_cast<int>(!xlsx.empty()) !=
+        1)
+        throw UsageError("give one of --pdf FILE, --rtf FILE, --text FILE, --xlsx FILE");
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
     if (!args.positionals().empty()) throw UsageError("print takes no arguments");
@@ -56,10 +61,11 @@ int PrintCommand::run(Context& ctx, Args& args) {
     const print::PrintRequest request{type, institution, parentOf(db, institution), vo, !noTitle, form::kFormId};
     const reports::RenderedReport report = front::renderPrintedForm(ctx.folder, db, description, request);
 
-    const std::string& path = !pdf.empty() ? pdf : !rtf.empty() ? rtf : text;
-    const reports::FileFormat format = !pdf.empty()   ? reports::FileFormat::Pdf
-                                       : !rtf.empty() ? reports::FileFormat::Rtf
-                                                      : reports::FileFormat::Text;
+    const std::string& path = !pdf.empty() ? pdf : !rtf.empty() ? rtf : !xlsx.empty() ? xlsx : text;
+    const reports::FileFormat format = !pdf.empty()    ? reports::FileFormat::Pdf
+                                       : !rtf.empty()  ? reports::FileFormat::Rtf
+                                       : !xlsx.empty() ? reports::FileFormat::Xlsx
+                                                       : reports::FileFormat::Text;
     std::string error;
     if (!front::writeReportFile(report, format, fromUtf8(path), &error)) {
         ctx.err << "kmt3-cli print: " << error << "\n";
