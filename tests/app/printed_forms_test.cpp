@@ -212,7 +212,7 @@ private slots:
         test::whenShown<app::ReportsWindow>([&](app::ReportsWindow* reports) {
             test::whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* preview) {
                 auto* bar = preview->findChild<QToolBar*>();
-                for (const char* format : {"ExportPdf", "ExportRtf", "ExportText"}) {
+                for (const char* format : {"ExportPdf", "ExportRtf", "ExportText", "ExportXlsx"}) {
                     for (const auto& node : nodes) {
                         const auto target = dir / node.name;
                         f.dialogs->fileNames = {QString::fromStdString(target.string())};
@@ -230,7 +230,7 @@ private slots:
         test::clickCommand(*w, QStringLiteral("Report"));
         QVERIFY(checked);
         QStringList want;
-        for (int format = 0; format < 3; ++format)
+        for (int format = 0; format < 4; ++format)
             for (const auto& node : nodes)
                 want << QStringLiteral("Не удалось записать файл ") + QString::fromStdString((dir / node.name).string()) +
                             QStringLiteral(": ") + node.reason + QLatin1Char('.');
