@@ -4,6 +4,7 @@
 #include "cli/protocol_output.h"
 #include "core/exchange/backup.h"
 #include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <filesystem>
 #include <ostream>
@@ -24,7 +25,7 @@ int BackupCommand::run(Context& ctx, Args& args) {
     db::Database db = openDatabase(ctx, args);
     if (!args.positionals().empty()) throw UsageError("backup takes no arguments");
     const std::filesystem::path folder = out.empty() ? ctx.folder.copyFolder() : fromUtf8(out);
-    std::filesystem::create_directories(folder);
+    createFolders(folder);
     exchange::makeBackup(db, folder, ctx.settings.databasePassword);
     ctx.out << terminalText(exchange::backupWrittenMessage(folder)) << "\n";
     return kExitOk;

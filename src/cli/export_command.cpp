@@ -6,6 +6,7 @@
 #include "core/checks/check_run.h"
 #include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <filesystem>
 #include <ostream>
@@ -44,7 +45,7 @@ int ExportCommand::run(Context& ctx, Args& args) {
     }
     const std::filesystem::path folder =
         !out.empty() ? fromUtf8(out) : federal ? ctx.folder.outputDataFolder() : ctx.folder.submitDataFolder();
-    std::filesystem::create_directories(folder);
+    createFolders(folder);
     const std::string base =
         federal ? exchange::createOutputXml(db, folder, headId, gate.headWithoutData, ctx.settings.archivePassword)
                 : exchange::createOutputXmlForFil(db, folder, ctx.settings.archivePassword);

@@ -39,7 +39,7 @@ int MergeCommand::run(Context& ctx, Args& args) {
     if (add && replace) throw UsageError("give one of --add and --replace");
     if (from < 1) throw UsageError("--from counts from 1");
 
-    const auto file = exchange::readBranchFile(fromUtf8(positionals.front()), ctx.settings.archivePassword);
+    const auto file = exchange::readBranchFile(db, fromUtf8(positionals.front()), ctx.settings.archivePassword);
     if (static_cast<std::size_t>(from) > file.MemTable_OU_FROM_XML.size())
         throw UsageError("the file holds " + std::to_string(file.MemTable_OU_FROM_XML.size()) + " institution(s)");
     const std::size_t index = static_cast<std::size_t>(from - 1);

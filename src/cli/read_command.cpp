@@ -3,7 +3,6 @@
 #include "core/exchange/output_reader.h"
 #include "core/platform/paths.h"
 
-#include <map>
 #include <ostream>
 
 namespace kmt3::cli {
@@ -21,24 +20,20 @@ int ReadCommand::run(Context& ctx, Args& args) {
     const auto positionals = args.positionals();
     if (positionals.size() != 1) throw UsageError("give the archive to read");
     const auto archive = fromUtf8(positionals.front());
-    const std::string entry = exchange::outputEntryName(archive);
-    const auto tables = exchange::readOutputArchive(archive, ctx.settings.archivePassword,
-                                                    exchange::ReadMode::AnyOutputFile);
-    std::map<int, int> rows;
-    for (const auto& r : tables.MemTable_DATA_FROM_XML) ++rows[r.id];
+    // Looked through as a stream: one institution's rows at a time.
+    const auto summary = exchange::summarizeOutputArchive(archive, ctx.settings.archivePassword);
 
-    ctx.out << entry << ": " << (tables.federal ? "file for the federal body" : "file for the head institution")
-            << ", " << tables.MemTable_OU_FROM_XML.size() << " institution(s), "
-            << tables.MemTable_DATA_FROM_XML.size() << " row(s)\n";
-    ctx.out << "ID\tPARENT_ID\tNAME\tROWS" << (tables.federal ? "\tHASH" : "") << "\n";
+    ctx.out << summary.entry << ": " << (summary.federal ? "file for the federal body" : "file for the head institution")
+            << ", " << summary.institutions.size() << " institution(s), " << summary.rows << " row(s)\n";
+    ctx.out << "ID\tPARENT_ID\tNAME\tROWS" << (summary.federal ? "\tHASH" : "") << "\n";
     bool differs = false;
-    for (const auto& i : tables.MemTable_OU_FROM_XML) {
+    for (const auto& s : summary.institutions) {
+        const auto& i = s.institution;
         ctx.out << (i.id ? std::to_string(*i.id) : "") << "\t" << (i.parentId ? std::to_string(*i.parentId) : "")
-                << "\t" << i.name.value_or("") << "\t" << (i.id ? rows[*i.id] : 0);
-        if (tables.federal) {
-            const auto match = exchange::hashMatchesFile(tables, i);
-            ctx.out << "\t" << (!match ? "empty" : *match ? "matches" : "differs");
-            differs = differs || (match && !*match);
+                << "\t" << i.name.value_or("") << "\t" << s.rows;
+        if (summary.federal) {
+            ctx.out << "\t" << (!s.hashMatches ? "empty" : *s.hashMatches ? "matches" : "differs");
+            differs = differs || (s.hashMatches && !*s.hashMatches);
         }
         ctx.out << "\n";
     }

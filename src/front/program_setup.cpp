@@ -1,10 +1,9 @@
 #include "front/program_setup.h"
 
-#include "core/exchange/proxy.h"
+#include "core/platform/ini_file.h"
 #include "core/platform/paths.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 #include <csignal>
 
@@ -12,24 +11,16 @@ namespace kmt3::front {
 
 namespace {
 
-std::string value(const QSettings& ini, const char* key, const char* envName, const std::string& fallback) {
+// The environment's value as it stands, else the file's, else the default.
+std::string value(const IniFile& ini, const char* key, const char* envName, const std::string& fallback) {
     if (qEnvironmentVariableIsSet(envName)) return qEnvironmentVariable(envName).toStdString();
-    if (ini.contains(QLatin1String(key))) return ini.value(QLatin1String(key)).toString().toStdString();
-    return fallback;
+    return ini.value(key).value_or(fallback);
 }
 
-int seconds(const QSettings& ini, const char* key, const char* envName, int fallback) {
+int seconds(const IniFile& ini, const char* key, const char* envName, int fallback) {
     bool ok = false;
     const int n = QString::fromStdString(value(ini, key, envName, {})).trimmed().toInt(&ok);
     return ok && n > 0 ? n : fallback;
-}
-
-// The platform's proxy: http_proxy, else HTTP_PROXY ("http://host:port/").
-std::string environmentProxy() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY"})
-        if (const QString v = qEnvironmentVariable(name); !v.isEmpty())
-            return exchange::proxyListFromEnvironment(v.toStdString());
-    return {};
 }
 
 }  // namespace
@@ -42,7 +33,7 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
 }
 
 Settings loadSettings(const ProgramFolder& folder) {
-    const QSettings ini(QString::fromStdString(toUtf8(folder.settingsFile())), QSettings::IniFormat);
+    const IniFile ini = IniFile::load(folder.settingsFile());
     Settings defaults;
     Settings s;
     s.databasePassword = value(ini, "database/password", "KMT3_DB_PASSWORD", defaults.databasePassword);
@@ -51,7 +42,7 @@ Settings loadSettings(const ProgramFolder& folder) {
     s.serverConnectTimeoutSeconds =
         seconds(ini, "server/connect_timeout", "KMT3_SERVER_CONNECT_TIMEOUT", defaults.serverConnectTimeoutSeconds);
     s.serverTimeoutSeconds = seconds(ini, "server/timeout", "KMT3_SERVER_TIMEOUT", defaults.serverTimeoutSeconds);
-    s.proxy = value(ini, "proxy/server", "KMT3_PROXY", environmentProxy());
+    s.proxy = value(ini, "proxy/server", "KMT3_PROXY", {});
     s.aboutUrl = value(ini, "about/url", "KMT3_ABOUT_URL", defaults.aboutUrl);
     s.aboutEmail = value(ini, "about/email", "KMT3_ABOUT_EMAIL", defaults.aboutEmail);
     return s;

@@ -11,14 +11,17 @@ namespace kmt3::front {
 // KMT3_HOME, else the folder of the executable.
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir);
 
-// Settings from "kmt3.ini" in the program folder, each key overridable by
-// an environment variable:
+// Settings from "kmt3.ini" in the program folder (every value the raw text
+// after "=", see IniFile), each key overridable by an environment variable
+// (its value as it stands):
 //   [database] password   KMT3_DB_PASSWORD
 //   [archive]  password   KMT3_ARCHIVE_PASSWORD
 //   [server]   url        KMT3_SERVER_URL
 //   [server]   connect_timeout, timeout (seconds)
 //                         KMT3_SERVER_CONNECT_TIMEOUT, KMT3_SERVER_TIMEOUT
-//   [proxy]    server     KMT3_PROXY, else http_proxy or HTTP_PROXY
+//   [proxy]    server     KMT3_PROXY; with neither, the environment's proxy
+//                         variables (http_proxy, HTTP_PROXY, https_proxy,
+//                         HTTPS_PROXY, ALL_PROXY, no_proxy) at the upload
 //   [about]    url        KMT3_ABOUT_URL
 //   [about]    email      KMT3_ABOUT_EMAIL
 Settings loadSettings(const ProgramFolder& folder);

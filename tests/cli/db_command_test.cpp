@@ -59,7 +59,7 @@ TEST(DbCommand, ErrorsExitWithTwoAndTheEnginesMessage) {
     test::writeText(dir / "DBKMT3.mdb", std::string(4096, 'q'));
     run = runCli(dir.path(), "db info");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("not a database"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("не является базой данных программы"), std::string::npos) << run.err;
     run = runCli(dir.path(), "db frobnicate");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;

@@ -214,7 +214,7 @@ TEST(SendCommand, NothingIsSentWithoutAnAddressOrAServer) {
     run = runCli(f.dir.path(), "send",
                  std::string(kNoProxy) + " KMT3_SERVER_TIMEOUT=1 KMT3_SERVER_URL=" + silent.url());
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, HasSubstr("imed out"));
+    EXPECT_THAT(run.err, HasSubstr("сервер не ответил за отведённое время"));
 }
 
 TEST(HashCommand, PrintsTheDigestOfTheInstitutionOrOfTheSummary) {
@@ -230,4 +230,46 @@ TEST(HashCommand, PrintsTheDigestOfTheInstitutionOrOfTheSummary) {
     // A branch given: the summary of its head's group, as "Свод" prints it.
     run = runCli(f, "hash --institution 2 --summary");
     EXPECT_EQ(run.out, exchange::md5(exchange::getHash(db, 1, true)) + "\n");
+}
+
+// The proxy setting: an address like http_proxy's is taken, one without a
+// port is refused before anything is written or sent.
+TEST(SendCommand, AProxySettingAsAnAddressIsTakenAndOneWithoutAPortIsRefused) {
+    TestFolder f;
+    generate(f);
+    CollectionServer proxy(kArchivePassword);
+    const std::string env = "env -u http_proxy -u HTTP_PROXY -u KMT3_PROXY KMT3_SERVER_URL=http://collector.invalid/up.php";
+    test::writeText(f.folder.settingsFile(),
+                    "[proxy]\nserver=http://127.0.0.1:" + std::to_string(proxy.port()) + "/\n");
+    auto run = runCli(f.dir.path(), "send", env);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(proxy.last());
+    EXPECT_EQ(proxy.last()->path, "http://collector.invalid/up.php");
+
+    std::filesystem::remove_all(f.dir / "SendData");
+    test::writeText(f.folder.settingsFile(), "[proxy]\nserver=127.0.0.1\n");
+    run = runCli(f.dir.path(), "send", env);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "Не указан порт прокси-сервера в параметре server раздела [proxy] файла kmt3.ini (или в "
+                       "переменной окружения KMT3_PROXY): «127.0.0.1». Укажите его после двоеточия: 127.0.0.1:порт.\n");
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "SendData"));
+    EXPECT_EQ(proxy.uploads(), 1);
+}
+
+// An answer holding escape sequences reaches the terminal with them written
+// as codes: nothing is retitled, cleared or moved.
+TEST(SendCommand, TheServersAnswerReachesTheTerminalWithoutControlCharacters) {
+    TestFolder f;
+    generate(f);
+    CollectionServer server(kArchivePassword);
+    const std::string env = std::string(kNoProxy) + " KMT3_SERVER_URL=" + server.url();
+    server.answer("\x1b]0;Взлом\x07\x1b[2JПриём закрыт 7");
+    auto run = runCli(f.dir.path(), "send", env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "\\x1B]0;Взлом\\x07\\x1B[2JПриём закрыт 7\n");
+    server.answer("\x1b[31mОшибка");
+    run = runCli(f.dir.path(), "send", env);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("\\x1B[31mОшибка"));
 }

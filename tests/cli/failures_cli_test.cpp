@@ -77,7 +77,7 @@ TEST(FailuresCli, AFileSizeLimitIsAWriteErrorLikeAFullDiskNotAKill) {
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.err, "kmt3-cli gen: Не удалось записать в базу данных «" + f.folder.database().string() +
                            "»: файл достиг наибольшего размера, разрешённого системой. Изменения не сохранены "
-                           "(disk I/O error)\n");
+                           "(код 10)\n");
     EXPECT_EQ(test::readText(f.folder.database()), before);
     EXPECT_TRUE(db::isFirstRun(f.open()));
 }

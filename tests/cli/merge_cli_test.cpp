@@ -4,6 +4,7 @@
 // a restore gives back what the backup took.
 
 #include "cli/cli_runner.h"
+#include "core/db/engine_error.h"
 #include "core/exchange/archive.h"
 #include "core/form/fields.h"
 #include "fixtures/table_dump.h"
@@ -261,4 +262,116 @@ TEST(BranchCommand, AddsAsTypedAndDeletesWithTheRows) {
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.getText(0), "  Филиал в Торжке ");
     EXPECT_EQ(st.getInt(1), 1);
+}
+
+// Rows the form does not have, and a file made in a head's database, are
+// refused when the file is read: exit 2, the row or the reason named, the
+// database as it was.
+TEST(MergeCommand, RowsTheFormLacksAndAHeadsFileAreRefused) {
+    Head head;
+    const std::string before = test::dumpTables(head.folder.open());
+    const auto branchFile = [&](const std::string& name, const std::string& section, const std::string& typeDb) {
+        const std::string doc =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><Type_DB>" + typeDb +
+            "</Type_DB></Service><Institutions><Institution><ID>9999</ID><PARENT_ID>0</PARENT_ID><NAME>Филиал</NAME>"
+            "</Institution></Institutions><Data><Sections INSTITUTION_ID=\"9999\">" + section +
+            "</Sections></Data></Report>";
+        const fs::path archive = head.folder.dir / name;
+        exchange::writeArchiveEntry(archive, "dbkmt3f.xml", doc, "qmvtalro,sekgnuzpw586");
+        return archive;
+    };
+    struct Case {
+        const char* name;
+        fs::path archive;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"section 99", branchFile("s99.zip", "<Section ID=\"99\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "1"),
+         "(учреждение 9999, раздел 99, форма обучения 1, строка 1, DIC_VAL 0) не соответствует форме: такого раздела "
+         "в форме нет"},
+        {"form of study 42", branchFile("vo42.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"42\" DIC_VAL=\"0\"/></Section>", "1"),
+         "в разделе 2.2 нет формы обучения 42"},
+        {"row 9999", branchFile("r9999.zip", "<Section ID=\"6\"><Row ID=\"9999\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "1"),
+         "в разделе 2.2 нет строки 9999"},
+        {"DIC_VAL -1", branchFile("dic.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"-1\"/></Section>", "1"),
+         "у строки 1 раздела 2.2 нет строк специальностей"},
+        {"a head's file", branchFile("head.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "0"),
+         "сформирован в базе данных головного учреждения (Type_DB 0), а не филиала"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string mode : {"", " --add", " --replace 3 --yes"}) {
+            const auto run = runCli(head.folder, "merge '" + c.archive.string() + "'" + mode);
+            EXPECT_EQ(run.exitCode, 2) << mode;
+            EXPECT_THAT(run.err, HasSubstr(c.message)) << mode;
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_EQ(test::dumpTables(head.folder.open()), before);
+    }
+}
+
+// What a crash leaves, a database and its log both unreadable, is where a
+// backup is wanted: the restore goes ahead and keeps the pair; a backup
+// that lacks a column of the form is refused and changes nothing.
+TEST(BackupCommand, ARestoreOverADamagedDatabaseGoesAheadAndOneLackingAColumnIsRefused) {
+    Head head;
+    const std::string atBackup = test::dumpTables(head.folder.open());
+    ASSERT_EQ(runCli(head.folder, "backup").exitCode, 0);
+    const fs::path archive = head.folder.dir / "Copy" / "dbkmt3.zip";
+    const fs::path database = head.folder.folder.database();
+    const std::string garbage(50000, '\x17'), garbageLog(40000, '\x42');
+    test::writeText(database, garbage);
+    test::writeText(database.string() + "-wal", garbageLog);
+
+    auto run = runCli(head.folder, "restore '" + archive.string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Резервная копия БД восстановлена\n");
+    EXPECT_EQ(test::dumpTables(head.folder.open()), atBackup);
+    EXPECT_EQ(test::readText(database.string() + ".bak"), garbage);
+    EXPECT_EQ(test::readText(database.string() + ".bak-wal"), garbageLog);
+
+    // The backup's database without GR28 in T_DATA.
+    const fs::path narrow = head.folder.dir / "narrow.mdb";
+    fs::copy_file(database, narrow);
+    {
+        auto db = db::Database::open(narrow, test::kPassword);
+        db.execScript("PRAGMA foreign_keys = OFF; ALTER TABLE T_DATA RENAME TO T_OLD; CREATE TABLE T_DATA AS SELECT ID, "
+                      "ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + form::valueFieldList({.last = 27}) +
+                      " FROM T_OLD; DROP TABLE T_OLD;");
+    }
+    exchange::writeArchiveFileEntry(head.folder.dir / "narrow.zip", "dbkmt3.mdb", narrow);
+    const std::string bytes = test::readText(database);
+    run = runCli(head.folder, "restore '" + (head.folder.dir / "narrow.zip").string() + "'");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("в таблице T_DATA нет столбцов: GR28"));
+    EXPECT_THAT(run.err, HasSubstr("Текущая БД не изменена."));
+    EXPECT_EQ(test::readText(database), bytes);
+    EXPECT_EQ(test::dumpTables(head.folder.open()), atBackup);
+}
+
+// A second writer waits for the first as long as the engine waits, then
+// says that another copy of the program is writing; nothing is lost.
+TEST(BranchCommand, ASecondWriterWaitsThenSaysAnotherCopyIsWriting) {
+    Head head;
+    const std::string before = test::dumpTables(head.folder.open());
+    auto writer = head.folder.open();
+    writer.execScript("BEGIN IMMEDIATE; UPDATE T_INSTITUTION SET NAME = NAME WHERE ID = 1;");
+    const auto start = std::chrono::steady_clock::now();
+    auto run = runCli(head.folder, "branch add 'Новый филиал'");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "kmt3-cli branch: " + db::databaseBusyMessage(head.folder.folder.database()) + " (код 5)\n");
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    writer.execScript("COMMIT;");
+    EXPECT_EQ(test::dumpTables(head.folder.open()), before);
+
+    // A writer that finishes within the wait lets the second through.
+    writer.execScript("BEGIN IMMEDIATE; UPDATE T_INSTITUTION SET NAME = NAME WHERE ID = 1;");
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        writer.execScript("COMMIT;");
+    });
+    run = runCli(head.folder, "branch add 'Новый филиал'");
+    commit.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
 }

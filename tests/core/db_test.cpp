@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -87,7 +89,7 @@ TEST(Database, OpeningFailsWithTheEnginesMessage) {
         db::Database::open(f.folder.database(), "wrong");
         FAIL() << "opened with a wrong password";
     } catch (const db::DbError& e) {
-        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("не является базой данных программы"), std::string::npos) << e.what();
     }
     // Missing file: never created by opening.
     EXPECT_THROW(db::Database::open(f.dir / "none.mdb", test::kPassword), db::DbError);
@@ -247,7 +249,7 @@ TEST(Database, EngineFailuresBeginWithWhatHappenedInRussian) {
         } catch (const db::DbError& e) {
             EXPECT_EQ(std::string(e.what()), "Файл «" + file.string() +
                                                  "» не является базой данных программы или зашифрован другим "
-                                                 "паролем (file is encrypted or is not a database)");
+                                                 "паролем (код 26)");
         }
     }
 }
@@ -352,4 +354,65 @@ TEST(Database, OpeningWaitsABoundedTimeWhileABackupHoldsTheLock) {
     seen.clear();
     EXPECT_NO_THROW(f.open());
     EXPECT_TRUE(seen.empty());
+}
+
+// The last connection out removes the lock file; one that opened the path
+// just before and locks just after must not hold a lock on the removed file
+// (a restore would then see no holder and replace the database under it).
+TEST(Database, ALockTakenOnALockFileRemovedMeanwhileIsTakenAgainOnTheOneThere) {
+    TestFolder f;
+    const auto database = f.folder.database();
+    const auto lockPath = db::LockFile::pathFor(database);
+    std::optional<db::Database> first(f.open());
+    int calls = 0;
+    // Between the second's opening of the file and its locking, the first
+    // lets go and removes it.
+    db::detail::setBetweenOpenAndLock([&] {
+        if (++calls == 1) first.reset();
+    });
+    auto second = f.open();
+    db::detail::setBetweenOpenAndLock({});
+    ASSERT_GE(calls, 2);  // the file was opened again
+    EXPECT_TRUE(std::filesystem::exists(lockPath));
+    EXPECT_TRUE(db::LockFile::isHeld(database));
+    // Whoever wants the database alone sees the holder.
+    EXPECT_EQ(db::LockFile::lockExclusively(database), -1);
+    second.close();
+    const int fd = db::LockFile::lockExclusively(database);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+}
+
+// A second writer waits for the first as long as the engine waits, then
+// hears that another copy of the program is writing; a writer that finishes
+// within the wait lets it through. Also when the operation reads before it
+// writes.
+TEST(Database, ASecondWriterWaitsForTheFirstThenSaysAnotherCopyIsWriting) {
+    TestFolder f;
+    auto first = f.open();
+    auto second = f.open();
+    first.execScript("BEGIN IMMEDIATE; INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Первая');");
+    const auto write = [&] {
+        db::Transaction tx(second);
+        second.scalarInt("SELECT count(*) FROM T_INSTITUTION", 0);
+        second.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (2, 2, 'Вторая')");
+        tx.commit();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        write();
+        FAIL() << "written while another writer held the database";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(std::string(e.what()), db::databaseBusyMessage(f.folder.database()) + " (код 5)");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    EXPECT_FALSE(second.inTransaction());
+
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        first.execScript("COMMIT;");
+    });
+    EXPECT_NO_THROW(write());
+    commit.join();
+    EXPECT_EQ(second.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 2);
 }

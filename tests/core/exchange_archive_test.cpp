@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -22,6 +24,7 @@ using namespace kmt3::exchange;
 using kmt3::test::TempDir;
 using kmt3::test::readText;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -161,4 +164,31 @@ TEST(Archive, SomethingElseUnderTheArchivesNameIsAnError) {
     kmt3::test::writeText(zip, "not an archive");
     EXPECT_THAT(message([&] { writeArchiveEntry(zip, "a.xml", "x", kPassword); }), HasSubstr("a.zip"));
     EXPECT_EQ(readText(zip), "not an archive");
+}
+
+// An extracted entry is a plain file its owner may write and others read:
+// both kinds of archive mark their entry rw-r--r--, in new and in updated
+// archives, and the common unzip gives it those permissions.
+TEST(Archive, EntriesAreMarkedReadWriteForTheOwnerOnly) {
+    TempDir dir;
+    test::writeText(dir / "source.mdb", "database bytes");
+    const auto listing = [](const fs::path& zip) {
+        std::string out;
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("zipinfo '" + zip.string() + "' 2>&1").c_str(), "r"), ::pclose);
+        for (int c; (c = std::fgetc(pipe.get())) != EOF;) out += static_cast<char>(c);
+        return out;
+    };
+    writeArchiveEntry(dir / "out.zip", "dbkmt3f.xml", "<Report/>", kPassword);
+    writeArchiveEntry(dir / "out.zip", "dbkmt3f.xml", "<Report></Report>", kPassword);  // replaced
+    writeArchiveFileEntry(dir / "backup.zip", "dbkmt3.mdb", dir / "source.mdb");
+    EXPECT_THAT(listing(dir / "out.zip"), HasSubstr("-rw-r--r--"));
+    EXPECT_THAT(listing(dir / "out.zip"), Not(HasSubstr("-rw-rw-rw-")));
+    EXPECT_THAT(listing(dir / "backup.zip"), HasSubstr("-rw-r--r--"));
+
+    ASSERT_EQ(std::system(("umask 000 && cd '" + dir.path().string() + "' && unzip -q -P '" + kPassword +
+                           "' out.zip && unzip -q backup.zip")
+                              .c_str()),
+              0);
+    for (const char* name : {"dbkmt3f.xml", "dbkmt3.mdb"})
+        EXPECT_EQ(fs::status(dir / name).permissions() & fs::perms::all, fs::perms(0644)) << name;
 }

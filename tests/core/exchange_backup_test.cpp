@@ -8,6 +8,7 @@
 #include "core/exchange/archive.h"
 #include "core/exchange/backup.h"
 #include "core/exchange/exchange_error.h"
+#include "core/platform/private_folder.h"
 #include "exchange_fixture.h"
 #include "fixtures/table_dump.h"
 
@@ -142,7 +143,7 @@ TEST_F(BackupFixture, WhatIsNotADatabaseOfTheProgramIsRefusedAndTheDatabaseStays
          archiveWith("tables.zip", "dbkmt3.mdb",
                      databaseFile("t.mdb", kPassword,
                                   "CREATE TABLE T_DATA (x); PRAGMA user_version = " + std::to_string(db::kSchemaVersion) + ";")),
-         "не содержит таблиц формы: T_TYPE_DB, T_INSTITUTION"},
+         "нет таблиц формы: T_TYPE_DB, T_INSTITUTION"},
         {"an older version", archiveWith("version.zip", "dbkmt3.mdb", databaseFile("v.mdb", kPassword, "CREATE TABLE t (x);")),
          "версия её схемы 0"},
         {"a damaged page", archiveWith("damaged.zip", "dbkmt3.mdb", damaged), "повреждён"},
@@ -224,4 +225,186 @@ TEST_F(BackupFixture, AStaleLogAndALeftoverOfAKilledRestoreStayOut) {
     EXPECT_EQ(db::Database::open(crashed / "DBKMT3.mdb.bak", kPassword)
                   .scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE ID = 7", -1),
               1);
+}
+
+// What a crash leaves (a database with its write-ahead log) is exactly
+// when a backup is wanted: a database that cannot be opened, or whose log
+// cannot be read, is kept with its log and the backup goes in.
+TEST_F(BackupFixture, ARestoreGoesAheadOverADamagedDatabaseAndKeepsItWithItsLog) {
+    fs::path archive;
+    {
+        auto db = folder.open();
+        archive = makeBackup(db, copyFolder, kPassword);
+    }
+    const std::string atBackup = dump();
+    const std::string validDatabase = readText(database);
+    struct Case {
+        const char* name;
+        std::string database;  // bytes of DBKMT3.mdb
+        std::string log;       // bytes of DBKMT3.mdb-wal
+    };
+    const std::vector<Case> cases = {
+        {"garbage in both files", std::string(40000, '\x5a'), std::string(70000, '\x33')},
+        {"a valid database whose log is garbage", validDatabase, std::string(70000, '\x33')},
+        {"a damaged database without a log", std::string(40000, '\x5a'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(database, c.database);
+        fs::remove(database.string() + "-wal");
+        fs::remove(database.string() + "-shm");
+        if (!c.log.empty()) writeText(database.string() + "-wal", c.log);
+
+        EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::Restored);
+        EXPECT_EQ(dump(), atBackup);
+        // The damaged file is kept as it was, its log beside it when it had one
+        // that could not be folded in; no log is left beside the new database.
+        EXPECT_EQ(readText(database.string() + ".bak"), c.database);
+        if (fs::exists(database.string() + ".bak-wal")) {
+            EXPECT_EQ(readText(database.string() + ".bak-wal"), c.log);
+        }
+        EXPECT_FALSE(fs::exists(database.string() + "-wal") && fs::file_size(database.string() + "-wal") > 0 &&
+                     readText(database.string() + "-wal") == c.log);
+    }
+    // Garbage in both: the log could not be folded in and stays with its file.
+    writeText(database, cases[0].database);
+    writeText(database.string() + "-wal", cases[0].log);
+    EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::Restored);
+    EXPECT_EQ(readText(database.string() + ".bak-wal"), cases[0].log);
+    // A later restore over a sound database keeps that one alone.
+    EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::Restored);
+    EXPECT_FALSE(fs::exists(database.string() + ".bak-wal"));
+    EXPECT_EQ(dumpTables(db::Database::open(fs::path(database.string() + ".bak"), kPassword),
+                         {"T_INSTITUTION", "T_DATA", "T_Forms"}),
+              atBackup);
+}
+
+// The database that comes back may be read and written by whoever could the
+// one it replaces; its log files follow it.
+TEST_F(BackupFixture, TheRestoredDatabaseKeepsThePermissionsOfTheOneItReplaces) {
+    fs::path archive;
+    {
+        auto db = folder.open();
+        archive = makeBackup(db, copyFolder, kPassword);
+    }
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    for (const auto perms : {fs::perms(0644), fs::perms(0640), fs::perms(0660)}) {
+        SCOPED_TRACE(static_cast<int>(perms));
+        fs::permissions(database, perms);
+        EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::Restored);
+        EXPECT_EQ(mode(database), perms);
+        auto db = folder.open();
+        addInstitution(db, 50, 1, "Запись после восстановления");
+        EXPECT_EQ(mode(database.string() + "-wal"), perms);
+        EXPECT_EQ(mode(database.string() + "-shm"), perms);
+        db.exec("DELETE FROM T_INSTITUTION WHERE ID = 50");
+    }
+}
+
+// Every table, column and stored query the program works with is compared
+// before anything is replaced; an entry too large for a database of the
+// form is refused before it is written to the disk.
+TEST_F(BackupFixture, ABackupLackingAColumnOrAQueryOrTooLargeIsRefusedBeforeAnythingIsReplaced) {
+    TempDir dir;
+    fs::path archive;
+    {
+        auto db = folder.open();
+        archive = makeBackup(db, dir.path(), kPassword);
+    }
+    const std::string good = readArchiveEntry(archive, "dbkmt3.mdb", "", 1 << 28);
+    // The backup's database changed by a script, then packed again.
+    const auto changed = [&](const std::string& name, const std::string& script) {
+        const fs::path file = dir / (name + ".mdb");
+        writeText(file, good);
+        {
+            auto db = db::Database::open(file, kPassword);
+            db.execScript(script);
+        }
+        writeArchiveFileEntry(dir / (name + ".zip"), "dbkmt3.mdb", file);
+        return dir / (name + ".zip");
+    };
+    std::string withoutGr28 = "PRAGMA foreign_keys = OFF; ALTER TABLE T_DATA RENAME TO T_OLD; CREATE TABLE T_DATA AS SELECT ID, "
+                              "ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL";
+    for (int c = 3; c <= 27; ++c) withoutGr28 += ", GR" + std::to_string(c);
+    withoutGr28 += " FROM T_OLD; DROP TABLE T_OLD;";
+    struct Case {
+        const char* name;
+        fs::path archive;
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {"T_DATA without a value column", changed("gr28", withoutGr28), "в таблице T_DATA нет столбцов: GR28"},
+        {"a table missing", changed("region", "DROP TABLE T_REGION;"), "нет таблиц формы: T_REGION"},
+        {"a view missing", changed("view", "DROP VIEW Q_DIC_OKSO;"), "нет запросов формы или они не выполняются: Q_DIC_OKSO"},
+        {"a stored query missing", changed("query", "DELETE FROM T_QUERY WHERE NAME = 'Q_Primary_Add';"),
+         "Q_Primary_Add"},
+    };
+    const std::string before = dump();
+    const std::string bytes = readText(database);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = failure([&] { restoreBackup(database, c.archive, kPassword); });
+        EXPECT_THAT(message, HasSubstr("Резервная копия БД не восстановлена"));
+        EXPECT_THAT(message, HasSubstr(c.fragment));
+        EXPECT_THAT(message, HasSubstr("Текущая БД не изменена."));
+        EXPECT_EQ(readText(database), bytes);
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+
+    // An entry that says it holds 2 GB: refused from what it declares, and
+    // nothing of it is written (a stored entry of that size would take the
+    // disk; its declared size is what the archive's directory says).
+    const fs::path large = dir / "large.zip";
+    {
+        std::string zip = readText(archive);
+        // The declared uncompressed size of the one entry, in its local
+        // header (offset 22) and in the central directory (offset 24).
+        const auto put = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        const std::uint32_t twoGb = 2u * 1024u * 1024u * 1024u - 1u;
+        put(22, twoGb);
+        const auto central = zip.rfind(std::string("PK\x01\x02", 4));
+        ASSERT_NE(central, std::string::npos);
+        put(central + 24, twoGb);
+        writeText(large, zip);
+    }
+    const std::string message = failure([&] { restoreBackup(database, large, kPassword); });
+    EXPECT_THAT(message, HasSubstr("занимает 2047 МБ, а база данных формы не бывает больше 1024 МБ"));
+    EXPECT_EQ(readText(database), bytes);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"dbkmt3.ldb"});  // the restore's lock file, free
+}
+
+// A backup or a restore killed midway leaves its private folder; the next
+// run of the same command removes it, and never one another copy of the
+// program is still working in.
+TEST_F(BackupFixture, WhatAKilledBackupOrArchiveLeftIsRemovedByTheNextOne) {
+    // What a kill leaves: a copy folder beside the database, a temporary
+    // folder beside the archive, both held by nobody.
+    fs::create_directory(folder.dir / "DBKMT3.mdb.backup-Ab12Cd");
+    writeText(folder.dir / "DBKMT3.mdb.backup-Ab12Cd" / "dbkmt3.mdb", std::string(1000, 'x'));
+    fs::create_directory(copyFolder / "dbkmt3.zip.tmp-Zz99Yy");
+    writeText(copyFolder / "dbkmt3.zip.tmp-Zz99Yy" / "dbkmt3.zip", "half an archive");
+    // One held by a running program stays.
+    const PrivateFolder running(database, ".backup-");
+    writeText(running.path() / "dbkmt3.mdb", "in use");
+    {
+        auto db = folder.open();
+        makeBackup(db, copyFolder, kPassword);
+    }
+    EXPECT_FALSE(fs::exists(folder.dir / "DBKMT3.mdb.backup-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(copyFolder / "dbkmt3.zip.tmp-Zz99Yy"));
+    EXPECT_EQ(readText(running.path() / "dbkmt3.mdb"), "in use");
+    std::vector<std::string> inCopy;
+    for (const auto& e : fs::directory_iterator(copyFolder)) inCopy.push_back(e.path().filename().string());
+    EXPECT_EQ(inCopy, std::vector<std::string>{"dbkmt3.zip"});
+
+    // An output archive written while an earlier one was killed halfway.
+    TempDir out;
+    fs::create_directory(out / "dbkmt3f.zip.tmp-Qq11Ww");
+    writeArchiveEntry(out / "dbkmt3f.zip", "dbkmt3f.xml", "<Report/>", "пароль");
+    std::vector<std::string> inOut;
+    for (const auto& e : fs::directory_iterator(out.path())) inOut.push_back(e.path().filename().string());
+    EXPECT_EQ(inOut, std::vector<std::string>{"dbkmt3f.zip"});
 }

@@ -25,6 +25,7 @@
 using namespace kmt3;
 using namespace kmt3::exchange;
 using namespace kmt3::test;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
@@ -304,4 +305,104 @@ TEST(BranchMerge, AFileThatCannotBeMergedIsRefusedWithOneMessage) {
     EXPECT_EQ(snapshot(h.head.dir.path()), programFolder);
     EXPECT_EQ(snapshot(dir.path()), tests);
     EXPECT_FALSE(fs::exists(fs::path("/tmp/x.xml")));
+}
+
+namespace {
+
+// A branch's archive of one institution with the rows given ("<Row …>…").
+fs::path branchArchive(const TempDir& dir, const std::string& name, const std::string& sections,
+                       const std::string& typeDb = "1", const std::string& parentId = "0") {
+    const std::string doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><ReportName>dbkmt3f</ReportName>"
+        "<Type_DB>" + typeDb + "</Type_DB></Service><Institutions><Institution><ID>9999</ID><PARENT_ID>" + parentId +
+        "</PARENT_ID><NAME>Филиал</NAME></Institution></Institutions><Data><Sections INSTITUTION_ID=\"9999\">" +
+        sections + "</Sections></Data></Report>";
+    writeArchiveEntry(dir / name, "dbkmt3f.xml", doc, kArchivePassword);
+    return dir / name;
+}
+
+std::string section(int id, const std::string& rows) {
+    return "<Section ID=\"" + std::to_string(id) + "\">" + rows + "</Section>";
+}
+
+std::string row(int id, int vo, int dic, const std::string& field = "GR3") {
+    return "<Row ID=\"" + std::to_string(id) + "\" VO=\"" + std::to_string(vo) + "\" DIC_VAL=\"" + std::to_string(dic) +
+           "\"><Column Field=\"" + field + "\">1</Column></Row>";
+}
+
+}  // namespace
+
+// Rows the form does not have would appear on no page and in no section of
+// the next output file, yet count in its digest: the file is refused with
+// the first such row named, before anything is stored.
+TEST(BranchMerge, RowsTheFormDoesNotHaveAreRefusedWithTheFirstOneNamed) {
+    TempDir dir;
+    const std::string good = section(6, row(1, 1, 0)) + section(3, row(1, 1, 1021301, "GR4"));
+    struct Case {
+        const char* name;
+        std::string sections;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"a section the form does not have", section(99, row(1, 1, 0)),
+         "(учреждение 9999, раздел 99, форма обучения 1, строка 1, DIC_VAL 0) не соответствует форме: такого раздела в "
+         "форме нет"},
+        {"a form of study the section does not take", section(6, row(1, 42, 0)), "в разделе 2.2 нет формы обучения 42"},
+        {"a form of study in a section of none", section(1, row(1, 1, 0)),
+         "Раздел 1.1 не делится по формам обучения (форма обучения 0)"},
+        {"a row the section does not have", section(6, row(9999, 1, 0)), "в разделе 2.2 нет строки 9999"},
+        {"a speciality row in a row of totals only", section(6, row(1, 1, -1)),
+         "у строки 1 раздела 2.2 нет строк специальностей, DIC_VAL должен быть 0"},
+        {"an entry the dictionary does not have", section(3, row(1, 1, 99999)),
+         "в справочнике строки 1 раздела 2.1.1 нет записи 99999"},
+        {"a value column the section does not have", section(1, row(1, 0, 0, "GR28")), "в разделе 1.1 нет графы GR28"},
+        {"the first bad row after good ones", good + section(6, row(2, 1, 0) + row(77, 3, 0)),
+         "строка 77"},
+    };
+    HeadDatabase h;
+    const std::string before = dumpTables(h.db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path archive = branchArchive(dir, "bad.zip", c.sections);
+        const auto file = readBranchFile(archive, kArchivePassword);  // readable as a document
+        EXPECT_THAT(failure([&] { readBranchFile(h.db, archive, kArchivePassword); }),
+                    AllOf(HasSubstr("Файл " + archive.string() + " не принят: строка файла"), HasSubstr(c.problem)));
+        EXPECT_THAT(failure([&] { addBranchFromFile(h.db, file, 0, 1); }),
+                    AllOf(HasSubstr("Файл филиала не принят: строка файла"), HasSubstr(c.problem)));
+        EXPECT_THAT(failure([&] { replaceBranchFromFile(h.db, file, 0, 3, 1); }), HasSubstr(c.problem));
+        EXPECT_EQ(dumpTables(h.db), before);
+    }
+    // The same rows where the form has them are taken.
+    const auto file = readBranchFile(h.db, branchArchive(dir, "good.zip", good), kArchivePassword);
+    const int id = addBranchFromFile(h.db, file, 0, 1);
+    EXPECT_EQ(rowsOf(h.db, id).size(), 2u);
+}
+
+// A file made in a head institution's database is not a branch's file:
+// taken in, it would make a head a branch of another.
+TEST(BranchMerge, AHeadsFileIsNotABranchsFile) {
+    TempDir dir;
+    HeadDatabase other;
+    addRow(other.db, 1, 1, 6, 1, 0, {{3, 2.0}});
+    createOutputXmlForFil(other.db, dir.path(), kArchivePassword);  // a head's "dbkmt3f.zip"
+    struct Case {
+        const char* name;
+        fs::path archive;
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {"made in a head's database", dir / "dbkmt3f.zip",
+         "не является файлом данных филиала для головного образовательного учреждения (dbkmt3f.zip): он сформирован в "
+         "базе данных головного учреждения (Type_DB 0), а не филиала."},
+        {"its institution a head", branchArchive(dir, "head.zip", section(6, row(1, 1, 0)), "1", "9999"),
+         "учреждение «Филиал» (ID 9999) в нём головное: его ID равен PARENT_ID"},
+    };
+    HeadDatabase h;
+    const std::string before = dumpTables(h.db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(failure([&] { readBranchFile(c.archive, kArchivePassword); }), HasSubstr(c.fragment));
+        EXPECT_THAT(failure([&] { readBranchFile(h.db, c.archive, kArchivePassword); }), HasSubstr(c.fragment));
+        EXPECT_EQ(dumpTables(h.db), before);
+    }
 }

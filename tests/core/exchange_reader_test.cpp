@@ -15,6 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -168,10 +171,35 @@ TEST(OutputReader, RefusesHostileAndBrokenFiles) {
     }
 }
 
-TEST(OutputReader, RefusesADocumentAboveTheSizeLimit) {
+// Past its bound a document is refused as it is read, whatever the archive's
+// directory says; the writer refuses what its reader would not take.
+TEST(OutputReader, RefusesADocumentAboveTheSizeLimitAndTheWriterWritesNone) {
+    TempDir dir;
     std::string bytes = document(kInstitution, "");
-    bytes.resize(kMaxDocumentBytes + 1, ' ');
-    EXPECT_THAT(failure(bytes), HasSubstr("100 МБ"));
+    bytes.resize(3 * 1024 * 1024, ' ');
+    writeArchiveEntry(dir / "big.zip", "big.xml", bytes, "пароль");
+    EXPECT_THAT([&] { readOutputEntry(dir / "big.zip", "big.xml", "пароль", 2 * 1024 * 1024, ReadMode::BranchFile); },
+                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("превышает допустимый предел 2 МБ")));
+    EXPECT_EQ(readOutputEntry(dir / "big.zip", "big.xml", "пароль", 3 * 1024 * 1024, ReadMode::BranchFile)
+                  .MemTable_OU_FROM_XML.size(),
+              1u);
+
+    TestFolder f(true);
+    auto db = f.open();
+    addInstitution(db, 9999, 0, "Филиал");
+    datagen::GenOptions o;
+    o.specialities = 3;
+    datagen::generateData(db, o);
+    DocumentOptions options;
+    options.kind = OutputKind::Head;
+    const std::size_t size = buildOutputDocument(db, options).bytes.size();
+    EXPECT_LE(size, kMaxBranchDocumentBytes);
+    options.maxBytes = size - 1;
+    EXPECT_THAT([&] { buildOutputDocument(db, options); },
+                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("Файл для головного учреждения получается больше")));
+    options.kind = OutputKind::Federal;
+    EXPECT_THAT([&] { buildOutputDocument(db, options); },
+                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("Выходной файл получается больше")));
 }
 
 TEST(OutputReader, MoreChildrenThanTheFirstInstitutionAreIgnored) {
@@ -248,7 +276,7 @@ TEST_F(OutputRoundTrip, TheFederalFileReadsBackToTheDatabasesRows) {
     }
     // The strict reader of the merge takes no federal file.
     EXPECT_THAT(failure(readArchiveEntry(outputArchivePath(dir, base), base + ".xml", "пароль", kMaxDocumentBytes)),
-                HasSubstr("Institution[1]/Hash"));
+                HasSubstr("/Report/Institutions/Institution/Hash"));
 }
 
 TEST_F(OutputRoundTrip, TheFileForTheHeadReadsBackToTheDatabasesRows) {
@@ -269,4 +297,86 @@ TEST_F(OutputRoundTrip, TheFileForTheHeadReadsBackToTheDatabasesRows) {
     EXPECT_EQ(t.MemTable_OU_FROM_XML[0].id, 9999);
     EXPECT_EQ(fileRows(t), databaseRows(db));
     EXPECT_THAT([&] { readOutputArchive(dir / "dbkmt3f.zip", "wrong"); }, ::testing::Throws<ExchangeError>());
+}
+
+namespace {
+
+// UTF-8 text in another encoding, by iconv.
+std::string encoded(const std::string& text, const char* encoding) {
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size(), outLeft = out.size();
+    char* o = out.data();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+}  // namespace
+
+// The document type is looked for before the parser sees a byte of it:
+// after blanks, comments and processing instructions, in any encoding a
+// document may come in, and across the pieces the stream arrives in.
+TEST(OutputReader, ADocumentTypeIsFoundWhereverThePrologHidesIt) {
+    const std::string body = "<Report><Institutions>" + kInstitution + "</Institutions><Data/></Report>";
+    const std::string doctype = "<!DOCTYPE Report [<!ENTITY a \"x\">]>";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"after a comment and a processing instruction",
+         "<?xml version=\"1.0\"?>\n<!-- a comment with <!DOCTYPE in it? no: -->\n<?pi data?>\n" + doctype + body},
+        {"after a long comment", "<!--" + std::string(200000, '-').replace(0, 1, " ") + " -->" + doctype + body},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + doctype + body},
+        {"UTF-16 little-endian with a mark", "\xFF\xFE" + encoded("<?xml version=\"1.0\"?>" + doctype + body, "UTF-16LE")},
+        {"UTF-16 big-endian with a mark", "\xFE\xFF" + encoded("<?xml version=\"1.0\"?>" + doctype + body, "UTF-16BE")},
+        {"UTF-16 little-endian without a mark", encoded("<?xml version=\"1.0\"?>" + doctype + body, "UTF-16LE")},
+        {"UTF-32 big-endian", encoded("<?xml version=\"1.0\"?>" + doctype + body, "UTF-32BE")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(failure(c.bytes), HasSubstr("содержит объявление типа документа (<!DOCTYPE …>"));
+    }
+    // Without one, the same document in UTF-16 reads.
+    EXPECT_EQ(readOutputDocument("\xFF\xFE" + encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16LE"))
+                  .MemTable_OU_FROM_XML.size(),
+              1u);
+}
+
+// The stream hands on one institution's rows at a time; a summary of the
+// file keeps no rows and refuses an institution whose rows come twice.
+TEST(OutputReader, TheStreamHandsOnOneInstitutionAtATime) {
+    const std::string doc = document(
+        kInstitution + "<Institution><ID>5</ID><PARENT_ID>0</PARENT_ID><NAME>Б</NAME></Institution>",
+        sections(kGoodRow + row("", "ID=\"2\" VO=\"1\" DIC_VAL=\"0\"")) +
+            sections(kGoodRow, "INSTITUTION_ID=\"5\""));
+    std::vector<std::pair<int, std::size_t>> blocks;
+    std::size_t institutions = 0;
+    OutputDocumentHandler handler;
+    handler.institution = [&](InstitutionFromXml&&) { ++institutions; };
+    handler.sections = [&](int id, std::vector<DataFromXml>&& rows, const std::string&) {
+        blocks.emplace_back(id, rows.size());
+    };
+    std::string_view rest = doc;
+    const auto info = readOutputStream(
+        [&](char* buffer, std::size_t size) {
+            const std::size_t n = std::min<std::size_t>({size, rest.size(), 7});  // in small pieces
+            std::copy_n(rest.data(), n, buffer);
+            rest.remove_prefix(n);
+            return n;
+        },
+        ReadMode::BranchFile, "dbkmt3f.xml", handler);
+    EXPECT_FALSE(info.federal);
+    EXPECT_EQ(institutions, 2u);
+    EXPECT_EQ(blocks, (std::vector<std::pair<int, std::size_t>>{{9999, 2}, {5, 1}}));
+
+    TempDir dir;
+    writeArchiveEntry(dir / "twice.zip", "twice.xml",
+                      document(kInstitution, sections(kGoodRow) + sections(kGoodRow)), "пароль");
+    EXPECT_THAT([&] { summarizeOutputArchive(dir / "twice.zip", "пароль"); },
+                ::testing::ThrowsMessage<ExchangeError>(
+                    HasSubstr("/Report/Data/Sections[2]: данные учреждения 9999 записаны в файле второй раз")));
 }

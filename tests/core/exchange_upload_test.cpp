@@ -8,10 +8,15 @@
 #include "exchange_fixture.h"
 #include "fixtures/collection_server.h"
 
+#include <libxml/xmlstring.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -153,10 +158,13 @@ TEST(Upload, NetworkFailuresAreOneReadableMessage) {
     Fixture f;
     {
         SCOPED_TRACE("a refused port");
-        const auto r = uploadArchive(f.request("http://127.0.0.1:" + std::to_string(refusedPort()) + "/up.php"));
+        const int port = refusedPort();
+        const auto r = uploadArchive(f.request("http://127.0.0.1:" + std::to_string(port) + "/up.php"));
         EXPECT_EQ(r.status, UploadStatus::Failed);
-        EXPECT_THAT(r.message.text, StartsWith(std::string(kSendError) + "Сбой соединения с сервером: "));
-        EXPECT_THAT(r.message.text, HasSubstr("onnect"));
+        EXPECT_EQ(r.message.text, std::string(kSendError) + "Сбой соединения с сервером 127.0.0.1:" +
+                                      std::to_string(port) +
+                                      ": не удалось подключиться к серверу: он не отвечает или не принимает "
+                                      "соединения (код 7).");
     }
     {
         SCOPED_TRACE("a server that never answers");
@@ -166,14 +174,15 @@ TEST(Upload, NetworkFailuresAreOneReadableMessage) {
         request.timeoutSeconds = 1;
         const auto r = uploadArchive(request);
         EXPECT_EQ(r.status, UploadStatus::Failed);
-        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
-        EXPECT_THAT(r.message.text, HasSubstr("imed out"));
+        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером 127.0.0.1:"));
+        EXPECT_THAT(r.message.text, HasSubstr("сервер не ответил за отведённое время (код 28)."));
     }
     {
         SCOPED_TRACE("a scheme other than http and https");
         const auto r = uploadArchive(f.request("ftp://127.0.0.1/up.php"));
         EXPECT_EQ(r.status, UploadStatus::Failed);
-        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
+        EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером 127.0.0.1: адрес сервера должен начинаться "
+                                              "с http:// или https:// (код 1)."));
     }
     {
         SCOPED_TRACE("no archive");
@@ -281,6 +290,10 @@ TEST(Proxy, GetProxyDataFromTheProxyList) {
         {"http=h.local", true, "h.local", 0},
         // No "http=" entry: split at the first ":" as it stands.
         {"ftp=f.local:21;https=s.local:443", true, "ftp=f.local", 0},
+        // Written as an address, the way http_proxy is.
+        {"http://proxy.local:3128/", true, "proxy.local", 3128},
+        {"HTTP://proxy.local:3128", true, "proxy.local", 3128},
+        {"https=s.local:443;http=http://h.local:3128/", true, "h.local", 3128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
@@ -293,6 +306,192 @@ TEST(Proxy, GetProxyDataFromTheProxyList) {
     EXPECT_EQ(proxyListFromEnvironment("HTTP://proxy.local:3128"), "proxy.local:3128");
     EXPECT_EQ(proxyListFromEnvironment("proxy.local:3128"), "proxy.local:3128");
     EXPECT_EQ(proxyListFromEnvironment(""), "");
+}
+
+// A proxy that cannot be reached as written is said before anything is
+// written or sent, naming the setting.
+TEST(Proxy, AProxyWithoutAPortIsRefusedNamingTheSetting) {
+    struct Case {
+        std::string list;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases = {
+        {"", std::nullopt},
+        {"proxy.local:3128", std::nullopt},
+        {"http://proxy.local:3128/", std::nullopt},
+        {"proxy.local", "Не указан порт прокси-сервера"},
+        {"http://proxy.local/", "Не указан порт прокси-сервера"},
+        {"https=s.local:443;http=h.local", "Не указан порт прокси-сервера"},
+        {"proxy.local:", "Порт прокси-сервера должен быть числом от 1 до 65535"},
+        {"proxy.local:http", "Порт прокси-сервера должен быть числом от 1 до 65535"},
+        {"proxy.local:70000", "Порт прокси-сервера должен быть числом от 1 до 65535"},
+        {":3128", "Не указан адрес прокси-сервера"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const auto problem = proxyProblem(c.list);
+        ASSERT_EQ(problem.has_value(), c.problem.has_value()) << problem.value_or("");
+        if (!problem) continue;
+        EXPECT_THAT(*problem, HasSubstr(*c.problem));
+        EXPECT_THAT(*problem, HasSubstr("в параметре server раздела [proxy] файла kmt3.ini"));
+        EXPECT_THAT(*problem, HasSubstr("KMT3_PROXY"));
+        EXPECT_THAT(*problem, HasSubstr("«" + c.list + "»"));
+        Settings settings;
+        settings.serverUrl = "http://collector.invalid/up.php";
+        settings.proxy = c.list;
+        ASSERT_TRUE(uploadNotConfigured(settings));
+        EXPECT_EQ(uploadNotConfigured(settings)->text, *problem);
+    }
+}
+
+namespace {
+
+// Environment variables set for a scope, then put back as they were.
+class Environment {
+public:
+    Environment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
+                                 "ALL_PROXY", "all_proxy"}) {
+            if (const char* old = std::getenv(name)) saved_.emplace_back(name, old);
+            else
+                saved_.emplace_back(name, std::nullopt);
+            ::unsetenv(name);
+        }
+        for (const auto& [name, value] : values) ::setenv(name, value, 1);
+    }
+    ~Environment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A proxy that takes one connection, keeps its first line and refuses it.
+class RecordingProxy {
+public:
+    RecordingProxy() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        ::listen(fd_, 1);
+        thread_ = std::thread([this] {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(c, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            firstLine_ = request.substr(0, request.find("\r\n"));
+            const std::string answer = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            ::send(c, answer.data(), answer.size(), 0);
+            ::close(c);
+        });
+    }
+    ~RecordingProxy() {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Known once the connection is over.
+    std::string firstLine() {
+        if (thread_.joinable()) thread_.join();
+        return firstLine_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::string firstLine_;
+};
+
+}  // namespace
+
+// With no proxy set, the environment's proxy variables count as libcurl
+// reads them: http_proxy or HTTP_PROXY for an http address, https_proxy or
+// HTTPS_PROXY for an https one, no_proxy for the hosts reached directly.
+TEST(Upload, WithoutAProxySettingTheEnvironmentsProxiesCount) {
+    Fixture f;
+    CollectionServer server(kArchivePassword);
+    server.answer("0");
+    const std::string dead = "http://127.0.0.1:" + std::to_string(refusedPort());
+    auto request = f.request("http://collector.invalid/up.php");
+    request.proxyFromEnvironment = true;
+    const std::string viaServer = "http://127.0.0.1:" + std::to_string(server.port());
+    for (const char* name : {"http_proxy", "HTTP_PROXY"}) {
+        SCOPED_TRACE(name);
+        const Environment env({{name, viaServer.c_str()}});
+        const int before = server.uploads();
+        EXPECT_EQ(uploadArchive(request).code, 0);
+        EXPECT_EQ(server.uploads(), before + 1);
+        EXPECT_EQ(server.last()->path, "http://collector.invalid/up.php");
+    }
+    {
+        SCOPED_TRACE("no_proxy");
+        const Environment env({{"http_proxy", dead.c_str()}, {"no_proxy", "127.0.0.1"}});
+        const int before = server.uploads();
+        EXPECT_EQ(uploadArchive(f.request(server.url())).code, 0);  // not asked to: direct, whatever the environment
+        auto direct = f.request(server.url());
+        direct.proxyFromEnvironment = true;
+        EXPECT_EQ(uploadArchive(direct).code, 0);
+        EXPECT_EQ(server.uploads(), before + 1 + 1);
+    }
+    for (const char* name : {"https_proxy", "HTTPS_PROXY"}) {
+        SCOPED_TRACE(name);
+        RecordingProxy proxy;
+        const std::string address = proxy.address();
+        const Environment env({{name, address.c_str()}});
+        auto secure = f.request("https://collector.invalid/up.php");
+        secure.proxyFromEnvironment = true;
+        EXPECT_EQ(uploadArchive(secure).status, UploadStatus::Failed);
+        EXPECT_EQ(proxy.firstLine().rfind("CONNECT collector.invalid:443 HTTP/1.", 0), 0u) << proxy.firstLine();
+    }
+}
+
+// An answer holding escape sequences would retitle the terminal, clear the
+// screen or move the cursor: every control character but a line break is
+// shown as its code, in the message of every kind of answer.
+TEST(Upload, ControlCharactersOfTheAnswerAreShownAsTheirCodes) {
+    Fixture f;
+    CollectionServer server(kArchivePassword);
+    struct Case {
+        std::string answer;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b]0;Взлом\x07\x1b[2JЗакрыто\r\nдо 2014\tгода \xC2\x9B" "1m 7",
+         "\\x1B]0;Взлом\\x07\\x1B[2JЗакрыто\r\nдо 2014\\x09года \\x9B1m 7"},
+        {"Нет кода\x1b[2J", "Ответ сервера не оканчивается кодом результата: «Нет кода\\x1B[2J»."},
+        {std::string("\x7f\x08\x00 9", 6), "\\x7F\\x08\\x00 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        server.answer(c.answer);
+        const auto r = uploadArchive(f.request(server.url()));
+        EXPECT_THAT(r.message.text, HasSubstr(c.shown));
+        for (const char ch : r.message.text)
+            EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 || ch == '\n' || ch == '\r') << static_cast<int>(ch);
+        EXPECT_EQ(r.message.text.find("\xC2\x9B"), std::string::npos);
+    }
+    // A long answer is cut at a whole character.
+    server.answer(std::string(301, 'a') + std::string(150, 'x') + "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ?");
+    const auto r = uploadArchive(f.request(server.url()));
+    EXPECT_THAT(r.message.text, HasSubstr("«…"));
+    EXPECT_NE(xmlCheckUTF8(reinterpret_cast<const xmlChar*>(r.message.text.c_str())), 0);
 }
 
 // A server whose certificate no authority vouches for gets nothing: https
@@ -319,7 +518,7 @@ TEST(Upload, HttpsCertificatesAreChecked) {
     server.stop();
     thread.join();
     EXPECT_EQ(r.status, UploadStatus::Failed);
-    EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером: "));
-    EXPECT_THAT(r.message.text, HasSubstr("certificate"));
+    EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером 127.0.0.1:"));
+    EXPECT_THAT(r.message.text, HasSubstr("сертификат сервера не прошёл проверку (код 60)."));
     EXPECT_EQ(uploads, 0);
 }

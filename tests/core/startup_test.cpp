@@ -152,7 +152,7 @@ TEST(Startup, BadDatabaseEndsWithTheConnectionMessage) {
     const auto out = db::runStartup(f.folder, wrong, db);
     EXPECT_EQ(out.errorMessage, "Ошибка подключения к БД - Файл «" + f.folder.database().string() +
                                     "» не является базой данных программы или зашифрован другим паролем "
-                                    "(file is encrypted or is not a database)");
+                                    "(код 26)");
 }
 
 TEST(InstitutionImport, SkipsOkoguAndEmptyElementsMatchesNamesInAnyCaseKeepsOrder) {
@@ -268,7 +268,8 @@ TEST(InstitutionImport, DocumentTypesAndEntitiesAreRefusedBeforeAnythingIsExpand
     for (const auto& [what, bytes] : files) EXPECT_EQ(refusal(bytes), refused) << what;
     // Without a declaration an entity is simply unknown.
     EXPECT_EQ(refusal("<L><I><ID>1</ID><NAME>&x;</NAME></I></L>"),
-              "Файл «list.xml» не является правильным документом XML: строка 1: Entity 'x' not defined");
+              "Файл «list.xml» не является правильным документом XML: строка 1: неизвестная ссылка на сущность &x; "
+              "(код 26)");
 }
 
 TEST(InstitutionImport, ValuesAreCheckedBeforeAnythingIsStoredNamingTheInstitutionFieldAndValue) {
@@ -363,18 +364,20 @@ TEST(InstitutionImport, OnlyRegularFilesUpToTheLimitAreRead) {
     EXPECT_TRUE(db::isFirstRun(db));
 }
 
+// The parser's first error, in Russian with its code, naming the tags.
 TEST(InstitutionImport, XmlErrorsAreTheParsersFirstWithTheirLineOnce) {
     EXPECT_EQ(refusal("<L>\n<I><ID>1</ID></X>\n<I><ID>2</ID></I>\n</Q>"),
-              "Файл «list.xml» не является правильным документом XML: строка 2: Opening and ending tag mismatch: I "
-              "line 2 and X");
+              "Файл «list.xml» не является правильным документом XML: строка 2: закрывающий тег </X> не "
+              "соответствует открывающему <I> из строки 2 (код 76)");
     EXPECT_EQ(refusal("<L>\n<I><ID>1</ID></I>\n"),
-              "Файл «list.xml» не является правильным документом XML: строка 3: Premature end of data in tag L "
-              "line 1");
-    // The parser's text ends with the line of the error itself: said once.
+              "Файл «list.xml» не является правильным документом XML: строка 3: элемент <L> из строки 1 не закрыт: "
+              "документ оборван или повреждён (код 77)");
     EXPECT_EQ(refusal("<L><I>"),
-              "Файл «list.xml» не является правильным документом XML: строка 1: Premature end of data in tag I");
+              "Файл «list.xml» не является правильным документом XML: строка 1: элемент <I> из строки 1 не закрыт: "
+              "документ оборван или повреждён (код 77)");
     EXPECT_EQ(refusal("this is not xml"),
-              "Файл «list.xml» не является правильным документом XML: строка 1: Start tag expected, '<' not found");
+              "Файл «list.xml» не является правильным документом XML: строка 1: нет начального тега документа («<» не "
+              "найден) (код 4)");
 }
 
 TEST(InstitutionImport, ABranchDatabaseDoesNotTakeTheList) {

@@ -3,6 +3,7 @@
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
 #include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <memory>
 #include <random>
@@ -55,7 +56,7 @@ void copyDatabase(const Database& source, const fs::path& target, const std::str
         if (rc != SQLITE_OK) throw DbError("Не удалось закрыть копию базы данных " + toUtf8(temp), rc);
         std::error_code ec;
         fs::rename(temp, target, ec);
-        if (ec) throw DbError("Не удалось записать копию базы данных «" + toUtf8(target) + "»: " + ec.message());
+        if (ec) throw DbError("Не удалось записать копию базы данных «" + toUtf8(target) + "»: " + systemErrorText(ec));
     } catch (...) {
         removeWithCompanions(temp);
         throw;

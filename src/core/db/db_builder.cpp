@@ -4,6 +4,7 @@
 #include "core/db/db_error.h"
 #include "core/db/transaction.h"
 #include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <algorithm>
 #include <fstream>
@@ -29,8 +30,10 @@ std::vector<fs::path> sqlFiles(const fs::path& dataDir) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw DbError("Не найдена папка описания базы данных " + toUtf8(dir));
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().extension() == ".sql") files.push_back(entry.path());
+    std::error_code entryError;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file(entryError) && entry.path().extension() == ".sql") files.push_back(entry.path());
+    if (ec) throw DbError("Не удалось прочитать папку " + toUtf8(dir) + ": " + systemErrorText(ec));
     std::sort(files.begin(), files.end());
     if (files.empty()) throw DbError("В папке " + toUtf8(dir) + " нет файлов .sql");
     return files;

@@ -4,6 +4,8 @@
 #include "core/platform/paths.h"
 
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -32,6 +34,36 @@ std::string writeFailure(const fs::path& file, int systemErrno) {
     return "Не удалось записать в базу данных " + quoted(file) + ": " + why + ". Изменения не сохранены";
 }
 
+// The engine's text names what it could not find or what a row broke; the
+// names are the database's own and stay, the words around them are said in
+// Russian. Any other text (a trigger's own message included) is not the
+// engine's English and is kept.
+std::string statementFailure(const std::string& engine, int rc) {
+    const auto after = [&](std::string_view prefix) -> std::optional<std::string> {
+        if (engine.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+        return engine.substr(prefix.size());
+    };
+    if (const auto name = after("no such table: "))
+        return "В базе данных нет таблицы " + *name + ": база данных не подходит этой версии программы";
+    if (const auto name = after("no such column: "))  // "d.GR28": the alias of a statement's table goes
+        return "В базе данных нет столбца " + name->substr(name->rfind('.') == std::string::npos ? 0 : name->rfind('.') + 1) +
+               ": база данных не подходит этой версии программы";
+    if (const auto rest = after("table "); rest && rest->find(" has no column named ") != std::string::npos) {
+        const auto at = rest->find(" has no column named ");
+        return "В таблице " + rest->substr(0, at) + " базы данных нет столбца " +
+               rest->substr(at + std::string_view(" has no column named ").size()) +
+               ": база данных не подходит этой версии программы";
+    }
+    if (const auto names = after("UNIQUE constraint failed: "))
+        return "Такая запись уже есть в базе данных (совпадают значения " + *names + ")";
+    if (const auto names = after("NOT NULL constraint failed: ")) return "Не заполнено обязательное поле " + *names;
+    if (after("FOREIGN KEY constraint failed"))
+        return "Запись ссылается на учреждение, которого нет в базе данных, или на неё ссылаются другие записи";
+    if (after("CHECK constraint failed")) return "Значение не подходит для поля базы данных";
+    if ((rc & 0xff) == SQLITE_CONSTRAINT && engine != sqlite3_errstr(rc)) return engine;
+    return "Ошибка базы данных при выполнении запроса";
+}
+
 }  // namespace
 
 std::string notADatabaseMessage(const fs::path& file) {
@@ -53,6 +85,12 @@ std::string databaseInUseMessage(const fs::path& file) {
     return "База данных " + quoted(file) +
            " используется другой копией программы (например, идёт создание или восстановление резервной "
            "копии). Дождитесь окончания и повторите действие";
+}
+
+std::string databaseBusyMessage(const fs::path& file) {
+    return "База данных " + quoted(file) +
+           " занята: в неё записывает другая копия программы, и за пять секунд ожидания она не закончила. "
+           "Повторите действие позже";
 }
 
 DbError engineError(sqlite3* db, int rc) {
@@ -82,11 +120,12 @@ DbError engineError(sqlite3* db, int rc) {
         break;
     }
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: sentence = databaseInUseMessage(file); break;
+    case SQLITE_LOCKED: sentence = databaseBusyMessage(file); break;
     case SQLITE_NOMEM: sentence = "Недостаточно памяти для работы с базой данных"; break;
-    default: return DbError(engine, rc);
+    default: sentence = statementFailure(engine, rc); break;
     }
-    return DbError(sentence + " (" + engine + ")", rc);
+    // The engine's code, not its English, for support.
+    return DbError(sentence + " (код " + std::to_string(rc) + ")", rc);
 }
 
 }  // namespace kmt3::db

@@ -11,15 +11,20 @@ struct sqlite3;
 namespace kmt3::db {
 
 // The engine's failure on a connection as the user reads it: a sentence that
-// says what happened to which file and what to do, then the engine's own text
-// in brackets. `rc` is the result code of the failed call.
+// says what happened to which file and what to do, then the engine's result
+// code in brackets for support ("(код 26)"); the engine's own English text
+// is not shown, only the names it gives (a table, a column). `rc` is the
+// result code of the failed call.
 DbError engineError(sqlite3* db, int rc);
 
 // The sentences, for the failures that are found before the engine is asked.
 std::string notADatabaseMessage(const std::filesystem::path& file);
 std::string readOnlyFileMessage(const std::filesystem::path& file);
 std::string readOnlyFolderMessage(const std::filesystem::path& folder);
+// The lock file held by a backup or restore of another copy.
 std::string databaseInUseMessage(const std::filesystem::path& file);
+// The engine's write lock held by another copy past the engine's wait.
+std::string databaseBusyMessage(const std::filesystem::path& file);
 
 // An empty database password: said plainly, with where it is set.
 inline constexpr std::string_view kEmptyPasswordMessage =

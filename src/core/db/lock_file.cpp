@@ -2,14 +2,19 @@
 
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
+#include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <algorithm>
 #include <cctype>
 #include <thread>
 #include <utility>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kmt3::db {
@@ -34,35 +39,91 @@ fs::path LockFile::pathFor(const fs::path& databaseFile) {
     return databaseFile.parent_path() / (stem + ".ldb");
 }
 
+namespace {
+
+std::function<void()>& betweenOpenAndLock() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Whether the path still names the file the descriptor holds.
+bool samePlace(const fs::path& path, int fd) {
+    struct stat byPath {};
+    struct stat byFd {};
+    return ::stat(path.c_str(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
+           byPath.st_ino == byFd.st_ino;
+}
+
+int openLockFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && betweenOpenAndLock()) betweenOpenAndLock()();
+    return fd;
+}
+
+enum class Taken { Yes, Busy, Gone };
+
+// One try at the lock on an open descriptor: taken, held by someone, or
+// taken on a file the path no longer names.
+Taken tryLock(const fs::path& path, int fd, int operation) {
+    if (::flock(fd, operation | LOCK_NB) != 0) return Taken::Busy;
+    if (samePlace(path, fd)) return Taken::Yes;
+    ::flock(fd, LOCK_UN);
+    return Taken::Gone;
+}
+
+}  // namespace
+
+void detail::setBetweenOpenAndLock(std::function<void()> hook) { betweenOpenAndLock() = std::move(hook); }
+
 LockFile::LockFile(const fs::path& databaseFile) : path_(pathFor(databaseFile)) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    // A folder we cannot write to still lets the database be read; the lock
-    // is advisory and simply not taken then.
-    if (fd_ < 0 || ::flock(fd_, LOCK_SH | LOCK_NB) == 0) return;
-    // Someone holds it exclusively (a backup or restore in progress): share
-    // it as soon as they let go, but not forever.
     using Clock = std::chrono::steady_clock;
     const LockWait& wait = lockWait();
     const auto start = Clock::now();
-    bool taken = false;
+    bool waiting = false;
     for (;;) {
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        if (waited >= wait.timeout) break;
-        if (wait.progress) wait.progress(waited, wait.timeout, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) {
-            taken = true;
-            break;
+        fd_ = openLockFile(path_);
+        // A folder we cannot write to still lets the database be read; the
+        // lock is advisory and simply not taken then.
+        if (fd_ < 0) return;
+        Taken taken = tryLock(path_, fd_, LOCK_SH);
+        // Someone holds it exclusively (a backup or restore in progress):
+        // share it as soon as they let go, but not forever.
+        while (taken == Taken::Busy) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            if (waited >= wait.timeout) break;
+            if (wait.progress) wait.progress(waited, wait.timeout, false);
+            waiting = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            taken = tryLock(path_, fd_, LOCK_SH);
         }
+        if (taken == Taken::Yes) break;
+        ::close(fd_);
+        fd_ = -1;
+        if (taken == Taken::Busy) {
+            if (wait.progress) {
+                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+                wait.progress(waited, wait.timeout, true);
+            }
+            throw DbError(databaseInUseMessage(databaseFile), SQLITE_BUSY);
+        }
+        // Taken on a removed file: take the one the path names now.
     }
-    if (wait.progress) {
+    if (waiting && wait.progress) {
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         wait.progress(waited, wait.timeout, true);
     }
-    if (!taken) {
-        ::close(fd_);
-        fd_ = -1;
-        throw DbError(databaseInUseMessage(databaseFile), SQLITE_BUSY);
+}
+
+int LockFile::lockExclusively(const fs::path& databaseFile) {
+    const fs::path path = pathFor(databaseFile);
+    for (;;) {
+        const int fd = openLockFile(path);
+        if (fd < 0)
+            throw DbError("Не удалось открыть файл блокировки «" + toUtf8(path) + "»: " + systemErrorText(errno));
+        const Taken taken = tryLock(path, fd, LOCK_EX);
+        if (taken == Taken::Yes) return fd;
+        ::close(fd);
+        if (taken == Taken::Busy) return -1;
     }
 }
 

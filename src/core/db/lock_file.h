@@ -22,7 +22,10 @@ const LockWait& lockWait();
 
 // The engine's lock file ("dbkmt3.ldb" beside "DBKMT3.mdb"). A connection
 // holds a shared advisory lock on it while open, so a file left behind by a
-// crash does not count as a connection.
+// crash does not count as a connection. The last connection out removes the
+// file; whoever locks checks afterwards that the path still names the file
+// locked (it may have been removed between the opening and the locking) and
+// takes the new one otherwise, so no lock is ever held on a removed file.
 class LockFile {
 public:
     LockFile() = default;
@@ -46,9 +49,20 @@ public:
     // holds the database's lock file.
     static bool isHeld(const std::filesystem::path& databaseFile);
 
+    // The lock file taken exclusively, as a backup or restore takes it: the
+    // descriptor that holds it (closing it lets go), or -1 when a
+    // connection holds it. Throws DbError when the file cannot be made.
+    static int lockExclusively(const std::filesystem::path& databaseFile);
+
 private:
     std::filesystem::path path_;
     int fd_ = -1;
 };
+
+namespace detail {
+// For tests: run between opening the lock file and locking it, where
+// another process may remove it.
+void setBetweenOpenAndLock(std::function<void()> hook);
+}  // namespace detail
 
 }  // namespace kmt3::db

@@ -4,8 +4,10 @@
 
 namespace kmt3::db {
 
-// RAII transaction: rolls back in its destructor unless committed. Built on
-// savepoints, so one user operation may call another that opens its own.
+// RAII transaction: rolls back in its destructor unless committed. The
+// outermost one takes the database's write lock at once (waiting for
+// another writer as the engine does); inner ones are savepoints, so one
+// user operation may call another that opens its own.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -17,7 +19,8 @@ public:
 
 private:
     Database& db_;
-    std::string name_;
+    bool outer_ = false;
+    std::string name_;  // the savepoint of an inner one
     bool done_ = false;
 };
 

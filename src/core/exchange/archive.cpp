@@ -2,6 +2,8 @@
 
 #include "core/exchange/exchange_error.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_folder.h"
+#include "core/platform/system_messages.h"
 
 #include <zip.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kmt3::exchange {
@@ -19,22 +22,69 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string zipErrorText(int code) {
-    // What a user meets most, in the user's words; the rest as the archiver says.
+const char* zipPhrase(int code) {
     switch (code) {
+    case ZIP_ER_MULTIDISK: return "многотомные архивы не поддерживаются";
+    case ZIP_ER_RENAME: return "не удалось переименовать временный файл";
+    case ZIP_ER_CLOSE: return "не удалось закрыть файл";
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return "ошибка позиционирования в файле";
+    case ZIP_ER_READ: return "ошибка чтения файла";
+    case ZIP_ER_WRITE: return "ошибка записи файла";
+    case ZIP_ER_CRC: return "контрольная сумма не совпадает: данные повреждены";
+    case ZIP_ER_ZIPCLOSED: return "архив уже закрыт";
+    case ZIP_ER_NOENT: return "файл не найден";
+    case ZIP_ER_EXISTS: return "файл уже существует";
+    case ZIP_ER_OPEN: return "файл не открывается";
+    case ZIP_ER_TMPOPEN: return "не удалось создать временный файл";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return "сжатые данные повреждены";
+    case ZIP_ER_MEMORY: return "недостаточно памяти";
+    case ZIP_ER_CHANGED: return "файл архива изменён";
+    case ZIP_ER_COMPNOTSUPP: return "метод сжатия не поддерживается";
+    case ZIP_ER_EOF: return "архив оборван";
+    case ZIP_ER_INVAL: return "недопустимое значение";
     case ZIP_ER_NOZIP: return "файл не является архивом ZIP";
     case ZIP_ER_INCONS: return "архив повреждён";
-    case ZIP_ER_NOENT: return "файл не найден";
-    case ZIP_ER_OPEN: return "файл не открывается";
-    case ZIP_ER_READ: return "ошибка чтения файла";
-    default: break;
+    case ZIP_ER_REMOVE: return "не удалось удалить файл";
+    case ZIP_ER_DELETED: return "файл архива удалён";
+    case ZIP_ER_ENCRNOTSUPP: return "метод шифрования не поддерживается";
+    case ZIP_ER_RDONLY: return "архив открыт только для чтения";
+    case ZIP_ER_NOPASSWD: return "не задан пароль архива";
+    case ZIP_ER_WRONGPASSWD: return "неверный пароль архива";
+    case ZIP_ER_OPNOTSUPP: return "операция не поддерживается";
+    case ZIP_ER_INUSE: return "файл архива ещё используется";
+    case ZIP_ER_CANCELLED: return "операция отменена";
+    default: return nullptr;
     }
+}
+
+// The archiver's failure in the user's words: what went wrong, then what the
+// system said when it was the system, with the numbers for support.
+std::string zipErrorText(const zip_error_t* error) {
+    const int code = zip_error_code_zip(error);
+    const char* text = zipPhrase(code);
+    std::string out = text != nullptr ? text : "ошибка архиватора";
+    out += " (код " + std::to_string(code) + ")";
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        out += ": " + systemErrorText(zip_error_code_system(error));
+    return out;
+}
+
+std::string zipErrorText(zip_t* zip) { return zipErrorText(zip_get_error(zip)); }
+
+}  // namespace
+
+std::string archiveErrorText(int zipCode, int systemError) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
+    zip_error_init(&error);
+    zip_error_set(&error, zipCode, systemError);
+    std::string text = zipErrorText(&error);
     zip_error_fini(&error);
     return text;
 }
+
+namespace {
 
 // Discards every change unless the archive was closed.
 struct ZipDiscard {
@@ -45,44 +95,103 @@ using Zip = std::unique_ptr<zip_t, ZipDiscard>;
 Zip openZip(const fs::path& archive, int flags) {
     int code = 0;
     zip_t* z = zip_open(toUtf8(archive).c_str(), flags, &code);
-    if (z == nullptr)
-        throw ExchangeError("Не удалось открыть архив " + toUtf8(archive) + ": " + zipErrorText(code));
+    if (z == nullptr) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_error_set(&error, code, errno);
+        const std::string text = zipErrorText(&error);
+        zip_error_fini(&error);
+        throw ExchangeError("Не удалось открыть архив " + toUtf8(archive) + ": " + text);
+    }
     return Zip(z);
 }
 
 }  // namespace
 
+void requireArchivePassword(const std::string& password) {
+    if (password.empty()) throw ExchangeError(std::string(kEmptyArchivePasswordMessage));
+}
+
 namespace {
 
-void writeEntry(const fs::path& archive, const std::string& entryName, std::string_view data,
-                const std::string& password, zip_int32_t method, const std::function<void()>& beforeClose) {
-    Zip zip = openZip(archive, ZIP_CREATE);
-    auto fail = [&](const std::string& what) {
-        throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + what + ": " +
-                            zip_strerror(zip.get()));
-    };
-    zip_source_t* source = zip_source_buffer(zip.get(), data.data(), data.size(), 0);
+// An entry extracted anywhere is a plain file its owner may write and others
+// read: rw-r--r--.
+constexpr zip_uint32_t kEntryAttributes = (S_IFREG | 0644u) << 16;
+
+// The temporary folders of archives being written, beside the archive:
+// "<archive>.tmp-XXXXXX", removed by the next write when a killed one left it.
+constexpr const char* kWorkTag = ".tmp-";
+
+using Fail = std::function<void(const std::string& what)>;
+
+// Changes the archive as a whole: a copy of it (or nothing, when there is no
+// archive yet) is changed in a private folder beside it, closed there (the
+// archiver's own temporary file lands in that folder too) and renamed over
+// the archive in one step. A failure or a kill leaves the archive as it was.
+void updateArchive(const fs::path& archive, const std::function<void(zip_t*, const Fail&)>& change,
+                   const std::function<void(zip_t*, const Fail&)>& again) {
+    std::error_code ec;
+    const auto status = fs::status(archive, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": это не обычный файл.");
+    const auto work = [&] {
+        try {
+            return std::make_unique<PrivateFolder>(archive, kWorkTag);
+        } catch (const std::runtime_error& e) {
+            throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + e.what());
+        }
+    }();
+    const fs::path inner = work->path() / archive.filename();
+    if (fs::exists(status)) {
+        fs::create_hard_link(archive, inner, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(archive, inner, ec);
+            if (ec)
+                throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+        }
+    }
+    for (const auto* step : {&change, &again}) {
+        if (!*step) continue;
+        Zip zip = openZip(inner, ZIP_CREATE);
+        const Fail fail = [&](const std::string& what) {
+            throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + what + ": " +
+                                zipErrorText(zip.get()) + ".");
+        };
+        (*step)(zip.get(), fail);
+        if (zip_close(zip.get()) != 0) fail("запись на диск");
+        zip.release();
+    }
+    fs::rename(inner, archive, ec);
+    if (ec) throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+}
+
+// Adds the source as the entry, replacing one of the same name.
+zip_uint64_t addEntry(zip_t* zip, const std::string& entryName, zip_source_t* source, const Fail& fail) {
     if (source == nullptr) fail(entryName);
-    const zip_int64_t index = zip_file_add(zip.get(), entryName.c_str(), source, ZIP_FL_OVERWRITE);
+    const zip_int64_t index = zip_file_add(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
         fail(entryName);
     }
     const auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(zip.get(), entry, method, 0) != 0) fail(entryName);
-    if (!password.empty() && zip_file_set_encryption(zip.get(), entry, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
+    if (zip_file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_UNIX, kEntryAttributes) != 0) fail(entryName);
+    return entry;
+}
+
+void addBufferEntry(zip_t* zip, const std::string& entryName, std::string_view data, const std::string& password,
+                    zip_int32_t method, const Fail& fail) {
+    const auto entry = addEntry(zip, entryName, zip_source_buffer(zip, data.data(), data.size(), 0), fail);
+    if (zip_set_file_compression(zip, entry, method, 0) != 0) fail(entryName);
+    if (!password.empty() && zip_file_set_encryption(zip, entry, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
         fail(entryName);
-    if (beforeClose) beforeClose();
-    if (zip_close(zip.get()) != 0) fail("запись на диск");
-    zip.release();
 }
 
 // Whether the entry came out larger deflated than its bytes would be stored.
-bool deflatedLarger(const fs::path& archive, const std::string& entryName) {
-    Zip zip = openZip(archive, ZIP_RDONLY);
+bool deflatedLarger(zip_t* zip, const std::string& entryName) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(zip.get(), entryName.c_str(), 0, &st) != 0) return false;
+    if (zip_stat(zip, entryName.c_str(), 0, &st) != 0) return false;
     constexpr zip_uint64_t kEncryptionHeader = 12;
     return (st.valid & ZIP_STAT_COMP_SIZE) != 0 && (st.valid & ZIP_STAT_SIZE) != 0 &&
            st.comp_method != ZIP_CM_STORE && st.comp_size > st.size + kEncryptionHeader;
@@ -92,10 +201,17 @@ bool deflatedLarger(const fs::path& archive, const std::string& entryName) {
 
 void detail::writeArchiveEntry(const fs::path& archive, const std::string& entryName, std::string_view data,
                                const std::string& password, const std::function<void()>& beforeClose) {
-    writeEntry(archive, entryName, data, password, ZIP_CM_DEFLATE, beforeClose);
-    // Data that deflate makes larger (already compressed) is stored instead;
-    // the second write replaces the archive as atomically as the first.
-    if (deflatedLarger(archive, entryName)) writeEntry(archive, entryName, data, password, ZIP_CM_STORE, {});
+    updateArchive(
+        archive,
+        [&](zip_t* zip, const Fail& fail) {
+            addBufferEntry(zip, entryName, data, password, ZIP_CM_DEFLATE, fail);
+            if (beforeClose) beforeClose();
+        },
+        // Data that deflate makes larger (already compressed) is stored
+        // instead, before the archive takes its place.
+        [&](zip_t* zip, const Fail& fail) {
+            if (deflatedLarger(zip, entryName)) addBufferEntry(zip, entryName, data, password, ZIP_CM_STORE, fail);
+        });
 }
 
 void writeArchiveEntry(const fs::path& archive, const std::string& entryName, std::string_view data,
@@ -112,55 +228,82 @@ std::vector<std::string> archiveEntryNames(const fs::path& archive) {
     return names;
 }
 
-namespace {
-
-// Reads the entry (name compared without regard to case, and also without
-// its folders when `ignoreFolders`) chunk by chunk into `sink`, at most
-// maxBytes of it.
-void readEntry(const fs::path& archive, const std::string& entryName, const std::string& password,
-               std::uintmax_t maxBytes, bool ignoreFolders, const std::function<void(const char*, std::size_t)>& sink) {
+std::uintmax_t archiveEntrySize(const fs::path& archive, const std::string& entryName) {
     Zip zip = openZip(archive, ZIP_RDONLY);
-    const std::string where = "файл " + entryName + " архива " + toUtf8(archive);
-    const zip_int64_t index =
-        zip_name_locate(zip.get(), entryName.c_str(), ZIP_FL_NOCASE | (ignoreFolders ? ZIP_FL_NODIR : 0));
+    const zip_int64_t index = zip_name_locate(zip.get(), entryName.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
     if (index < 0) throw ExchangeError("В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
-    const auto entry = static_cast<zip_uint64_t>(index);
-    const std::string tooLarge = "Размер файла " + entryName + " архива " + toUtf8(archive) + " превышает допустимый предел " +
-                                 std::to_string(maxBytes / (1024 * 1024)) + " МБ.";
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip.get(), entry, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 && st.size > maxBytes)
-        throw ExchangeError(tooLarge);
+    if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0)
+        throw ExchangeError("Не удалось прочитать архив " + toUtf8(archive) + ": " + zipErrorText(zip.get()) + ".");
+    return st.size;
+}
 
+struct ArchiveEntryReader::State {
+    Zip zip;
     struct FileClose {
         void operator()(zip_file_t* f) const { zip_fclose(f); }
     };
-    std::unique_ptr<zip_file_t, FileClose> file(
-        zip_fopen_index_encrypted(zip.get(), entry, 0, password.empty() ? nullptr : password.c_str()));
-    if (!file) {
-        const int code = zip_error_code_zip(zip_get_error(zip.get()));
+    std::unique_ptr<zip_file_t, FileClose> file;
+    std::string where;
+    std::string tooLarge;
+    std::uintmax_t maxBytes = 0;
+    std::uintmax_t total = 0;
+};
+
+ArchiveEntryReader::ArchiveEntryReader(const fs::path& archive, const std::string& entryName,
+                                       const std::string& password, std::uintmax_t maxBytes, bool ignoreFolders)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.zip = openZip(archive, ZIP_RDONLY);
+    s.maxBytes = maxBytes;
+    s.where = "файл " + entryName + " архива " + toUtf8(archive);
+    const zip_int64_t index =
+        zip_name_locate(s.zip.get(), entryName.c_str(), ZIP_FL_NOCASE | (ignoreFolders ? ZIP_FL_NODIR : 0));
+    if (index < 0) throw ExchangeError("В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
+    const auto entry = static_cast<zip_uint64_t>(index);
+    s.tooLarge = "Размер файла " + entryName + " архива " + toUtf8(archive) + " превышает допустимый предел " +
+                 std::to_string(maxBytes / (1024 * 1024)) + " МБ.";
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(s.zip.get(), entry, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 && st.size > maxBytes)
+        throw ExchangeError(s.tooLarge);
+    s.file.reset(zip_fopen_index_encrypted(s.zip.get(), entry, 0, password.empty() ? nullptr : password.c_str()));
+    if (!s.file) {
+        const int code = zip_error_code_zip(zip_get_error(s.zip.get()));
         if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
             throw ExchangeError("Неверный пароль архива " + toUtf8(archive) + ".");
-        throw ExchangeError("Не удалось прочитать " + where + ": " + zip_strerror(zip.get()));
+        throw ExchangeError("Не удалось прочитать " + s.where + ": " + zipErrorText(s.zip.get()) + ".");
+    }
+}
+
+ArchiveEntryReader::~ArchiveEntryReader() = default;
+
+std::size_t ArchiveEntryReader::read(char* buffer, std::size_t size) {
+    State& s = *state_;
+    const zip_int64_t n = zip_fread(s.file.get(), buffer, size);
+    if (n < 0) {
+        const int code = zip_error_code_zip(zip_file_get_error(s.file.get()));
+        if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_CRC || code == ZIP_ER_ZLIB)
+            throw ExchangeError("Не удалось прочитать " + s.where + ": неверный пароль архива или повреждённые данные (" +
+                                zipErrorText(zip_file_get_error(s.file.get())) + ").");
+        throw ExchangeError("Не удалось прочитать " + s.where + ": " + zipErrorText(zip_file_get_error(s.file.get())) +
+                            ".");
     }
     // The size in the directory may lie: the bound holds for what is read.
-    std::uintmax_t total = 0;
+    s.total += static_cast<std::uintmax_t>(n);
+    if (s.total > s.maxBytes) throw ExchangeError(s.tooLarge);
+    return static_cast<std::size_t>(n);
+}
+
+namespace {
+
+// Reads the entry chunk by chunk into `sink`.
+void readEntry(const fs::path& archive, const std::string& entryName, const std::string& password,
+               std::uintmax_t maxBytes, bool ignoreFolders, const std::function<void(const char*, std::size_t)>& sink) {
+    ArchiveEntryReader reader(archive, entryName, password, maxBytes, ignoreFolders);
     std::vector<char> buffer(256 * 1024);
-    for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            const int code = zip_error_code_zip(zip_file_get_error(file.get()));
-            if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_CRC || code == ZIP_ER_ZLIB)
-                throw ExchangeError("Не удалось прочитать " + where +
-                                    ": неверный пароль архива или повреждённые данные (" +
-                                    zip_file_strerror(file.get()) + ").");
-            throw ExchangeError("Не удалось прочитать " + where + ": " + zip_file_strerror(file.get()));
-        }
-        if (n == 0) break;
-        total += static_cast<std::uintmax_t>(n);
-        if (total > maxBytes) throw ExchangeError(tooLarge);
-        sink(buffer.data(), static_cast<std::size_t>(n));
-    }
+    while (const std::size_t n = reader.read(buffer.data(), buffer.size())) sink(buffer.data(), n);
 }
 
 }  // namespace
@@ -178,7 +321,7 @@ void extractArchiveEntry(const fs::path& archive, const std::string& entryName, 
     // A new file only: nothing that is there already is written over.
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw ExchangeError("Не удалось создать файл " + toUtf8(target) + ": " + std::strerror(errno));
+        throw ExchangeError("Не удалось создать файл " + toUtf8(target) + ": " + systemErrorText(errno));
     struct FdClose {
         int fd;
         ~FdClose() { ::close(fd); }
@@ -188,33 +331,24 @@ void extractArchiveEntry(const fs::path& archive, const std::string& entryName, 
             const ssize_t written = ::write(fd, data, n);
             if (written < 0) {
                 if (errno == EINTR) continue;
-                throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + std::strerror(errno));
+                throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(errno));
             }
             data += written;
             n -= static_cast<std::size_t>(written);
         }
     });
     if (::fsync(fd) != 0)
-        throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + std::strerror(errno));
+        throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(errno));
 }
 
 void writeArchiveFileEntry(const fs::path& archive, const std::string& entryName, const fs::path& source) {
-    Zip zip = openZip(archive, ZIP_CREATE);
-    auto fail = [&](const std::string& what) {
-        throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + what + ": " +
-                            zip_strerror(zip.get()));
-    };
-    zip_source_t* src = zip_source_file(zip.get(), toUtf8(source).c_str(), 0, -1);
-    if (src == nullptr) fail(toUtf8(source));
-    const zip_int64_t index = zip_file_add(zip.get(), entryName.c_str(), src, ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(src);
-        fail(entryName);
-    }
-    if (zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
-        fail(entryName);
-    if (zip_close(zip.get()) != 0) fail("запись на диск");
-    zip.release();
+    updateArchive(
+        archive,
+        [&](zip_t* zip, const Fail& fail) {
+            const auto entry = addEntry(zip, entryName, zip_source_file(zip, toUtf8(source).c_str(), 0, -1), fail);
+            if (zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 0) != 0) fail(entryName);
+        },
+        {});
 }
 
 }  // namespace kmt3::exchange

@@ -4,31 +4,74 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kmt3::exchange {
 
+// An empty archive password: said plainly, with where it is set.
+inline constexpr std::string_view kEmptyArchivePasswordMessage =
+    "Пароль архива выходных файлов пуст. Задайте его в файле kmt3.ini папки программы (ключ archive/password) "
+    "или в переменной окружения KMT3_ARCHIVE_PASSWORD; без них действует пароль по умолчанию.";
+
+// The archiver's failure (a libzip code, and the system's error number where
+// the system failed) as the user reads it: a Russian phrase with the codes,
+// never the archiver's English.
+std::string archiveErrorText(int zipCode, int systemError = 0);
+
+// The output archives are never written or read without their password:
+// throws ExchangeError (kEmptyArchivePasswordMessage) when it is empty.
+void requireArchivePassword(const std::string& password);
+
 // Writes `data` as the entry `entryName` (a bare name, no folder) of the
 // archive, encrypted with the traditional PKWARE method under the password
 // (none when it is empty) and compressed with deflate or stored, whichever
-// is smaller. An existing
-// archive keeps its other entries; an entry of the same name is replaced.
-// The archive is written to a temporary file beside it and renamed over the
-// old one only when complete: a failure leaves the old archive as it was.
-// Throws ExchangeError.
+// is smaller, and marked as a plain file its owner may write and others read
+// (rw-r--r--). An existing archive keeps its other entries; an entry of the
+// same name is replaced. The archive is written in a private folder beside
+// it ("<archive>.tmp-XXXXXX", which the next write removes if a killed one
+// left it) and renamed over the old one only when complete: a failure
+// leaves the old archive as it was. A path that names no regular file (a
+// folder, a pipe, a device) is never written. Throws ExchangeError.
 void writeArchiveEntry(const std::filesystem::path& archive, const std::string& entryName, std::string_view data,
                        const std::string& password);
 
 // The names of the archive's entries, in archive order.
 std::vector<std::string> archiveEntryNames(const std::filesystem::path& archive);
 
+// The size an entry declares (name compared without regard to case and to
+// the folders it is stored under). Throws ExchangeError when there is no
+// such entry.
+std::uintmax_t archiveEntrySize(const std::filesystem::path& archive, const std::string& entryName);
+
 // The bytes of one entry (name compared without regard to case), decrypted
 // with the password, read into memory and never onto disk. An entry larger
 // than maxBytes is refused. Throws ExchangeError.
 std::string readArchiveEntry(const std::filesystem::path& archive, const std::string& entryName,
                              const std::string& password, std::size_t maxBytes);
+
+// One entry read piece by piece, decrypted with the password (empty: none),
+// never onto the disk: the entry named (without regard to case, and to the
+// folders it is stored under when `ignoreFolders`), at most maxBytes of it.
+// Throws ExchangeError (no such entry, a wrong password, damaged data, past
+// the bound).
+class ArchiveEntryReader {
+public:
+    ArchiveEntryReader(const std::filesystem::path& archive, const std::string& entryName, const std::string& password,
+                       std::uintmax_t maxBytes, bool ignoreFolders = false);
+    ~ArchiveEntryReader();
+    ArchiveEntryReader(const ArchiveEntryReader&) = delete;
+    ArchiveEntryReader& operator=(const ArchiveEntryReader&) = delete;
+
+    // Up to `size` bytes into the buffer; 0 at the end of the entry.
+    std::size_t read(char* buffer, std::size_t size);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Writes the bytes of one entry (name compared without regard to case and
 // to the folders it is stored under) into `target`, a file created anew
@@ -39,7 +82,7 @@ void extractArchiveEntry(const std::filesystem::path& archive, const std::string
                          const std::string& password, const std::filesystem::path& target, std::uintmax_t maxBytes);
 
 // Writes the file `source` as the entry `entryName` of the archive, without
-// a password, deflated. An existing archive keeps its other entries; an
+// a password, deflated, marked rw-r--r--. An existing archive keeps its other entries; an
 // entry of the same name is replaced. Like writeArchiveEntry, the archive is
 // replaced only once complete. Throws ExchangeError.
 void writeArchiveFileEntry(const std::filesystem::path& archive, const std::string& entryName,

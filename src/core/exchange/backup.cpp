@@ -17,6 +17,12 @@ std::string backupWrittenMessage(const fs::path& folder) {
 }
 
 fs::path makeBackup(const db::Database& db, const fs::path& folder, const std::string& databasePassword) {
+    const auto bytes = static_cast<std::uintmax_t>(db.scalarInt("PRAGMA page_count", 0)) *
+                       static_cast<std::uintmax_t>(db.scalarInt("PRAGMA page_size", 0));
+    if (bytes > kMaxRestoredBytes)
+        throw ExchangeError("Резервная копия БД не создана: база данных занимает " +
+                            std::to_string(bytes / (1024 * 1024)) + " МБ, а восстановить программа может базу не "
+                            "больше " + std::to_string(kMaxRestoredBytes / (1024 * 1024)) + " МБ.");
     // The copy is made beside the database, whose folder has room for it,
     // and leaves with its folder whatever happens.
     const PrivateFolder temporary = [&] {

@@ -11,8 +11,12 @@ namespace kmt3::exchange {
 // The backup archive of the database and its one entry.
 inline constexpr const char* kBackupArchiveName = "dbkmt3.zip";
 inline constexpr const char* kBackupEntryName = "dbkmt3.mdb";
-// The largest database a backup archive may give back.
-inline constexpr std::uintmax_t kMaxRestoredBytes = std::uintmax_t{2} * 1024 * 1024 * 1024;
+// The largest database a backup holds and a restore takes. One institution
+// with every row of the form filled in takes about 2 MB, so this is room for
+// hundreds of branches; an entry that declares more is refused before
+// anything is written to the disk, and a database that is larger is not
+// backed up (it could not be restored).
+inline constexpr std::uintmax_t kMaxRestoredBytes = std::uintmax_t{1024} * 1024 * 1024;
 
 // "Копия БД 1-Реестр сформирована." with the folder (caption "Сообщение",
 // information).
@@ -27,8 +31,11 @@ inline constexpr const char* kRestoreInUseMessage =
 // written to a private temporary file and packed as the entry "dbkmt3.mdb"
 // of "dbkmt3.zip" in `folder`: no password, deflated; an existing archive
 // keeps its other entries and is replaced only once complete. Returns the
-// archive's path. Throws (DbError, ExchangeError); the folder then holds
-// what it held.
+// archive's path. A database larger than kMaxRestoredBytes is refused.
+// Throws (DbError, ExchangeError); the folder then holds what it held. The
+// copy is made in a private folder beside the database
+// ("DBKMT3.mdb.backup-XXXXXX"), which the next backup removes if a killed
+// one left it.
 std::filesystem::path makeBackup(const db::Database& db, const std::filesystem::path& folder,
                                  const std::string& databasePassword);
 
@@ -47,7 +54,13 @@ enum class RestoreOutcome {
 // otherwise ExchangeError says why and the database stays as it was. The
 // replacement is a rename, so the database is the old file or the new one
 // whenever the program stops; the old one is kept once as
-// "<database>.bak" (with every commit of its write-ahead log folded in).
+// "<database>.bak" (with every commit of its write-ahead log folded in),
+// and a database that cannot be opened (damaged, or its log is) as it is,
+// with its log beside it as "<database>.bak-wal". The database that comes
+// back gets the permissions of the one it replaces. An entry larger than
+// kMaxRestoredBytes, or than the room on the disk, is refused before
+// anything is written. Checked first: every table, column and stored query
+// of the program is there.
 RestoreOutcome restoreBackup(const std::filesystem::path& database, const std::filesystem::path& archive,
                              const std::string& databasePassword);
 

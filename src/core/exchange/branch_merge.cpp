@@ -3,12 +3,15 @@
 #include "core/db/institutions.h"
 #include "core/db/transaction.h"
 #include "core/details/institution_details.h"
+#include "core/entry/dictionary.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
+#include "core/form/form_description.h"
 #include "core/platform/paths.h"
 
+#include <map>
 #include <set>
 #include <strings.h>
 #include <tuple>
@@ -79,6 +82,15 @@ void checkTexts(const InstitutionFromXml& inst) {
                                 std::to_string(t.maxLength) + " символов.");
 }
 
+// The file's rows against the form before anything is written.
+void checkRows(const db::Database& db, const OutputFileTables& file) {
+    try {
+        checkBranchRows(db, file);
+    } catch (const ExchangeError& e) {
+        throw ExchangeError("Файл филиала не принят: " + std::string(e.what()) + ".");
+    }
+}
+
 template <typename T>
 void bindOptional(db::Statement& st, int index, const std::optional<T>& value) {
     if (value)
@@ -142,10 +154,21 @@ std::vector<BranchInDb> listBranchesInDb(const db::Database& db) {
 }
 
 OutputFileTables readBranchFile(const std::filesystem::path& archive, const std::string& password) {
+    requireArchivePassword(password);
     const std::string entry = documentEntry(archive);
-    OutputFileTables file = readOutputDocument(readArchiveEntry(archive, entry, password, kMaxBranchDocumentBytes),
-                                               ReadMode::AnyOutputFile, entry);
+    OutputFileTables file =
+        readOutputEntry(archive, entry, password, kMaxBranchDocumentBytes, ReadMode::AnyOutputFile);
     if (file.federal) throw ExchangeError(notBranchFile(archive, "это выходной файл для Центрстат"));
+    // A file made in a head institution's database: taken in, it would make
+    // a head a branch of another.
+    if (file.typeDb && *file.typeDb != 1)
+        throw ExchangeError(notBranchFile(archive, "он сформирован в базе данных головного учреждения (Type_DB " +
+                                                       std::to_string(*file.typeDb) + "), а не филиала"));
+    for (const auto& inst : file.MemTable_OU_FROM_XML)
+        if (inst.id && inst.parentId && *inst.id == *inst.parentId)
+            throw ExchangeError(notBranchFile(archive, "учреждение «" + inst.name.value_or("") + "» (ID " +
+                                                           std::to_string(*inst.id) +
+                                                           ") в нём головное: его ID равен PARENT_ID"));
     for (const auto& inst : file.MemTable_OU_FROM_XML)
         if (inst.nameFull || (inst.hash && !inst.hash->empty()))
             throw ExchangeError(notBranchFile(archive, "у учреждения есть поля выходного файла для Центрстат"));
@@ -159,6 +182,68 @@ OutputFileTables readBranchFile(const std::filesystem::path& archive, const std:
                                                            std::to_string(r.dicVal) + ") учреждения " +
                                                            std::to_string(r.id) + " записана дважды"));
     return file;
+}
+
+OutputFileTables readBranchFile(const db::Database& db, const std::filesystem::path& archive,
+                                const std::string& password) {
+    OutputFileTables file = readBranchFile(archive, password);
+    try {
+        checkBranchRows(db, file);
+    } catch (const ExchangeError& e) {
+        throw ExchangeError("Файл " + toUtf8(archive) + " не принят: " + e.what() + ".");
+    }
+    return file;
+}
+
+void checkBranchRows(const db::Database& db, const OutputFileTables& file) {
+    const auto description = form::FormDescription::load(db, form::kFormId);
+    std::map<std::string, std::set<int>> dictionaries;  // by query
+    const auto dictionary = [&](const std::string& query) -> const std::set<int>& {
+        auto it = dictionaries.find(query);
+        if (it == dictionaries.end()) {
+            std::set<int> ids;
+            for (const auto& e : entry::loadDictionary(db, query)) ids.insert(e.idDic);
+            it = dictionaries.emplace(query, std::move(ids)).first;
+        }
+        return it->second;
+    };
+    std::map<int, std::set<int>> columns;  // value columns by section, of both tables
+    for (const auto& section : description.sections())
+        for (const auto* list : {&description.columns(section.id), &description.appendixColumns(section.id)})
+            for (const auto& c : *list)
+                if (c.type == form::ColumnType::Value) columns[section.id].insert(form::valueColumnNumber(c.field));
+
+    for (const auto& r : file.MemTable_DATA_FROM_XML) {
+        const auto refuse = [&](const std::string& problem) {
+            throw ExchangeError("строка файла (учреждение " + std::to_string(r.id) + ", раздел " +
+                                std::to_string(r.idSection) + ", форма обучения " + std::to_string(r.idVo) +
+                                ", строка " + std::to_string(r.idRow) + ", DIC_VAL " + std::to_string(r.dicVal) +
+                                ") не соответствует форме: " + problem);
+        };
+        const auto* section = description.section(r.idSection);
+        if (section == nullptr) refuse("такого раздела в форме нет");
+        const std::string named = "Раздел " + section->nameShort;
+        if (!section->takesStudyForm(r.idVo))
+            refuse(section->studyForms.empty()
+                       ? named + " не делится по формам обучения (форма обучения 0)"
+                       : "в разделе " + section->nameShort + " нет формы обучения " + std::to_string(r.idVo));
+        if (description.row(r.idSection, r.idRow) == nullptr)
+            refuse("в разделе " + section->nameShort + " нет строки " + std::to_string(r.idRow));
+        if (r.dicVal != 0) {
+            const auto* page = section->pageOfRow(r.idRow);
+            if (page == nullptr)
+                refuse("у строки " + std::to_string(r.idRow) + " раздела " + section->nameShort +
+                       " нет строк специальностей, DIC_VAL должен быть 0");
+            if (!dictionary(page->dictionary).contains(r.dicVal))
+                refuse("в справочнике строки " + std::to_string(r.idRow) + " раздела " + section->nameShort +
+                       " нет записи " + std::to_string(r.dicVal));
+        }
+        const auto& allowed = columns[r.idSection];
+        for (std::size_t i = 0; i < r.inFile.size(); ++i)
+            if (r.inFile.test(i) && !allowed.contains(static_cast<int>(i) + form::kFirstValueColumn))
+                refuse("в разделе " + section->nameShort + " нет графы " +
+                       form::valueFieldName(static_cast<int>(i) + form::kFirstValueColumn));
+    }
 }
 
 bool hasData(const db::Database& db, int id) {
@@ -180,6 +265,7 @@ std::string replacedMessage(const std::string& fileName) { return fileName + " �
 int addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
     const auto& inst = institutionAt(file, index);
     checkTexts(inst);
+    checkRows(db, file);
     db::Transaction tx(db);
     requireHead(db, headId);
     const int id = static_cast<int>(db.scalarInt("SELECT MAX(T_INSTITUTION.ID) AS MAXID FROM T_INSTITUTION", 0)) + 1;
@@ -192,6 +278,7 @@ void replaceBranchFromFile(db::Database& db, const OutputFileTables& file, std::
                            int headId) {
     const auto& inst = institutionAt(file, index);
     checkTexts(inst);
+    checkRows(db, file);
     db::Transaction tx(db);
     requireHead(db, headId);
     const auto parent = db::parentOf(db, targetId);

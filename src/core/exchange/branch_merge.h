@@ -24,22 +24,32 @@ std::vector<BranchInDb> listBranchesInDb(const db::Database& db);
 // The archive a branch sends its head institution, and its document.
 inline constexpr const char* kBranchArchiveName = "dbkmt3f.zip";
 inline constexpr const char* kBranchDocumentName = "dbkmt3f.xml";
-// The largest branch document taken. A branch's file holds one institution:
-// its total rows and at most one speciality row per dictionary entry, some
-// 7,800 rows and 4.4 MB when every entry is filled in. The bound is about
-// twice that; it also bounds the memory a document takes while it is read.
-inline constexpr std::size_t kMaxBranchDocumentBytes = 8 * 1024 * 1024;
 
 // Reads a branch's archive for merging: its document entry ("dbkmt3f.xml",
 // any case, else the first entry) decrypted into memory and nothing of it
 // onto the disk, at most kMaxBranchDocumentBytes of it; then the document
 // into the two tables. Refused with one
 // ExchangeError message, and nothing returned: an archive that cannot be
-// opened or read, a wrong password, a document that is not a branch's file
-// (the file for the federal body among them), one without an institution
-// or with a row twice, and whatever the reader refuses (sizes, numbers,
-// text longer than its column).
+// opened or read, a wrong password (an empty one among them), a document
+// that is not a branch's file (the file for the federal body, or a file made
+// in a head's database: its Type_DB other than 1, or an institution whose
+// ID is its PARENT_ID), one without an institution or with a row twice, and
+// whatever the reader refuses (sizes, numbers, text longer than its column).
 OutputFileTables readBranchFile(const std::filesystem::path& archive, const std::string& password);
+// The same, and every row checked against the form of the database it goes
+// into (checkBranchRows): a file that cannot be merged is refused when it
+// is read, before the user picks what to do with it.
+OutputFileTables readBranchFile(const db::Database& db, const std::filesystem::path& archive,
+                                const std::string& password);
+
+// Every row of the file against the form description: its section exists,
+// takes its form of study and has its row; a speciality row (DIC_VAL other
+// than 0) belongs to a row with speciality rows and names an entry of that
+// row's dictionary; every value column it carries is one of the section's.
+// Throws ExchangeError naming the first row that is not. Rows the form
+// does not have would appear on no page and in no section of the next
+// output file, yet count in its digest.
+void checkBranchRows(const db::Database& db, const OutputFileTables& file);
 
 inline constexpr const char* kNoBranchFileMessage = "Файл dbkmt3f.zip для объединения не выбран.";
 
@@ -54,7 +64,8 @@ std::string replacedMessage(const std::string& fileName);
 
 // "Добавить филиал": institution `index` of the file and its data rows as a
 // new branch of the head `headId`, with ID = MAX(ID) + 1. Returns the id.
-// One transaction: a failure anywhere leaves the database as it was.
+// The rows are checked against the form first (checkBranchRows). One
+// transaction: a failure anywhere leaves the database as it was.
 int addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId);
 
 // "Заменить данные филиала": the listed branch `targetId` and its rows are

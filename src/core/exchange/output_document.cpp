@@ -101,20 +101,26 @@ std::string xmlText(std::string_view text) {
     return out;
 }
 
-// The text writer over memory, in windows-1251, two spaces a level.
+struct DocumentTooLarge {};
+
+// The text writer into memory, in windows-1251, two spaces a level, its line
+// ends made CR LF as the bytes come; a document past `maxBytes` stops there.
 class XmlOut {
 public:
-    XmlOut() : buffer_(xmlBufferCreate()) {
-        if (buffer_ == nullptr) fail();
-        writer_ = xmlNewTextWriterMemory(buffer_, 0);
-        if (writer_ == nullptr) fail();
+    explicit XmlOut(std::size_t maxBytes) : maxBytes_(maxBytes) {
+        xmlOutputBufferPtr out = xmlOutputBufferCreateIO(collect, nullptr, this, nullptr);
+        if (out == nullptr) fail();
+        writer_ = xmlNewTextWriter(out);  // owns `out` from here
+        if (writer_ == nullptr) {
+            xmlOutputBufferClose(out);
+            fail();
+        }
         check(xmlTextWriterSetIndent(writer_, 1));
         check(xmlTextWriterSetIndentString(writer_, BAD_CAST "  "));
         check(xmlTextWriterStartDocument(writer_, "1.0", "windows-1251", nullptr));
     }
     ~XmlOut() {
         if (writer_ != nullptr) xmlFreeTextWriter(writer_);
-        if (buffer_ != nullptr) xmlBufferFree(buffer_);
     }
     XmlOut(const XmlOut&) = delete;
     XmlOut& operator=(const XmlOut&) = delete;
@@ -134,31 +140,41 @@ public:
         end();
     }
 
-    // The document's bytes, its line ends made CR LF.
+    // The document's bytes.
     std::string finish() {
         check(xmlTextWriterEndDocument(writer_));
-        xmlFreeTextWriter(writer_);  // flushes into the buffer
+        xmlFreeTextWriter(writer_);  // flushes what is left
         writer_ = nullptr;
-        const auto* content = reinterpret_cast<const char*>(xmlBufferContent(buffer_));
-        const std::string_view bytes(content, static_cast<std::size_t>(xmlBufferLength(buffer_)));
-        std::string out;
-        out.reserve(bytes.size() + bytes.size() / 16);
-        for (const char c : bytes) {
-            if (c == '\n') out += '\r';
-            out += c;
-        }
-        return out;
+        if (tooLarge_) fail();
+        return std::move(bytes_);
     }
+    bool tooLarge() const { return tooLarge_; }
 
 private:
-    [[noreturn]] static void fail() {
+    static int collect(void* context, const char* data, int length) {
+        auto* self = static_cast<XmlOut*>(context);
+        if (self->tooLarge_) return -1;
+        for (int i = 0; i < length; ++i) {
+            if (data[i] == '\n') self->bytes_ += '\r';
+            self->bytes_ += data[i];
+        }
+        if (self->bytes_.size() > self->maxBytes_) {
+            self->tooLarge_ = true;
+            return -1;
+        }
+        return length;
+    }
+    [[noreturn]] void fail() const {
+        if (tooLarge_) throw DocumentTooLarge();
         throw ExchangeError("Ошибка формирования XML-документа выходного файла.");
     }
-    static void check(int rc) {
+    void check(int rc) const {
         if (rc < 0) fail();
     }
 
-    xmlBufferPtr buffer_ = nullptr;
+    std::size_t maxBytes_;
+    std::string bytes_;
+    bool tooLarge_ = false;
     xmlTextWriterPtr writer_ = nullptr;
 };
 
@@ -283,7 +299,14 @@ std::string outputBaseName(const db::Database& db, const DocumentOptions& option
     return name;
 }
 
-OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions& input) {
+namespace {
+
+std::size_t limitOf(const DocumentOptions& options) {
+    if (options.maxBytes != 0) return options.maxBytes;
+    return options.kind == OutputKind::Head ? kMaxBranchDocumentBytes : kMaxDocumentBytes;
+}
+
+OutputDocument buildDocument(const db::Database& db, const DocumentOptions& input) {
     DocumentOptions options = input;
     if (options.now.empty()) options.now = localDateTimeNow();
     const bool federal = options.kind == OutputKind::Federal;
@@ -298,7 +321,7 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
         while (st.step()) institutions.push_back(st.getInt(0));
     }
 
-    XmlOut out;
+    XmlOut out(limitOf(options));
     out.start("Report");
     out.start("Service");
     out.element("ReportName", document.baseName);
@@ -341,6 +364,21 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
     out.end();
     document.bytes = out.finish();
     return document;
+}
+
+}  // namespace
+
+OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions& input) {
+    try {
+        return buildDocument(db, input);
+    } catch (const DocumentTooLarge&) {
+        const std::string limit = std::to_string(limitOf(input) / (1024 * 1024)) + " МБ";
+        throw ExchangeError(input.kind == OutputKind::Head
+                                ? "Файл для головного учреждения получается больше " + limit +
+                                      ": головное учреждение не сможет его принять. Файл не сформирован."
+                                : "Выходной файл получается больше " + limit +
+                                      ": такой файл не прочитать. Файл не сформирован.");
+    }
 }
 
 }  // namespace kmt3::exchange

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/exchange/output_reader.h"
 #include "core/form/codes.h"
 
+#include <cstddef>
 #include <string>
 
 namespace kmt3::exchange {
@@ -24,6 +26,10 @@ struct DocumentOptions {
     // When the document is made, "YYYY-MM-DD HH:MM:SS" local; empty: now.
     std::string now;
     int formId = form::kFormId;
+    // The largest document written; 0: what its reader takes (the federal
+    // file kMaxDocumentBytes, the head's file kMaxBranchDocumentBytes). A
+    // document that would be larger is refused with a message.
+    std::size_t maxBytes = 0;
 };
 
 // The base name of the archive and of its entry, also the document's

@@ -11,6 +11,8 @@ namespace {
 
 std::string writeArchive(const db::Database& db, const std::filesystem::path& pathXml, const DocumentOptions& options,
                          const std::string& archivePassword) {
+    // Checked before the document is built: nothing is written without it.
+    requireArchivePassword(archivePassword);
     const OutputDocument document = buildOutputDocument(db, options);
     writeArchiveEntry(outputArchivePath(pathXml, document.baseName), document.baseName + ".xml", document.bytes,
                       archivePassword);

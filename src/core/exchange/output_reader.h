@@ -5,7 +5,9 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,9 @@ struct OutputFileTables {
     std::vector<InstitutionFromXml> MemTable_OU_FROM_XML;
     std::vector<DataFromXml> MemTable_DATA_FROM_XML;
     bool federal = false;  // the document has `List_Filials`: a file for the federal body
+    // `Service/Type_DB`: the type of the database the file was made in (1 a
+    // branch's); none when the file does not say or says no number.
+    std::optional<int> typeDb;
 };
 
 enum class ReadMode {
@@ -61,12 +66,45 @@ enum class ReadMode {
     AnyOutputFile,
 };
 
-// The largest document the reader takes.
-inline constexpr std::size_t kMaxDocumentBytes = 100 * 1024 * 1024;
+// The largest output document: the writer refuses to make a larger one and
+// the reader takes any it makes. Read as a stream, a document costs the
+// memory of its largest institution, not its size.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{1024} * 1024 * 1024;
+
+// The largest branch document taken (and written). A branch's file holds one institution:
+// its total rows and at most one speciality row per dictionary entry, some
+// 7,800 rows and 4.4 MB when every entry is filled in. The bound is about
+// twice that; it also bounds the memory a document takes while it is read.
+inline constexpr std::size_t kMaxBranchDocumentBytes = 8 * 1024 * 1024;
+
+// What a document says of itself.
+struct OutputDocumentInfo {
+    bool federal = false;
+    std::optional<int> typeDb;
+};
+
+// What the stream hands on, as it comes: each `Institution` (in the order
+// of the document), and each `Sections` block with its rows; the rows of a
+// block are let go when the call returns. `where` names the block's
+// element for messages.
+struct OutputDocumentHandler {
+    std::function<void(InstitutionFromXml&&)> institution = [](InstitutionFromXml&&) {};
+    std::function<void(int institutionId, std::vector<DataFromXml>&& rows, const std::string& where)> sections =
+        [](int, std::vector<DataFromXml>&&, const std::string&) {};
+};
+
+// Reads an output document from `source` (a function filling a buffer,
+// returning 0 at the end; what it throws ends the reading) with libxml2's
+// stream reader: an `Institution` or a `Row` at a time is parsed whole and
+// let go, so the memory is that of one institution whatever the document's
+// size. The same checks and messages as readOutputDocument.
+OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::size_t)>& source, ReadMode mode,
+                                    const std::string& name, const OutputDocumentHandler& handler);
 
 // Reads an output document into the two tables. Below `Institutions` and
 // `Data` elements are taken by position, not by name. A document with a
-// document type declaration, one larger than kMaxDocumentBytes, a text
+// document type declaration (refused before the parser sees it), one larger
+// than kMaxDocumentBytes, a text
 // longer than its column, a missing or non-numeric key, a value that is not
 // a number, an unknown field: ExchangeError naming the element and the
 // value. Nothing is returned then: a reading that fails loads nothing.
@@ -75,12 +113,36 @@ OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode = Read
                                     const std::string& name = "dbkmt3f.xml");
 
 // The output document of an archive: the entry named as the archive with
-// ".xml", else its only ".xml" entry; read with the password, in memory.
+// ".xml", else its only ".xml" entry; read with the password (an empty one
+// is refused), as a stream, never onto the disk.
 OutputFileTables readOutputArchive(const std::filesystem::path& archive, const std::string& password,
                                    ReadMode mode = ReadMode::BranchFile);
 
 // The output document's entry name in an archive (see readOutputArchive).
 std::string outputEntryName(const std::filesystem::path& archive);
+
+// The entry `entry` of an archive read into the two tables as a stream,
+// at most maxBytes of it.
+OutputFileTables readOutputEntry(const std::filesystem::path& archive, const std::string& entry,
+                                 const std::string& password, std::uintmax_t maxBytes, ReadMode mode);
+
+// An output archive looked through without keeping its rows: its
+// institutions, how many rows each has, and whether each one's `Hash` is
+// the MD5 of its rows in the file (none when it has no `Hash` or an empty
+// one). Read as a stream (readOutputStream); an institution whose rows the
+// file gives twice is refused, as its digest could not be told.
+struct InstitutionSummary {
+    InstitutionFromXml institution;
+    std::size_t rows = 0;
+    std::optional<bool> hashMatches;
+};
+struct OutputFileSummary {
+    std::string entry;  // the document's entry name
+    bool federal = false;
+    std::vector<InstitutionSummary> institutions;
+    std::size_t rows = 0;  // every row of the file
+};
+OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password);
 
 // The digest text of one institution's rows of a file, as `GetHash` makes
 // it from the database: the rows with a positive sum, in the order of form

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,17 @@ struct ProxyData {
     int port = 0;        // `ProxyPort`: 0 when absent or not a number
 };
 
-// The proxy from the platform's proxy list text: empty means a direct
-// connection; a per-protocol list ("http=host:port;https=…") gives its http
-// entry; "host:port" is split at its first ":".
+// The proxy from a proxy list text: empty means a direct connection; a
+// per-protocol list ("http=host:port;https=…") gives its http entry;
+// "host:port" is split at its first ":". An entry written as an address,
+// "http://host:port/", is taken like the http_proxy of the environment:
+// the scheme and a final "/" go.
 ProxyData getProxyData(std::string_view proxyList);
+
+// Why a proxy list cannot be used, for the user: a proxy without a port
+// (or with one that is no port number), naming the setting it comes from.
+// None when it can be used or is empty.
+std::optional<std::string> proxyProblem(std::string_view proxyList);
 
 // The proxy list from an http_proxy environment value: a leading "http://"
 // and a trailing "/" are dropped ("http://proxy:3128/" → "proxy:3128").

@@ -1,17 +1,18 @@
 #include "core/exchange/backup.h"
 
 #include "core/db/db_error.h"
+#include "core/db/engine_error.h"
 #include "core/db/lock_file.h"
+#include "core/db/schema_check.h"
 #include "core/db/sqlite.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
 #include "core/form/codes.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_folder.h"
+#include "core/platform/system_messages.h"
 
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kmt3::exchange {
@@ -27,15 +29,6 @@ namespace kmt3::exchange {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The tables of the form the program cannot work without.
-constexpr std::array<std::string_view, 14> kFormTables = {
-    "T_TYPE_DB",   "T_INSTITUTION",       "T_DATA",   "T_Forms",         "T_SECTION", "T_SECTION_Appendix",
-    "T_Form_Row",  "T_Form_Col",          "T_Form_Col_Appendix", "T_Cell_ReadOnly", "T_VO",      "T_ERROR",
-    "T_REGION",    "T_TITUL_TYPE",
-};
-
-std::string systemError() { return std::strerror(errno); }
 
 constexpr const char* kRestoreTag = ".restore-";
 
@@ -54,13 +47,10 @@ fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs
 class ExclusiveLock {
 public:
     explicit ExclusiveLock(const fs::path& database) {
-        const fs::path path = db::LockFile::pathFor(database);
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0)
-            throw ExchangeError("Не удалось открыть файл блокировки " + toUtf8(path) + ": " + systemError() + ".");
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);
-            fd_ = -1;
+        try {
+            fd_ = db::LockFile::lockExclusively(database);
+        } catch (const db::DbError& e) {
+            throw ExchangeError("Резервная копия БД не восстановлена: " + std::string(e.what()) + ".");
         }
     }
     ~ExclusiveLock() {
@@ -74,21 +64,13 @@ private:
     int fd_ = -1;
 };
 
-// What a restore killed halfway left beside the database.
-void removeLeftovers(const fs::path& database) {
-    const std::string prefix = PrivateFolder::prefix(database, kRestoreTag);
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folderOf(database), ec))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove_all(entry.path(), ec);
-}
-
 void syncPath(const fs::path& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) throw ExchangeError("Не удалось открыть " + toUtf8(path) + ": " + systemError() + ".");
+    if (fd < 0) throw ExchangeError("Не удалось открыть " + toUtf8(path) + ": " + systemErrorText(errno) + ".");
     const int rc = ::fsync(fd);
     const int error = errno;
     ::close(fd);
-    if (rc != 0) throw ExchangeError("Не удалось записать на диск " + toUtf8(path) + ": " + std::strerror(error) + ".");
+    if (rc != 0) throw ExchangeError("Не удалось записать на диск " + toUtf8(path) + ": " + systemErrorText(error) + ".");
 }
 
 bool hasEntry(const fs::path& archive, std::string_view name) {
@@ -105,8 +87,9 @@ struct ConnectionClose {
 
 // Commits still in the database's write-ahead log go into its file, so that
 // neither the copy kept nor the file that comes in its place meets a log
-// that is not its own.
-void foldWriteAheadLog(const fs::path& database, const std::string& password) {
+// that is not its own. False when the database cannot be opened (damaged,
+// or its log is): it is then kept together with its log.
+bool foldWriteAheadLog(const fs::path& database, const std::string& password) {
     const fs::path wal = withSuffix(database, "-wal");
     std::error_code ec;
     if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0) {
@@ -115,35 +98,83 @@ void foldWriteAheadLog(const fs::path& database, const std::string& password) {
         std::unique_ptr<sqlite3, ConnectionClose> conn(raw);
         if (rc == SQLITE_OK) rc = sqlite3_key(conn.get(), password.data(), static_cast<int>(password.size()));
         if (rc == SQLITE_OK) rc = sqlite3_exec(conn.get(), "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
-        const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : "";
         conn.reset();
-        if (rc != SQLITE_OK || (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0))
-            throw ExchangeError("Не удалось перенести журнал " + toUtf8(wal) + " в файл базы данных" +
-                                (message.empty() ? std::string() : ": " + message) + ".");
+        if (rc != SQLITE_OK || (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0)) return false;
     }
     fs::remove(wal, ec);
     fs::remove(withSuffix(database, "-shm"), ec);
+    return true;
 }
 
-// The database as it was, once: "<database>.bak", made whole before it
-// replaces the one kept before.
-void keepPrevious(const fs::path& database) {
-    const fs::path bak = withSuffix(database, ".bak");
-    const fs::path next = withSuffix(database, ".bak.new");
+// A second name for a file (a copy where the disk has no links), made whole
+// on the disk. True when it is a link: the same file under two names.
+bool linkOrCopy(const fs::path& from, const fs::path& to, const fs::path& shownAs, bool link = true) {
     std::error_code ec;
-    fs::remove(next, ec);
-    fs::create_hard_link(database, next, ec);
-    if (ec) {
+    fs::remove(to, ec);
+    if (link) {
+        fs::create_hard_link(from, to, ec);
+        if (!ec) return true;
         ec.clear();
-        fs::copy_file(database, next, fs::copy_options::overwrite_existing, ec);
-        if (ec) throw ExchangeError("Не удалось сохранить копию базы данных " + toUtf8(bak) + ": " + ec.message() + ".");
-        syncPath(next, O_RDONLY);
+    }
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw ExchangeError("Не удалось сохранить копию базы данных " + toUtf8(shownAs) + ": " + systemErrorText(ec) + ".");
+    syncPath(to, O_RDONLY);
+    return false;
+}
+
+// The database as it was, once: "<database>.bak", with every commit of its
+// log folded in; or, when it cannot be opened (damaged, or its log is),
+// as it is with its log beside it as "<database>.bak-wal". Both are given
+// their second names before the engine is let near them (it may drop a log
+// it cannot read), and made whole before they replace the copy kept
+// before. Returns whether the log was folded in.
+bool keepPrevious(const fs::path& database, const std::string& password) {
+    const fs::path bak = withSuffix(database, ".bak");
+    const fs::path wal = withSuffix(database, "-wal");
+    const fs::path nextBak = withSuffix(database, ".bak.new");
+    const fs::path nextWal = withSuffix(database, ".bak-wal.new");
+    std::error_code ec;
+    const bool linked = linkOrCopy(database, nextBak, bak);
+    const bool hasLog = fs::exists(wal, ec) && fs::file_size(wal, ec) > 0;
+    // The log is copied: the engine may empty it where it lies.
+    if (hasLog) linkOrCopy(wal, nextWal, bak, false);
+    const bool folded = foldWriteAheadLog(database, password);
+    if (folded) {
+        if (!linked) linkOrCopy(database, nextBak, bak);  // the copy with the log folded in
+        fs::remove(nextWal, ec);
     }
     // A log left beside the old copy would be read into the new one.
     fs::remove(withSuffix(bak, "-wal"), ec);
     fs::remove(withSuffix(bak, "-shm"), ec);
-    fs::rename(next, bak, ec);
-    if (ec) throw ExchangeError("Не удалось сохранить копию базы данных " + toUtf8(bak) + ": " + ec.message() + ".");
+    fs::rename(nextBak, bak, ec);
+    if (!ec && !folded && hasLog) fs::rename(nextWal, withSuffix(bak, "-wal"), ec);
+    if (ec) throw ExchangeError("Не удалось сохранить копию базы данных " + toUtf8(bak) + ": " + systemErrorText(ec) + ".");
+    return folded;
+}
+
+// The permissions a new database file gets, as the engine makes one.
+mode_t defaultMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The database file in place, as much as the disk allows it to be said.
+void syncFolder(const fs::path& database) {
+    if (const int fd = ::open(folderOf(database).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Room on the disk for a file of this size in the folder.
+void requireRoom(const fs::path& folder, std::uintmax_t bytes, const std::string& what) {
+    std::error_code ec;
+    const auto space = fs::space(folder, ec);
+    if (!ec && space.available < bytes)
+        throw ExchangeError("на диске нет места для " + what + " (нужно " + std::to_string(bytes / (1024 * 1024) + 1) +
+                            " МБ, свободно " + std::to_string(space.available / (1024 * 1024)) + " МБ)");
 }
 
 }  // namespace
@@ -159,17 +190,15 @@ void checkRestorable(const fs::path& file, const std::string& databasePassword, 
     };
     try {
         auto db = db::Database::open(file, databasePassword);
-        std::string missing;
-        for (const auto table : kFormTables)
-            if (db.scalarInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", 0,
-                             std::string(table)) == 0)
-                missing += (missing.empty() ? "" : ", ") + std::string(table);
-        if (!missing.empty()) throw ExchangeError(named + " не содержит таблиц формы: " + missing + ".");
+        // Every table, column and stored query the program works with: a
+        // backup without one would be restored and then fail at every use.
+        if (const auto gaps = db::schemaGaps(db); !gaps.empty())
+            throw ExchangeError(named + " не подходит программе: " + gaps.text() + ".");
         if (db.scalarInt("SELECT count(*) FROM T_Forms WHERE ID = ?1", 0, form::kFormId) == 0)
             throw ExchangeError(named + " не содержит описания формы " + std::to_string(form::kFormId) + ".");
         db::Statement check = db.prepare("PRAGMA integrity_check");
         const std::string verdict = check.step() ? check.getText(0) : "";
-        if (verdict != "ok") throw ExchangeError(named + " повреждён (" + verdict + ").");
+        if (verdict != "ok") throw ExchangeError(named + " повреждён (проверка целостности базы данных не пройдена).");
     } catch (const db::DbError& e) {
         throw ExchangeError(reworded(e.what()));
     }
@@ -178,7 +207,6 @@ void checkRestorable(const fs::path& file, const std::string& databasePassword, 
 RestoreOutcome restoreBackup(const fs::path& database, const fs::path& archive, const std::string& databasePassword) {
     const ExclusiveLock lock(database);
     if (!lock.held()) return RestoreOutcome::InUse;
-    removeLeftovers(database);
 
     const std::string refused = "Резервная копия БД не восстановлена: ";
     const std::string unchanged = "\r\nТекущая БД не изменена.";
@@ -186,36 +214,52 @@ RestoreOutcome restoreBackup(const fs::path& database, const fs::path& archive, 
         if (!hasEntry(archive, kBackupEntryName))
             throw ExchangeError("в архиве " + toUtf8(archive) + " нет файла " + kBackupEntryName +
                                 ", это не резервная копия БД");
+        // What a restore killed halfway left goes first.
         std::optional<PrivateFolder> folder;
         folder.emplace(database, kRestoreTag);
         const fs::path candidate = folder->path() / kBackupEntryName;
+        const std::uintmax_t size = archiveEntrySize(archive, kBackupEntryName);
+        if (size > kMaxRestoredBytes)
+            throw ExchangeError("файл " + std::string(kBackupEntryName) + " архива " + toUtf8(archive) + " занимает " +
+                                std::to_string(size / (1024 * 1024)) + " МБ, а база данных формы не бывает больше " +
+                                std::to_string(kMaxRestoredBytes / (1024 * 1024)) + " МБ");
+        requireRoom(folderOf(database), size, "базы данных из резервной копии");
         extractArchiveEntry(archive, kBackupEntryName, {}, candidate, kMaxRestoredBytes);
         checkRestorable(candidate, databasePassword, std::string(kBackupEntryName) + " архива " + toUtf8(archive));
         // The check's connection is closed: the file stands alone.
         std::error_code ec;
         if (fs::exists(withSuffix(candidate, "-wal"), ec) && fs::file_size(withSuffix(candidate, "-wal"), ec) > 0)
             throw ExchangeError("проверенный файл не закрылся");
+        // The database that comes back may be read and written by whoever
+        // could the one it replaces.
+        struct stat old {};
+        const bool exists = ::stat(database.c_str(), &old) == 0;
+        if (::chmod(candidate.c_str(), exists ? (old.st_mode & 07777) : defaultMode()) != 0)
+            throw ExchangeError("не удалось задать права файла " + toUtf8(candidate) + ": " + systemErrorText(errno));
         syncPath(candidate, O_RDONLY);
 
-        if (fs::exists(database, ec)) {
-            foldWriteAheadLog(database, databasePassword);
-            keepPrevious(database);
-        } else {
-            // A log without its file belongs to nothing and must not meet the new one.
-            fs::remove(withSuffix(database, "-wal"), ec);
-            fs::remove(withSuffix(database, "-shm"), ec);
-        }
+        // A database that cannot be opened (what a crash leaves, and when a
+        // backup is wanted most) is kept as it is, with its log.
+        const bool folded = exists ? keepPrevious(database, databasePassword) : true;
+        // No log of the old file may meet the new one.
+        fs::remove(withSuffix(database, "-wal"), ec);
+        fs::remove(withSuffix(database, "-shm"), ec);
+        if (fs::exists(withSuffix(database, "-wal"), ec))
+            throw ExchangeError("не удалось удалить журнал " + toUtf8(withSuffix(database, "-wal")));
         // One rename: the database is the old file or the new one, never a part.
         fs::rename(candidate, database, ec);
-        if (ec) throw ExchangeError("не удалось заменить файл " + toUtf8(database) + ": " + ec.message());
+        if (ec) {
+            const std::string why = systemErrorText(ec);
+            // The old file stays: so does its log.
+            if (!folded && fs::exists(withSuffix(database, ".bak-wal"), ec))
+                fs::create_hard_link(withSuffix(database, ".bak-wal"), withSuffix(database, "-wal"), ec);
+            throw ExchangeError("не удалось заменить файл " + toUtf8(database) + ": " + why);
+        }
     } catch (const std::runtime_error& e) {
         throw ExchangeError(refused + sentence(e.what()) + unchanged);
     }
     // The rename on the disk too; the database is in place whatever this says.
-    if (const int fd = ::open(folderOf(database).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    syncFolder(database);
     return RestoreOutcome::Restored;
 }
 

@@ -2,10 +2,13 @@
 
 #include "core/checks/check_messages.h"
 #include "core/exchange/output_files.h"
+#include "core/platform/system_messages.h"
 
 namespace kmt3::exchange {
 
 std::optional<checks::Message> uploadNotConfigured(const Settings& settings) {
+    if (auto problem = proxyProblem(settings.proxy))
+        return checks::Message{std::move(*problem), std::string(checks::kErrorCaption), checks::MessageIcon::Error};
     if (!settings.serverUrl.empty()) return std::nullopt;
     return checks::Message{"Не задан адрес сервера для отправки копии выходного файла.\n\r"
                            "Укажите его в параметре url раздела [server] файла kmt3.ini "
@@ -16,7 +19,7 @@ std::optional<checks::Message> uploadNotConfigured(const Settings& settings) {
 SendCopy writeSendCopy(const db::Database& db, const ProgramFolder& folder, const Settings& settings,
                        int headInstitutionId, bool headWithoutData) {
     const auto dir = folder.sendDataFolder();
-    std::filesystem::create_directories(dir);
+    createFolders(dir);
     SendCopy copy;
     copy.baseName = createOutputXml(db, dir, headInstitutionId, headWithoutData, settings.archivePassword);
     copy.archive = outputArchivePath(dir, copy.baseName);
@@ -29,6 +32,7 @@ UploadRequest uploadRequest(const Settings& settings, const std::filesystem::pat
     request.archive = archive;
     request.headInstitutionId = headInstitutionId;
     request.proxy = getProxyData(settings.proxy);
+    request.proxyFromEnvironment = settings.proxy.empty();
     request.connectTimeoutSeconds = settings.serverConnectTimeoutSeconds;
     request.timeoutSeconds = settings.serverTimeoutSeconds;
     return request;

@@ -17,7 +17,8 @@ namespace kmt3::exchange {
 //   1. writeSendCopy: the file for the federal body into "SendData";
 //   2. uploadArchive(uploadRequest(...)).
 
-// Why nothing can be sent with these settings (no server address), or none.
+// Why nothing can be sent with these settings (no server address, a proxy
+// without a port), or none.
 std::optional<checks::Message> uploadNotConfigured(const Settings& settings);
 
 struct SendCopy {
@@ -30,7 +31,8 @@ SendCopy writeSendCopy(const db::Database& db, const ProgramFolder& folder, cons
                        int headInstitutionId, bool headWithoutData);
 
 // The upload of an archive as the settings say: the server's address, the
-// timeouts and the proxy (`GetProxyData` of the settings' proxy list).
+// timeouts and the proxy (`GetProxyData` of the settings' proxy list; with
+// none set, the environment's as libcurl reads it).
 UploadRequest uploadRequest(const Settings& settings, const std::filesystem::path& archive, int headInstitutionId);
 
 // Both steps at once. Without a server address nothing is written or sent.

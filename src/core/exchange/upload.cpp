@@ -7,6 +7,9 @@
 #include <libxml/encoding.h>
 #include <libxml/xmlstring.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -57,6 +60,47 @@ std::string answerText(const std::string& bytes) {
     return out;
 }
 
+// The answer as it may be shown in a terminal or a message box: a control
+// character other than a line break (an escape sequence would move the
+// cursor, clear the screen or retitle the window) is shown as its code,
+// "\x1B"; a line break stays.
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto escaped = [&](unsigned code) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[(code >> 4) & 0xF];
+        out += kHex[code & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\r') {
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            escaped(c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 … U+009F: the eight-bit controls, CSI among them.
+            escaped(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The last characters of a text, "…" before them when it is longer; never
+// half a character.
+std::string lastCharacters(const std::string& text, std::size_t count) {
+    std::size_t at = text.size();
+    for (std::size_t n = 0; at > 0 && n < count; ++n) {
+        --at;
+        while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    }
+    return at == 0 ? text : "…" + text.substr(at);
+}
+
 struct Transfer {
     std::string body;
     bool tooLong = false;
@@ -98,14 +142,71 @@ struct ListFree {
 
 }  // namespace
 
+std::string transferErrorText(int code) {
+    const auto rc = static_cast<CURLcode>(code);
+    const char* text = nullptr;
+    switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL: text = "адрес сервера должен начинаться с http:// или https://"; break;
+    case CURLE_URL_MALFORMAT: text = "адрес сервера записан неверно"; break;
+    case CURLE_COULDNT_RESOLVE_PROXY: text = "не найден прокси-сервер с таким именем"; break;
+    case CURLE_COULDNT_RESOLVE_HOST: text = "не найден сервер с таким именем"; break;
+    case CURLE_COULDNT_CONNECT: text = "не удалось подключиться к серверу: он не отвечает или не принимает соединения"; break;
+    case CURLE_OPERATION_TIMEDOUT: text = "сервер не ответил за отведённое время"; break;
+    case CURLE_SSL_CONNECT_ERROR: text = "не удалось установить защищённое соединение"; break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: text = "сертификат сервера не прошёл проверку"; break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: text = "соединение с сервером прервалось"; break;
+    case CURLE_GOT_NOTHING: text = "сервер закрыл соединение, ничего не ответив"; break;
+    case CURLE_TOO_MANY_REDIRECTS: text = "сервер перенаправляет запрос слишком много раз"; break;
+    case CURLE_WEIRD_SERVER_REPLY: text = "сервер ответил не по протоколу HTTP"; break;
+    case CURLE_OUT_OF_MEMORY: text = "недостаточно памяти"; break;
+    case CURLE_READ_ERROR: text = "не удалось прочитать отправляемый файл"; break;
+    case CURLE_WRITE_ERROR: text = "не удалось принять ответ сервера"; break;
+    default: break;
+    }
+    return std::string(text != nullptr ? text : "ошибка передачи данных") + " (код " + std::to_string(code) + ")";
+}
+
+namespace {
+
+// " host:port" of the server's address, for messages: never the user name
+// or password an address may carry. Empty for an address that is none.
+std::string serverOf(const std::string& url) {
+    struct UrlFree {
+        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    };
+    std::unique_ptr<CURLU, UrlFree> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+    std::string out;
+    char* part = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK) out = " " + std::string(part);
+    curl_free(part);
+    part = nullptr;
+    if (!out.empty() && curl_url_get(u.get(), CURLUPART_PORT, &part, 0) == CURLUE_OK) out += ":" + std::string(part);
+    curl_free(part);
+    return out;
+}
+
+bool isHttpAddress(const std::string& url) {
+    constexpr std::string_view scheme = "http://";
+    return url.size() >= scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
+
 UploadResult interpretAnswer(const std::string& raw) {
     UploadResult r;
-    r.answer = answerText(raw);
+    r.answer = printable(answerText(raw));
     if (raw.empty()) return failed(std::string(kSendError) + "Сервер прислал пустой ответ.");
     const char last = raw.back();
     if (last < '0' || last > '9') {
         UploadResult f = failed(std::string(kSendError) + "Ответ сервера не оканчивается кодом результата: «" +
-                                (r.answer.size() > 200 ? "…" + r.answer.substr(r.answer.size() - 200) : r.answer) +
+                                lastCharacters(r.answer, 200) +
                                 "».");
         f.answer = r.answer;
         return f;
@@ -155,7 +256,6 @@ UploadResult uploadArchive(const UploadRequest& request, const UploadControl& co
     std::unique_ptr<curl_slist, ListFree> headers(curl_slist_append(nullptr, "Accept: text/html, */*"));
     Transfer transfer;
     transfer.control = &control;
-    char errorText[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -171,7 +271,6 @@ UploadResult uploadArchive(const UploadRequest& request, const UploadControl& co
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(request.timeoutSeconds));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -181,6 +280,14 @@ UploadResult uploadArchive(const UploadRequest& request, const UploadControl& co
         curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.server.c_str());
         if (request.proxy.port > 0 && request.proxy.port <= 65535)
             curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(request.proxy.port));
+    } else if (request.proxyFromEnvironment) {
+        // libcurl reads the environment itself; it leaves HTTP_PROXY out
+        // (a web server's CGI sets it from a request header), which a
+        // desktop program may take.
+        const char* lower = std::getenv("http_proxy");
+        const char* upper = std::getenv("HTTP_PROXY");
+        if (isHttpAddress(request.url) && (lower == nullptr || *lower == '\0') && upper != nullptr && *upper != '\0')
+            curl_easy_setopt(c, CURLOPT_PROXY, upper);
     } else {
         curl_easy_setopt(c, CURLOPT_PROXY, "");  // a direct connection, whatever the environment says
     }
@@ -193,10 +300,9 @@ UploadResult uploadArchive(const UploadRequest& request, const UploadControl& co
         return r;
     }
     if (transfer.tooLong) return failed(std::string(kSendError) + "Ответ сервера слишком длинный.");
-    if (rc != CURLE_OK) {
-        const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
-        return failed(std::string(kSendError) + "Сбой соединения с сервером: " + detail);
-    }
+    if (rc != CURLE_OK)
+        return failed(std::string(kSendError) + "Сбой соединения с сервером" + serverOf(request.url) + ": " +
+                      transferErrorText(rc) + ".");
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400)

@@ -19,6 +19,12 @@ struct UploadRequest {
     std::filesystem::path archive;  // the archive just written
     int headInstitutionId = 0;      // PARENT_ID of the selected institution
     ProxyData proxy;
+    // With no proxy given: whether the environment's proxy variables count,
+    // as libcurl reads them (http_proxy for an http address, https_proxy or
+    // HTTPS_PROXY for an https one, ALL_PROXY, and no_proxy naming the
+    // hosts reached directly), HTTP_PROXY too for an http address; else a
+    // direct connection.
+    bool proxyFromEnvironment = false;
     int connectTimeoutSeconds = 15;
     int timeoutSeconds = 300;  // the whole exchange
 };
@@ -40,7 +46,9 @@ enum class UploadStatus {
 struct UploadResult {
     UploadStatus status = UploadStatus::Failed;
     int code = -1;       // the server's result code 0 … 9 (Answered)
-    std::string answer;  // the server's whole answer, as text
+    // The server's whole answer, as text that may be shown: control
+    // characters other than line breaks are written as their codes ("\x1B").
+    std::string answer;
     // What to show. For codes 4 to 9 the answer itself, in a plain message
     // box: no caption, no icon (plainMessage).
     checks::Message message;
@@ -51,6 +59,10 @@ struct UploadResult {
 // Posts the archive. Never throws for a failure of the network or the
 // server: the result carries a message for the user instead.
 UploadResult uploadArchive(const UploadRequest& request, const UploadControl& control = {});
+
+// The HTTP client's failure (a libcurl code) as the user reads it: a Russian
+// phrase with the code, never libcurl's English.
+std::string transferErrorText(int curlCode);
 
 // The result of a server's answer: its last character is the result code.
 UploadResult interpretAnswer(const std::string& answer);

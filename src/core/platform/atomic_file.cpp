@@ -1,10 +1,10 @@
 #include "core/platform/atomic_file.h"
 
 #include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include <fcntl.h>
@@ -34,7 +34,7 @@ std::string reason(int error, const fs::path& folder) {
     case ENAMETOOLONG: return "слишком длинное имя файла";
     case EBUSY: return "файл занят другой программой";
     case EIO: return "ошибка ввода-вывода";
-    default: return std::string("ошибка системы: ") + std::strerror(error);
+    default: return systemErrorText(error);
     }
 }
 

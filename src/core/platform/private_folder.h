@@ -7,8 +7,11 @@ namespace kmt3 {
 
 // A new folder that only this user may enter, made beside a file (so a file
 // inside it can be renamed over that file) and removed with everything in it
-// when it goes. Named after the file with `tag` and six random characters,
-// so what a killed program left is found again by that prefix.
+// when it goes. Named after the file with `tag` and six random characters
+// ("DBKMT3.mdb.backup-Ab12Cd"). While it exists its maker holds a lock on
+// it, so a folder of that name that nobody holds is what a killed program
+// left: making a new one removes those first. A folder another process is
+// working in is never touched.
 class PrivateFolder {
 public:
     // Throws std::runtime_error with a message for the user when the folder
@@ -22,9 +25,12 @@ public:
 
     // The prefix of the names of such folders beside a file.
     static std::string prefix(const std::filesystem::path& besideFile, const std::string& tag);
+    // Removes the folders of that prefix beside the file that nobody holds.
+    static void removeAbandoned(const std::filesystem::path& besideFile, const std::string& tag);
 
 private:
     std::filesystem::path path_;
+    int fd_ = -1;  // the folder, locked
 };
 
 }  // namespace kmt3

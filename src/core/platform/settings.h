@@ -5,8 +5,9 @@
 namespace kmt3 {
 
 // Settings of the program folder's "kmt3.ini", read by the front ends (each
-// key may be overridden by an environment variable) and passed down as is.
-// A missing file means these defaults.
+// key may be overridden by an environment variable) and passed down as is:
+// every value the raw text after "=" (see IniFile). A missing file means
+// these defaults.
 struct Settings {
     std::string databasePassword = "tovak";
     std::string archivePassword = "qmvtalro,sekgnuzpw586";
@@ -15,8 +16,10 @@ struct Settings {
     std::string serverUrl;
     int serverConnectTimeoutSeconds = 15;
     int serverTimeoutSeconds = 300;  // the whole upload, answer included
-    // The proxy list: "host:port", or per protocol "http=host:port;https=…".
-    // Empty: a direct connection.
+    // The proxy list: "host:port" (or "http://host:port/"), or per protocol
+    // "http=host:port;https=…". Empty: none set, and the environment's proxy
+    // variables count (http_proxy, HTTP_PROXY, https_proxy, HTTPS_PROXY,
+    // ALL_PROXY, no_proxy), as libcurl reads them.
     std::string proxy;
     // The web address and the support e-mail address of the about box.
     std::string aboutUrl = "https://kmt3.example.org";

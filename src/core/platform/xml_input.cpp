@@ -1,6 +1,7 @@
 #include "core/platform/xml_input.h"
 
 #include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -43,9 +44,9 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     // Not blocking: a pipe would otherwise wait for a writer before the
     // check below could refuse it.
     const Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (in.fd < 0) throw InputError("Не удалось открыть файл " + name + ": " + std::strerror(errno));
+    if (in.fd < 0) throw InputError("Не удалось открыть файл " + name + ": " + systemErrorText(errno));
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0) throw InputError("Не удалось прочитать файл " + name + ": " + std::strerror(errno));
+    if (::fstat(in.fd, &st) != 0) throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
     if (!S_ISREG(st.st_mode))
         throw InputError(name + " не является обычным файлом (это устройство, канал или другой особый файл); "
                                 "читаются только обычные файлы");
@@ -67,7 +68,7 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
         const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw InputError("Не удалось прочитать файл " + name + ": " + std::strerror(errno));
+            throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -77,14 +78,101 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     return bytes;
 }
 
+std::string xmlErrorText(const XmlErrorInfo& error) {
+    // Names from the document, short enough for a message.
+    const auto name = [](const std::string& text) { return text.size() > 60 ? text.substr(0, 60) + "…" : text; };
+    const std::string code = " (код " + std::to_string(error.code) + ")";
+    switch (error.code) {
+    case XML_ERR_TAG_NAME_MISMATCH:
+        if (!error.str1.empty() && !error.str2.empty())
+            return "закрывающий тег </" + name(error.str2) + "> не соответствует открывающему <" + name(error.str1) +
+                   ">" + (error.int1 > 0 ? " из строки " + std::to_string(error.int1) : std::string()) + code;
+        break;
+    case XML_ERR_TAG_NOT_FINISHED:
+        if (!error.str1.empty())
+            return "элемент <" + name(error.str1) + ">" +
+                   (error.int1 > 0 ? " из строки " + std::to_string(error.int1) : std::string()) +
+                   " не закрыт: документ оборван или повреждён" + code;
+        break;
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+        if (!error.str1.empty()) return "неизвестная ссылка на сущность &" + name(error.str1) + ";" + code;
+        break;
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+        if (!error.str1.empty()) return "атрибут " + name(error.str1) + " указан дважды" + code;
+        break;
+    default: break;
+    }
+    return xmlErrorText(error.code);
+}
+
+XmlErrorInfo xmlErrorInfo(const _xmlError* error) {
+    XmlErrorInfo info;
+    info.code = error->code;
+    info.line = error->line;
+    info.int1 = error->int1;
+    if (error->str1 != nullptr) info.str1 = error->str1;
+    if (error->str2 != nullptr) info.str2 = error->str2;
+    return info;
+}
+
+std::string xmlErrorText(int code) {
+    const char* text = nullptr;
+    switch (code) {
+    case XML_ERR_INTERNAL_ERROR:
+        text = "документ превышает пределы, в которых он читается (например, элементы вложены слишком глубоко)";
+        break;
+    case XML_ERR_NO_MEMORY: text = "недостаточно памяти"; break;
+    case XML_ERR_DOCUMENT_START:
+    case XML_ERR_DOCUMENT_EMPTY: text = "нет начального тега документа («<» не найден)"; break;
+    case XML_ERR_DOCUMENT_END: text = "документ оборван или после его конца есть лишние данные"; break;
+    case XML_ERR_EXTRA_CONTENT: text = "после конца документа есть лишние данные"; break;
+    case XML_ERR_INVALID_HEX_CHARREF:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_CHARREF:
+    case XML_ERR_CHARREF_IN_PROLOG: text = "неверная ссылка на символ"; break;
+    case XML_ERR_INVALID_CHAR: text = "недопустимый символ"; break;
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY: text = "неизвестная ссылка на сущность (после «&»)"; break;
+    case XML_ERR_UNKNOWN_ENCODING:
+    case XML_ERR_UNSUPPORTED_ENCODING: text = "кодировка документа не поддерживается"; break;
+    case XML_ERR_INVALID_ENCODING: text = "текст не соответствует кодировке документа"; break;
+    case XML_ERR_STRING_NOT_CLOSED:
+    case XML_ERR_LT_IN_ATTRIBUTE:
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE: text = "значение атрибута записано неверно"; break;
+    case XML_ERR_ATTRIBUTE_REDEFINED: text = "атрибут указан дважды"; break;
+    case XML_ERR_COMMENT_NOT_FINISHED:
+    case XML_ERR_HYPHEN_IN_COMMENT: text = "комментарий записан неверно"; break;
+    case XML_ERR_XMLDECL_NOT_FINISHED:
+    case XML_ERR_VERSION_MISSING:
+    case XML_ERR_RESERVED_XML_NAME: text = "объявление XML записано неверно или стоит не в начале файла"; break;
+    case XML_ERR_DOCTYPE_NOT_FINISHED: text = "объявление типа документа записано неверно"; break;
+    case XML_ERR_SPACE_REQUIRED:
+    case XML_ERR_NAME_REQUIRED:
+    case XML_ERR_LT_REQUIRED:
+    case XML_ERR_GT_REQUIRED:
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_EQUAL_REQUIRED:
+    case XML_ERR_PCDATA_REQUIRED: text = "тег записан неверно"; break;
+    case XML_ERR_TAG_NAME_MISMATCH: text = "закрывающий тег не соответствует открывающему"; break;
+    case XML_ERR_TAG_NOT_FINISHED:
+    case XML_ERR_NOT_WELL_BALANCED: text = "элемент не закрыт: документ оборван или повреждён"; break;
+    case XML_ERR_NAME_TOO_LONG: text = "слишком длинное имя"; break;
+    default: break;
+    }
+    return std::string(text != nullptr ? text : "ошибка разметки XML") + " (код " + std::to_string(code) + ")";
+}
+
 namespace {
 
 struct ParseState {
     bool doctype = false;
     long doctypeLine = 0;
     bool failed = false;
-    std::string firstError;
-    int firstLine = 0;
+    XmlErrorInfo first;
 };
 
 ParseState& stateOf(void* context) {
@@ -108,15 +196,7 @@ void recordError(void* context, xmlErrorPtr error) {
     ParseState& state = stateOf(context);
     if (state.failed || error == nullptr || error->level < XML_ERR_ERROR) return;
     state.failed = true;
-    state.firstError = error->message != nullptr ? error->message : "";
-    while (!state.firstError.empty() && (state.firstError.back() == '\n' || state.firstError.back() == '\r'))
-        state.firstError.pop_back();
-    state.firstLine = error->line;
-    // The parser often ends its text with the same line: say it once.
-    const std::string tail = " line " + std::to_string(error->line);
-    if (state.firstError.size() > tail.size() &&
-        state.firstError.compare(state.firstError.size() - tail.size(), tail.size(), tail) == 0)
-        state.firstError.resize(state.firstError.size() - tail.size());
+    state.first = xmlErrorInfo(error);
 }
 
 bool declaresEncoding(const std::string& bytes) {
@@ -167,7 +247,7 @@ XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name)
     if (!doc || !context->wellFormed) {
         if (state.failed)
             throw InputError("Файл " + file + " не является правильным документом XML: строка " +
-                             std::to_string(state.firstLine) + ": " + state.firstError);
+                             std::to_string(state.first.line) + ": " + xmlErrorText(state.first));
         throw InputError("Файл " + file + " не является правильным документом XML");
     }
     return doc;

@@ -7,6 +7,7 @@
 #include <string>
 
 struct _xmlDoc;
+struct _xmlError;
 
 namespace kmt3 {
 
@@ -37,7 +38,25 @@ using XmlDocument = std::unique_ptr<_xmlDoc, XmlDocumentFree>;
 // files are not what the program exchanges, and their entities could take
 // all the memory. A document that declares no encoding and is not UTF-8 is
 // read as windows-1251. `name` names the file in messages. Throws InputError
-// with the parser's first error and its line.
+// with the parser's first error (xmlErrorText) and its line.
 XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name);
+
+// The XML parser's error (its code, xmlParserErrors) as the user reads it:
+// a Russian phrase and the code, "элемент не закрыт: документ оборван или
+// повреждён (код 77)". The parser's own text is English and is not shown.
+std::string xmlErrorText(int code);
+
+// The parser's error with what it names: the tags, the entity, its line.
+struct XmlErrorInfo {
+    int code = 0;
+    int line = 0;
+    int int1 = 0;      // the line an unclosed or mismatched tag opened at
+    std::string str1;  // a tag or entity name
+    std::string str2;
+};
+XmlErrorInfo xmlErrorInfo(const _xmlError* error);
+// Like xmlErrorText(code), naming the tags or the entity where it helps:
+// "закрывающий тег </X> не соответствует открывающему <I> из строки 2 (код 76)".
+std::string xmlErrorText(const XmlErrorInfo& error);
 
 }  // namespace kmt3

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace kmt3 {
+
+// What the system said of a failed file operation, as the user reads it: a
+// Russian phrase and the error's number for support, "нет прав доступа
+// (код 13)". The system's own text is English (or the machine's language)
+// and is never shown.
+std::string systemErrorText(int errorNumber);
+// The same for an error code of the file system library; a code of another
+// kind gives a phrase with its number.
+std::string systemErrorText(const std::error_code& error);
+
+// A failure of the file system, its message in Russian naming the path.
+class FileSystemError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Makes the folder and every folder above it that is missing. Throws
+// FileSystemError ("Не удалось создать папку «…»: …") when it cannot, also
+// when the path names a file.
+void createFolders(const std::filesystem::path& folder);
+
+}  // namespace kmt3
