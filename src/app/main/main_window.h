@@ -85,6 +85,10 @@ private:
     // shows the page again when they close.
     void openDetails();
     void openMerge();
+    // "Сравнить с выходным файлом": the selected institution's figures that
+    // differ from the output archive made last (or one the user names); a
+    // cell chosen there is shown.
+    void compareWithOutputFile();
 
     ProgramFolder folder_;
     Settings settings_;
