@@ -615,6 +615,10 @@ TEST_F(PrintCli, TextKeepsOneFieldPerColumnInEveryTable) {
 }
 
 TEST_F(PrintCli, ExcelHasASheetAPageWithEveryFigureANumberInItsRowAndColumn) {
+    // A fraction, fifteen digits and a figure the form writes with an
+    // exponent, in 2.2 of the branch.
+    folder.open().exec("UPDATE T_DATA SET GR3 = 12.5, GR4 = 123456789012345, GR5 = 1E20 WHERE ID = 2 AND ID_VO = 1 "
+                       "AND ID_SECTION = 6 AND ID_ROW = 1 AND DIC_VAL = 0");
     for (const auto& [id, vo, summary] : {std::tuple{2, 1, false}, {2, 0, false}, {3, 3, true}}) {
         SCOPED_TRACE("institution " + std::to_string(id) + " vo " + std::to_string(vo) + (summary ? " summary" : ""));
         const std::string request = "--institution " + std::to_string(id) + " --vo " + std::to_string(vo) +
