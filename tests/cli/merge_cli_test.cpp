@@ -185,7 +185,7 @@ TEST(BackupCommand, BackupChangeRestoreGivesTheDataBack) {
     const std::string atBackup = test::dumpTables(head.folder.open());
     auto run = runCli(head.folder, "backup");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Копия БД 1-Реестр сформирована.\nПроверьте наличие файла dbkmt3.zip в папке\n" +
+    EXPECT_EQ(run.out, "Копия БД КМТ-3 сформирована.\nПроверьте наличие файла dbkmt3.zip в папке\n" +
                            (head.folder.dir / "Copy").string() + "\n");
     const fs::path archive = head.folder.dir / "Copy" / "dbkmt3.zip";
     ASSERT_EQ(runCli(head.folder, "branch delete 3 --yes").exitCode, 0);
