@@ -130,6 +130,22 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
+QWidget* widgetSeenAt(QWidget* within, const QPoint& local) {
+    QWidget* window = within->window();
+    const QPoint at = within->mapTo(window, local);
+    QWidget* top = window->childAt(at);
+    return top != nullptr ? top : window;
+}
+
+void clickWhereSeen(QWidget* widget, QPoint local, Qt::MouseButton button) {
+    if (local == QPoint(-1, -1)) local = widget->rect().center();
+    QWidget* top = widgetSeenAt(widget, local);
+    QVERIFY2(top == widget || widget->isAncestorOf(top),
+             qPrintable(QStringLiteral("%1 lies under %2").arg(widget->objectName(), top->metaObject()->className() +
+                                                                           QStringLiteral(" ") + top->objectName())));
+    QTest::mouseClick(top, button, {}, top->mapFrom(widget->window(), widget->mapTo(widget->window(), local)));
+}
+
 void whenShown(const char* className, std::function<void(QWidget*)> act, int timeoutMs) {
     auto* timer = new QTimer;
     auto waited = std::make_shared<int>(0);

@@ -58,6 +58,13 @@ int columnOf(const app::DataRowsModel& model, int gr);
 void clickCommand(QToolBar* bar, const QString& id);
 void clickCommand(app::MainWindow& w, const QString& id);
 
+// The widget a click at this point of `within`'s window reaches: the
+// topmost visible one there, as the window system delivers it.
+QWidget* widgetSeenAt(QWidget* within, const QPoint& local);
+// Clicks where the user sees `widget` (its centre, or `local`): the click goes
+// to whatever is on top there, which must be the widget or a child of it.
+void clickWhereSeen(QWidget* widget, QPoint local = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
+
 // Runs `act` on the first visible top-level widget of type W that shows up
 // (a modal dialog, a message box, a popup menu) from inside the event loop
 // that shows it, as a user reacts to a window that opens. Fails the test

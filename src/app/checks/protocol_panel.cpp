@@ -53,9 +53,10 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     auto* fit = bar->addAction(QStringLiteral("По ширине"));
     fit->setObjectName(QStringLiteral("ZoomFitWidth"));
     fit->setToolTip(QStringLiteral("Страница по ширине окна"));
+    // The zoom in use; a click brings the actual size back.
     auto* actual = bar->addAction(QStringLiteral("100 %"));
     actual->setObjectName(QStringLiteral("ZoomActual"));
-    actual->setToolTip(QStringLiteral("Настоящий размер"));
+    actual->setToolTip(QStringLiteral("Масштаб; щелчок — настоящий размер"));
     auto* zoomOut = bar->addAction(QStringLiteral("−"));
     zoomOut->setObjectName(QStringLiteral("ZoomOut"));
     zoomOut->setToolTip(QStringLiteral("Уменьшить (Ctrl и колесо мыши)"));
@@ -74,6 +75,7 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     connect(actual, &QAction::triggered, preview_, &ReportPreview::actualSize);
     connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
     connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
+    connect(preview_, &ReportPreview::zoomChanged, actual, [this, actual] { actual->setText(preview_->zoomText()); });
     list_ = new ViolationList(split);
     list_->setObjectName(QStringLiteral("ViolationList"));
     list_->setHeaderLabels({QStringLiteral("Нарушение (двойной щелчок — перейти к ячейке)"), QStringLiteral("Значения")});

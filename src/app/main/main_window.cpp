@@ -15,6 +15,7 @@
 #include "app/reports/report_preview.h"
 #include "app/reports/reports_window.h"
 #include "app/ui/user_dialogs.h"
+#include "app/widgets/form_grid.h"
 #include "core/db/institutions.h"
 #include "core/exchange/file_changes.h"
 #include "core/form/codes.h"
@@ -24,12 +25,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace kmt3::app {
 
@@ -318,7 +324,56 @@ void MainWindow::checkBrowse() { pages_->checkBrowse(); }
 void MainWindow::goToViolation(const checks::ProtocolRecord& record) {
     checkBrowse();
     if (record.id != currentInstitution()) selector_->locate(record.id);
-    pages_->showCell(record);
+    if (FormGrid* grid = pages_->showCell(record)) makeRoomFor(grid);
+}
+
+void MainWindow::makeRoomFor(FormGrid* grid) {
+    FormGridView* view = grid->view();
+    const QModelIndex cell = view->currentIndex();
+    if (!cell.isValid()) return;
+    // The page just shown is laid out before it is measured.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The height the grid needs: its titles, the cell's row and its two
+    // neighbours, a scroll bar and the footer.
+    const int rows = view->model()->rowCount();
+    int needed = view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth() +
+                 view->horizontalScrollBar()->sizeHint().height();
+    for (int r = std::max(0, cell.row() - 1); r <= std::min(rows - 1, cell.row() + 1); ++r) needed += view->rowHeight(r);
+    if (grid->isFooterVisible()) needed += grid->height() - view->height();
+    // The splitters between the grid and the window, nearest first; a
+    // splitter that grows may share its gain with the grid's neighbours, so
+    // the walk is repeated while it gains.
+    for (int pass = 0; pass < 3 && grid->height() < needed; ++pass) {
+        const int before = grid->height();
+        for (QWidget* w = grid; w != nullptr && w != this && grid->height() < needed; w = w->parentWidget()) {
+            auto* splitter = qobject_cast<QSplitter*>(w->parentWidget());
+            if (splitter == nullptr || splitter->orientation() != Qt::Vertical) continue;
+            const int index = splitter->indexOf(w);
+            QList<int> sizes = splitter->sizes();
+            int left = needed - grid->height();
+            for (int i = static_cast<int>(sizes.size()) - 1; i >= 0 && left > 0; --i) {
+                if (i == index || sizes[i] == 0) continue;
+                QWidget* other = splitter->widget(i);
+                int least = other->minimumSizeHint().height();
+                if (other == protocol_) least = std::max(least, protocolLeastHeight());
+                const int give = std::clamp(sizes[i] - least, 0, left);
+                sizes[i] -= give;
+                sizes[index] += give;
+                left -= give;
+            }
+            splitter->setSizes(sizes);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        if (grid->height() == before) break;
+    }
+    view->scrollTo(cell);
+}
+
+int MainWindow::protocolLeastHeight() const {
+    // Its tool bar and the header and three lines of its list of violations.
+    const auto* list = protocol_->violations();
+    const int line = list->fontMetrics().height() + 4;
+    return protocol_->height() - list->viewport()->height() + 3 * line;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

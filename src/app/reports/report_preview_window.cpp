@@ -48,6 +48,10 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     auto* zoomIn = add("ZoomIn", QStyle::SP_ArrowUp, QStringLiteral("Крупнее"));
     auto* zoomOut = add("ZoomOut", QStyle::SP_ArrowDown, QStringLiteral("Мельче"));
     auto* fit = add("FitWidth", QStyle::SP_TitleBarMaxButton, QStringLiteral("По ширине"));
+    // The zoom in use; a click brings the actual size back.
+    auto* actual = bar->addAction(QStringLiteral("100 %"));
+    actual->setObjectName(QStringLiteral("ZoomActual"));
+    actual->setToolTip(QStringLiteral("Масштаб; щелчок — настоящий размер"));
     bar->addSeparator();
     auto* first = add("FirstPage", QStyle::SP_MediaSkipBackward, QString());
     first->setToolTip(QStringLiteral("Первая страница"));
@@ -78,6 +82,8 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
     connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
     connect(fit, &QAction::triggered, preview_, &ReportPreview::fitWidth);
+    connect(actual, &QAction::triggered, preview_, &ReportPreview::actualSize);
+    connect(preview_, &ReportPreview::zoomChanged, actual, [this, actual] { actual->setText(preview_->zoomText()); });
     connect(first, &QAction::triggered, this, [this] { preview_->setCurrentPage(1); });
     connect(previous, &QAction::triggered, this,
             [this] { preview_->setCurrentPage(std::max(1, preview_->currentPage() - 1)); });
