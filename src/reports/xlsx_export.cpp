@@ -8,6 +8,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -22,6 +23,9 @@ constexpr uint8_t kPaperA4 = 9;
 // The spreadsheet's pixels: 96 to the inch.
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr int kMaxSheetName = 31;
+// The spreadsheet's largest row (points) and column (pixels, 255 characters).
+constexpr double kMaxRowHeight = 409;
+constexpr double kMaxColumnPixels = 1790;
 
 [[noreturn]] void fail() { throw std::runtime_error("не удалось сформировать книгу Excel"); }
 
@@ -98,11 +102,13 @@ void writeSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
     }
     for (std::size_t i = 0; i < sheet.columnWidths.size(); ++i)
         check(worksheet_set_column_pixels(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i),
-                                          static_cast<uint32_t>(std::lround(sheet.columnWidths[i] * kPixelsPerPoint)),
+                                          static_cast<uint32_t>(std::lround(std::min(
+                                              sheet.columnWidths[i] * kPixelsPerPoint, kMaxColumnPixels))),
                                           nullptr));
     for (std::size_t i = 0; i < sheet.rowHeights.size(); ++i)
         if (sheet.rowHeights[i] > 0)
-            check(worksheet_set_row(ws, static_cast<lxw_row_t>(i), std::round(sheet.rowHeights[i] * 4) / 4, nullptr));
+            check(worksheet_set_row(ws, static_cast<lxw_row_t>(i),
+                                    std::min(std::round(sheet.rowHeights[i] * 4) / 4, kMaxRowHeight), nullptr));
 
     for (const auto& c : sheet.cells) {
         lxw_format* f = formats.of(c);
