@@ -4,6 +4,11 @@
 #include "cli/protocol_output.h"
 #include "cli/selected_institution.h"
 #include "core/checks/check_run.h"
+#include "core/form/codes.h"
+#include "core/form/form_description.h"
+#include "core/platform/paths.h"
+#include "front/protocol_workbook.h"
+#include "front/report_file.h"
 
 #include <ostream>
 
@@ -13,7 +18,10 @@ std::vector<Syntax> CheckCommand::syntaxes() const {
     return {{.options = {databaseOption(),
                          institutionOption("учреждение (по умолчанию головное, в базе данных филиала\n"
                                            "её единственное учреждение)"),
-                         {"--json", "", "протокол массивом JSON"}}}};
+                         {"--json", "", "протокол массивом JSON"},
+                         {"--xlsx", "ФАЙЛ", "протокол ещё и книгой Excel: нарушение в строке, фильтр\n"
+                                            "по столбцам, раздел, строка и графа нарушения в своих\n"
+                                            "столбцах (записывается, когда было что проверять)"}}}};
 }
 
 std::string CheckCommand::description() const {
@@ -24,10 +32,20 @@ std::string CheckCommand::description() const {
 
 int CheckCommand::run(Context& ctx, const Args& args) {
     const bool json = args.has("--json");
+    const std::string xlsx = args.value("--xlsx");
+    if (args.has("--xlsx") && xlsx.empty()) throw UsageError("имя файла не может быть пустым");
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
 
     const auto result = checks::runChecksForInstitution(db, institution);
+    if (!xlsx.empty() && result.outcome != checks::CheckOutcome::NoData) {
+        std::string error;
+        const auto description = form::FormDescription::load(db, form::kFormId);
+        if (!front::writeReportFile(front::protocolWorkbook(db, description, result.records), fromUtf8(xlsx), &error)) {
+            ctx.err << "kmt3-cli: " << error << "\n";
+            return kExitError;
+        }
+    }
     switch (result.outcome) {
     case checks::CheckOutcome::NoData:
         ctx.err << terminalText(result.message->text) << "\n";

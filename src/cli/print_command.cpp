@@ -36,8 +36,10 @@ std::vector<Syntax> PrintCommand::syntaxes() const {
                          {"--no-title", "", "без титульного листа"},
                          {"--pdf", "ФАЙЛ", "форма в файл PDF"},
                          {"--rtf", "ФАЙЛ", "форма в файл RTF"},
-                         {"--text", "ФАЙЛ", "форма в текстовый файл"}},
-             .oneOf = {{"--pdf", "--rtf", "--text"}}}};
+                         {"--text", "ФАЙЛ", "форма в текстовый файл"},
+                         {"--xlsx", "ФАЙЛ", "форма в книгу Excel: лист на страницу, заголовки\n"
+                                            "объединены как на бумаге, показатели числами"}},
+             .oneOf = {{"--pdf", "--rtf", "--text", "--xlsx"}}}};
 }
 
 std::string PrintCommand::description() const {
@@ -54,7 +56,8 @@ int PrintCommand::run(Context& ctx, const Args& args) {
     const std::string pdf = args.value("--pdf");
     const std::string rtf = args.value("--rtf");
     const std::string text = args.value("--text");
-    if (pdf.empty() && rtf.empty() && text.empty()) throw UsageError("имя файла не может быть пустым");
+    const std::string xlsx = args.value("--xlsx");
+    if (pdf.empty() && rtf.empty() && text.empty() && xlsx.empty()) throw UsageError("имя файла не может быть пустым");
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
 
@@ -62,10 +65,11 @@ int PrintCommand::run(Context& ctx, const Args& args) {
     const print::PrintRequest request{type, institution, parentOf(db, institution), vo, !noTitle, form::kFormId};
     const reports::RenderedReport report = front::renderPrintedForm(ctx.folder, db, description, request);
 
-    const std::string& path = !pdf.empty() ? pdf : !rtf.empty() ? rtf : text;
-    const reports::FileFormat format = !pdf.empty()   ? reports::FileFormat::Pdf
-                                       : !rtf.empty() ? reports::FileFormat::Rtf
-                                                      : reports::FileFormat::Text;
+    const std::string& path = !pdf.empty() ? pdf : !rtf.empty() ? rtf : !xlsx.empty() ? xlsx : text;
+    const reports::FileFormat format = !pdf.empty()    ? reports::FileFormat::Pdf
+                                       : !rtf.empty()  ? reports::FileFormat::Rtf
+                                       : !xlsx.empty() ? reports::FileFormat::Xlsx
+                                                       : reports::FileFormat::Text;
     std::string error;
     if (!front::writeReportFile(report, format, fromUtf8(path), &error)) {
         ctx.err << "kmt3-cli: " << error << "\n";
