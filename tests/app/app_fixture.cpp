@@ -389,6 +389,7 @@ QStringList englishWords(const QString& text) {
     static const QStringList allowed = {
         QStringLiteral("OK"),    QStringLiteral("Internet"), QStringLiteral("E-mail"), QStringLiteral("ZIP"),
         QStringLiteral("PDF"),   QStringLiteral("RTF"),      QStringLiteral("XML"),    QStringLiteral("HTTP"),
+        QStringLiteral("Excel"),  // the spreadsheet the exports are made for
         QStringLiteral("HTTPS"), QStringLiteral("Ctrl"),     QStringLiteral("Shift"),  QStringLiteral("Alt"),
         QStringLiteral("Enter"), QStringLiteral("Esc"),      QStringLiteral("Tab"),    QStringLiteral("Insert"),
         QStringLiteral("Del"),   QStringLiteral("Delete"),   QStringLiteral("Home"),   QStringLiteral("End"),

@@ -9,6 +9,7 @@
 #include "app/entry/designed_page.h"
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
+#include "app/exchange/file_changes_window.h"
 #include "app/exchange/folder_window.h"
 #include "app/exchange/merge_window.h"
 #include "app/help/help_window.h"
@@ -217,6 +218,16 @@ void headWithoutErrors(test::ShownTexts& texts) {
 
     whenShown<app::FolderWindow>([](app::FolderWindow* window) { clickButton(window, "btnOK"); });
     clickCommand(*w, QStringLiteral("MakeXML"));
+    // What changed since that file: nothing; then an archive that is none.
+    test::writeText(f.folder.dir / "damaged-output.zip", "PK not an archive");
+    whenShown<app::FileChangesWindow>([&](app::FileChangesWindow* window) {
+        texts.read(window);
+        boxes.fileNames = {qpath(f.folder.dir / "damaged-output.zip")};
+        clickButton(window, "PickArchive");
+        texts.read(window);
+        clickButton(window, "CloseChanges");
+    });
+    clickCommand(*w, QStringLiteral("CompareWithOutputFile"));
     whenShown<app::FolderWindow>([](app::FolderWindow* window) { clickButton(window, "btnOK"); });
     clickCommand(*w, QStringLiteral("MakeBackup"));
     // A folder that goes away before "OK".

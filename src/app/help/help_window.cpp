@@ -105,7 +105,7 @@ QString HelpWindow::topic() const {
     return t;
 }
 
-QString helpDir(const ProgramFolder& folder) { return QString::fromStdString(toUtf8(folder.dir / "help")); }
+QString helpDir(const ProgramFolder& folder) { return QString::fromStdString(toUtf8(folder.helpFolder())); }
 
 HelpWindow* showHelp(QWidget* from, const ProgramFolder& folder, const QString& topic) {
     const QString dir = helpDir(folder);

@@ -23,8 +23,11 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Форма № КМТ-3 (2012)"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Папка программы."),
-                                       QStringLiteral("ПАПКА"));
+    const QCommandLineOption dirOption(
+        QStringLiteral("dir"),
+        QStringLiteral("Рабочая папка программы (иначе KMT3_HOME, иначе папка программы или у установленной "
+                       "программы ~/.local/share/kmt3)."),
+        QStringLiteral("ПАПКА"));
     parser.addOption(dirOption);
     parser.process(app);
 

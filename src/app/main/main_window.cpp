@@ -8,6 +8,7 @@
 #include "app/entry/violation_marks.h"
 #include "app/details/details_window.h"
 #include "app/exchange/backup_commands.h"
+#include "app/exchange/file_changes_window.h"
 #include "app/exchange/merge_window.h"
 #include "app/exchange/output_commands.h"
 #include "app/help/help_window.h"
@@ -19,8 +20,10 @@
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
 #include "core/db/institutions.h"
+#include "core/exchange/file_changes.h"
 #include "core/form/codes.h"
 #include "core/platform/last_institution.h"
+#include "core/platform/paths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -209,6 +212,8 @@ void MainWindow::buildCommandBar() {
          }},
         {QStringLiteral("Control"), QStringLiteral("Протокол контроля"), QStringLiteral("ControlMenu"),
          QStyle::SP_CustomBase, Shown::Always, [this] { checks_->runForInstitution(currentInstitution()); }},
+        {QStringLiteral("CompareWithOutputFile"), QStringLiteral("Сравнить с выходным файлом"),
+         QStringLiteral("ControlMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { compareWithOutputFile(); }},
         {QStringLiteral("Help"), QStringLiteral("Содержание F1"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
          Shown::Always, [this] { showHelp(this, folder_, mainWindowTopic(*this)); }},
         {QStringLiteral("About"), QStringLiteral("О Программе"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
@@ -374,6 +379,40 @@ void MainWindow::showMarks() {
 void MainWindow::showEditedInstitution() {
     const auto* inst = selector_->current();
     editedLabel_->setText(inst != nullptr ? QStringLiteral("ОУ: ") + QString::fromStdString(inst->name) : QString());
+}
+
+void MainWindow::compareWithOutputFile() {
+    const auto* institution = selector_->current();
+    if (institution == nullptr || !db_.isOpen()) return;
+    const auto start =
+        dbType_ == db::DatabaseType::Branch ? folder_.submitDataFolder() : folder_.outputDataFolder();
+    // The archive made last, else the one the user names.
+    auto archive = exchange::lastOutputArchive(folder_);
+    if (!archive) {
+        const QString path = dialogs().openFile(this, QStringLiteral("Выходной файл для сравнения"),
+                                                QString::fromStdString(toUtf8(start)), QStringLiteral("Выходной файл (*.zip)"));
+        if (path.isEmpty()) return;
+        archive = fromUtf8(path.toStdString());
+    }
+    std::optional<exchange::CellChange> chosen;
+    {
+        FileChangesWindow window(FileChangesWindow::Context{db_, description_, settings_.archivePassword, institution->id,
+                                                            QString::fromStdString(institution->name), start},
+                                 this);
+        window.compare(*archive);
+        window.exec();
+        chosen = window.chosen();
+    }
+    if (!chosen) return;
+    checks::ProtocolRecord cell;
+    cell.id = institution->id;
+    cell.formId = form::kFormId;
+    cell.vo = chosen->vo;
+    cell.section = chosen->section;
+    cell.strk = chosen->row;
+    cell.dicVal = chosen->dicVal;
+    cell.cell = {chosen->section, chosen->row, chosen->column};
+    goToViolation(cell);
 }
 
 SectionPage* MainWindow::page(int sectionId) const { return pages_->page(sectionId); }

@@ -107,6 +107,10 @@ private:
     void showSaved();
     void showMarks();
     void showEditedInstitution();
+    // "Сравнить с выходным файлом": the selected institution's figures that
+    // differ from the output archive made last (or one the user names); a
+    // cell chosen there is shown.
+    void compareWithOutputFile();
     // Gives the grid's view the height of a few rows around its current cell
     // and scrolls the cell into view: the splitters of its page give way
     // first, then the protocol, down to what it needs to show its list.

@@ -38,6 +38,8 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     rtf->setObjectName(QStringLiteral("ExportRtf"));
     auto* text = exportMenu->addAction(QStringLiteral("Текст…"));
     text->setObjectName(QStringLiteral("ExportText"));
+    auto* xlsx = exportMenu->addAction(QStringLiteral("Excel…"));
+    xlsx->setObjectName(QStringLiteral("ExportXlsx"));
     auto* exportAction = add("ExportReport", QStyle::SP_DialogSaveButton, QStringLiteral("Экспорт"));
     exportAction->setMenu(exportMenu);
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(exportAction)))
@@ -76,6 +78,7 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     connect(pdf, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Pdf); });
     connect(rtf, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Rtf); });
     connect(text, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Text); });
+    connect(xlsx, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Xlsx); });
     connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
     connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
     connect(fit, &QAction::triggered, preview_, &ReportPreview::fitWidth);
@@ -108,6 +111,8 @@ bool ReportPreviewWindow::exportTo(reports::FileFormat format) {
         kind = {QStringLiteral("Экспорт в PDF"), QStringLiteral(".pdf"), QStringLiteral("Документ PDF (*.pdf)")};
     if (format == reports::FileFormat::Rtf)
         kind = {QStringLiteral("Экспорт в RTF"), QStringLiteral(".rtf"), QStringLiteral("Документ RTF (*.rtf)")};
+    if (format == reports::FileFormat::Xlsx)
+        kind = {QStringLiteral("Экспорт в Excel"), QStringLiteral(".xlsx"), QStringLiteral("Книга Excel (*.xlsx)")};
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path =
         dialogs().saveFile(this, kind.caption, dir + QStringLiteral("/Форма КМТ-3") + kind.suffix, kind.filter);
