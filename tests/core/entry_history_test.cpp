@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace kmt3;
 using namespace kmt3::entry;
@@ -219,6 +220,56 @@ TEST(EditHistory, ADeletedRowThatCameBackOtherwiseIsNotDeletedAgain) {
     EXPECT_EQ(r.status, UndoStatus::Changed);
     EXPECT_NE(r.message.find("«99.01.01 Дизайн»"), std::string::npos) << r.message;
     EXPECT_TRUE(loadRow(f.db, key));
+}
+
+// The total rows follow the speciality rows as they are when a step is taken
+// back or redone: put back exactly where nothing else changed them, rebuilt
+// where something did, never left at a sum of rows that are not there.
+TEST(EditHistory, TotalsChangedUnderneathAreRebuiltNotPutBack) {
+    struct Case {
+        const char* name;
+        std::function<RowKey(EntryDb&, EditHistory&)> step;  // returns the speciality row the step touched
+        std::function<void(EntryDb&)> underneath;
+        int section, row, column;
+        double afterUndo, afterRedo;  // the total afterwards
+    };
+    const Case cases[] = {
+        {"another copy added a speciality row to the same total",
+         [](EntryDb& f, EditHistory& h) {
+             const RowKey a = f.speciality(1, 3, 1, test::kFgosA);
+             updateDataR(f.db, kInstitution, 1);
+             EXPECT_TRUE(h.enterValue(cellOf(a, 4, "0"), "5").changed());
+             return a;
+         },
+         [](EntryDb& f) {
+             f.speciality(1, 3, 1, test::kFgosB, {{4, 3}});
+             updateDataR(f.db, kInstitution, 1);
+         },
+         3, 1, 4, 3, 8},
+        {"a page re-created the total row the step removed",
+         [](EntryDb& f, EditHistory& h) {
+             const RowKey state = f.speciality(1, 13, 2, test::kStateA, {{4, 3}});
+             addRecord(f.db, kInstitution, 22, 13, 1);
+             updateDataR(f.db, kInstitution, 1);
+             EXPECT_TRUE(h.deleteSpeciality(state));
+             EXPECT_FALSE(f.total(1, 13, 2));
+             return state;
+         },
+         [](EntryDb& f) { addRecord(f.db, kInstitution, 22, 13, 1); },
+         13, 2, 4, 3, 0},
+    };
+    for (const Case& c : cases) {
+        EntryDb f;
+        EditHistory history(f.db, f.description);
+        c.step(f, history);
+        c.underneath(f);
+        const UndoResult undone = history.undo(kInstitution);
+        ASSERT_EQ(undone.status, UndoStatus::Done) << c.name << ": " << undone.message;
+        EXPECT_EQ(f.totalValue(1, c.section, c.row, c.column), c.afterUndo) << c.name;
+        const UndoResult redone = history.redo(kInstitution);
+        ASSERT_EQ(redone.status, UndoStatus::Done) << c.name << ": " << redone.message;
+        EXPECT_EQ(f.totalValue(1, c.section, c.row, c.column).value_or(0), c.afterRedo) << c.name;
+    }
 }
 
 TEST(EditHistory, AStepOfAnotherInstitutionWaitsUntilItIsSelected) {

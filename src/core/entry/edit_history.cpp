@@ -200,13 +200,23 @@ std::string EditHistory::mismatch(const EditStep& step, bool undoing) const {
 
 void EditHistory::apply(const EditStep& step, bool undoing) {
     auto image = [undoing](const RowChange& r) -> const std::optional<DataRow>& { return undoing ? r.before : r.after; };
+    // The total rows are derived from the speciality rows. Where they still
+    // hold what the step expects, they are put back exactly as they were;
+    // where something else changed them since (another copy of the program
+    // added a speciality row, a page re-created a total row), they are
+    // rebuilt from the speciality rows as they now are.
+    std::set<std::pair<int, int>> stale;  // (institution, form of study)
+    for (const RowChange& r : step.totals)
+        if (!sameRow(loadRow(db_, r.key), undoing ? r.after : r.before)) stale.insert({r.key.id, r.key.vo});
     if (undoing) {
         for (auto it = step.cells.rbegin(); it != step.cells.rend(); ++it) putValue(db_, it->key, it->column, it->before);
     } else {
         for (const CellChange& c : step.cells) putValue(db_, c.key, c.column, c.after);
     }
     for (const RowChange& r : step.rows) putRow(db_, r.key, image(r));
-    for (const RowChange& r : step.totals) putRow(db_, r.key, image(r));
+    for (const RowChange& r : step.totals)
+        if (!stale.contains({r.key.id, r.key.vo})) putRow(db_, r.key, image(r));
+    for (const auto& [institution, vo] : stale) updateDataR(db_, institution, vo);
 }
 
 UndoResult EditHistory::refused(UndoStatus status, std::string message, const EditStep* step) const {

@@ -55,11 +55,13 @@ struct UndoResult {
 // the running program: a typed value, a pasted block, a speciality row added
 // or deleted with its figures. Each operation and each undo or redo is one
 // transaction; where speciality rows change, the totals they feed are rebuilt
-// (updateDataR) in it and belong to the step. A step is taken back only when
-// every cell and row it wrote still holds what it left there, so it is never
-// applied to a cell that has changed since; a step of another institution
-// than the one being edited, or one made before the data was replaced
-// (cut), is refused with a message that says why.
+// (updateDataR) in it and belong to the step; taking it back or redoing it
+// puts them back as they were, or rebuilds them when something else changed
+// them meanwhile. A step is taken back only when every cell and row it wrote
+// still holds what it left there, so it is never applied to a cell that has
+// changed since; a step of another institution than the one being edited, or
+// one made before the data was replaced (cut), is refused with a message that
+// says why.
 class EditHistory {
 public:
     static constexpr std::size_t kMaxSteps = 1000;
