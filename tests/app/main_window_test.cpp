@@ -180,6 +180,12 @@ private slots:
             QCOMPARE(w->pages()->currentWidget(), page);
             QVERIFY(page->isVisible());
             QVERIFY2(w->infoPanel()->text().startsWith(page->caption()), qPrintable(w->infoPanel()->text()));
+            // A designed page opens on its speciality rows, which a new
+            // database has none of: its total rows are one inner page back.
+            if (auto* designed = qobject_cast<app::DesignedPage*>(page)) {
+                QTest::keyClick(w->pages()->tabBar(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                QCOMPARE(designed->innerIndex(), designed->totalsIndex());
+            }
             const auto models = page->models();
             QVERIFY2(std::any_of(models.begin(), models.end(), [](const auto* m) { return m != nullptr && m->rowCount() > 0; }),
                      qPrintable(page->caption()));
