@@ -4,6 +4,7 @@
 #include "core/db/statement.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,14 +23,10 @@ inline constexpr int kSchemaVersion = 1;
 // and a commit is on the disk when it returns (synchronous FULL), so a
 // committed value survives a power cut. Copy an open database with
 // copyDatabase(): the file alone may lack the last commits.
+// Move-only: a moved-from Database is closed.
 class Database {
 public:
     Database() = default;
-    ~Database();
-    Database(Database&& other) noexcept;
-    Database& operator=(Database&& other) noexcept;
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
 
     // Opens an existing file; throws DbError with a message that says what to
     // do when the password is empty, the file is missing, damaged, keyed with
@@ -40,6 +37,7 @@ public:
     static Database create(const std::filesystem::path& file, const std::string& password);
 
     bool isOpen() const noexcept { return db_ != nullptr; }
+    // Closes the connection, then lets the lock file go.
     void close();
     const std::filesystem::path& path() const noexcept { return path_; }
 
@@ -71,14 +69,21 @@ public:
     int changes() const;
     std::int64_t lastInsertRowId() const;
     bool inTransaction() const;
-    sqlite3* handle() const noexcept { return db_; }
+    sqlite3* handle() const noexcept { return db_.get(); }
 
 private:
+    // Closes the connection, then releases the lock file it holds: the close
+    // still writes to the file (it checkpoints the log), so nobody may take
+    // the file for a backup or restore before it is over.
+    struct Closer {
+        LockFile lock;
+        void operator()(sqlite3* handle) noexcept;
+    };
+
     static Database openWith(const std::filesystem::path& file, const std::string& password, bool create);
 
-    sqlite3* db_ = nullptr;
     std::filesystem::path path_;
-    LockFile lock_;
+    std::unique_ptr<sqlite3, Closer> db_;
 };
 
 }  // namespace kmt3::db
