@@ -4,20 +4,19 @@
 #include "core/db/transaction.h"
 #include "core/form/fields.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kmt3::checks {
 
 namespace {
 
-// The two phases of the check source: total rows, then speciality rows.
-const std::string kTotalRowsSql = "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL," + form::valueFieldList({.separator = ","}) +
-                                  " FROM T_DATA WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL=0 "
-                                  "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW;";
-const std::string kSpecialityRowsSql =
-    "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL," + form::valueFieldList({.separator = ","}) +
-    " FROM T_DATA WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL<>0 "
-    "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL;";
+// The check source: every row of one institution and form, read once in key
+// order. The total rows (DIC_VAL = 0) and the speciality rows are its two
+// phases, split in memory; each keeps the order its own statement would give.
+const std::string kRowsSql = "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL," + form::valueFieldList({.separator = ","}) +
+                             " FROM T_DATA WHERE ID=:ID AND ID_FORM=:ID_FORM "
+                             "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL;";
 
 // The sum of a row's values up to GR<last>. A NULL left by hand-editing
 // counts as 0 here as in the ratios.
@@ -39,35 +38,29 @@ std::string headHasDataSql() {
            " > 0 AND EXISTS (SELECT 1 FROM T_INSTITUTION i WHERE i.ID = d.ID) LIMIT 1";
 }
 
-std::vector<CheckRow> readRows(db::Statement& st) {
-    std::vector<CheckRow> rows;
+CheckData readCheckData(db::Statement& st, int institutionId, int formId) {
+    st.reset();
+    st.bindAll(institutionId, formId);
+    std::vector<CheckRow> totals, specialities;
     while (st.step()) {
-        CheckRow r;
+        const int dicVal = st.getInt(4);
+        CheckRow& r = (dicVal == 0 ? totals : specialities).emplace_back();
         r.vo = st.getInt(1);
         r.section = st.getInt(2);
         r.row = st.getInt(3);
-        r.dicVal = st.getInt(4);
+        r.dicVal = dicVal;
         // The engine reads a NULL (a database edited by hand) as 0.
         for (std::size_t i = 0; i < r.values.size(); ++i) r.values[i] = st.getDouble(static_cast<int>(5 + i));
-        rows.push_back(r);
     }
-    return rows;
+    return CheckData(std::move(totals), std::move(specialities));
 }
 
 // The statements of one run or gate, prepared once.
 class CheckSource {
 public:
-    explicit CheckSource(db::Database& db)
-        : db_(db), totals_(db.prepare(kTotalRowsSql)), specialities_(db.prepare(kSpecialityRowsSql)) {}
+    explicit CheckSource(db::Database& db) : db_(db), rows_(db.prepare(kRowsSql)) {}
 
-    CheckData load(int institutionId, int formId) {
-        return CheckData(read(totals_, institutionId, formId), read(specialities_, institutionId, formId));
-    }
-
-    std::vector<CheckRow> loadTotals(int institutionId, int formId) { return read(totals_, institutionId, formId); }
-    std::vector<CheckRow> loadSpecialities(int institutionId, int formId) {
-        return read(specialities_, institutionId, formId);
-    }
+    CheckData load(int institutionId, int formId) { return readCheckData(rows_, institutionId, formId); }
 
     void append(const Protocol& records) {
         if (records.empty()) return;
@@ -82,15 +75,8 @@ public:
     }
 
 private:
-    static std::vector<CheckRow> read(db::Statement& st, int institutionId, int formId) {
-        st.reset();
-        st.bindAll(institutionId, formId);
-        return readRows(st);
-    }
-
     db::Database& db_;
-    db::Statement totals_;
-    db::Statement specialities_;
+    db::Statement rows_;
     std::optional<db::Statement> insert_;
 };
 
@@ -98,6 +84,10 @@ private:
 // hand or by another program) cannot take part in a ratio: each such cell is
 // recorded instead, so that the protocol names it and a gate refuses.
 void recordNotFinite(const std::vector<CheckRow>& rows, int institutionId, int formId, Protocol& out) {
+    const bool allFinite = std::all_of(rows.begin(), rows.end(), [](const CheckRow& r) {
+        return std::all_of(r.values.begin(), r.values.end(), [](double v) { return std::isfinite(v); });
+    });
+    if (allFinite) return;
     for (const CheckRow& r : rows) {
         for (int column = form::kFirstValueColumn; column <= form::kLastValueColumn; ++column) {
             const double v = r.value(column);
@@ -215,11 +205,8 @@ GateResult gate(db::Database& db, const std::vector<int>& institutions, int form
 }  // namespace
 
 CheckData loadCheckData(const db::Database& db, int institutionId, int formId) {
-    auto totals = db.prepare(kTotalRowsSql);
-    auto specialities = db.prepare(kSpecialityRowsSql);
-    totals.bindAll(institutionId, formId);
-    specialities.bindAll(institutionId, formId);
-    return CheckData(readRows(totals), readRows(specialities));
+    auto rows = db.prepare(kRowsSql);
+    return readCheckData(rows, institutionId, formId);
 }
 
 CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int formId) {
@@ -227,18 +214,17 @@ CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int 
     db::Transaction tx(db);
     CheckSource source(db);
     emptyProtocol(db, true);
-    // The total rows answer first whether there is anything to check; a value
-    // that is not a number is something to report whatever the sum says.
-    std::vector<CheckRow> totals = source.loadTotals(institutionId, formId);
+    const CheckData data = source.load(institutionId, formId);
+    // The total rows answer whether there is anything to check; a value that
+    // is not a number is something to report whatever the sum says.
     Protocol notFinite;
-    recordNotFinite(totals, institutionId, formId, notFinite);
-    if (notFinite.empty() && !anyValue(totals)) {
+    recordNotFinite(data.totalRows(), institutionId, formId, notFinite);
+    if (notFinite.empty() && !anyValue(data.totalRows())) {
         tx.commit();
         result.outcome = CheckOutcome::NoData;
         result.message = warning(kNoDataMessage, kErrorCaption);
         return result;
     }
-    const CheckData data(std::move(totals), source.loadSpecialities(institutionId, formId));
     result.records = evaluate(data, institutionId, formId);
     source.append(result.records);
     tx.commit();
