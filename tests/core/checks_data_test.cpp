@@ -73,3 +73,18 @@ TEST(CheckData, TheSpecialityRowsOfASectionComeInOrderOfRowAndDictionaryValue) {
     EXPECT_EQ(data.specialityRows(1, 4).size(), 1u);
     EXPECT_TRUE(data.specialityRows(5, 3).empty());
 }
+
+TEST(CheckData, TheMemoryOfOneLoadIsHandedOnEmptyAndALargeOneIsNotKept) {
+    while (checks::CheckData::rowStorage().capacity() != 0) {
+    }
+    { const checks::CheckData data = makeData({{1, 3, 1, {{3, 1}}}, {1, 3, 2, {}}}, {{1, 3, 1, 501, {}}}); }
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<checks::CheckRow> rows = checks::CheckData::rowStorage();
+        EXPECT_TRUE(rows.empty());
+        EXPECT_GT(rows.capacity(), 0u);
+    }
+    EXPECT_EQ(checks::CheckData::rowStorage().capacity(), 0u);
+    // The rows of a database edited by hand beyond any form are let go.
+    { const checks::CheckData data(std::vector<checks::CheckRow>(5000), {}); }
+    EXPECT_EQ(checks::CheckData::rowStorage().capacity(), 0u);
+}

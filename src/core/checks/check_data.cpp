@@ -9,6 +9,16 @@ namespace {
 
 auto specialityOrder(const CheckRow& r) { return std::tie(r.vo, r.section, r.row, r.dicVal); }
 
+constexpr std::size_t kSpareVectors = 2;
+constexpr std::size_t kSpareRows = 4096;
+thread_local std::vector<std::vector<CheckRow>> spare;
+
+void keep(std::vector<CheckRow>&& rows) {
+    if (rows.capacity() == 0 || rows.capacity() > kSpareRows || spare.size() >= kSpareVectors) return;
+    rows.clear();
+    spare.push_back(std::move(rows));
+}
+
 }  // namespace
 
 CheckData::CheckData(std::vector<CheckRow> totalRows, std::vector<CheckRow> specialityRows)
@@ -32,6 +42,18 @@ CheckData::CheckData(std::vector<CheckRow> totalRows, std::vector<CheckRow> spec
     const auto inOrder = [](const CheckRow& a, const CheckRow& b) { return specialityOrder(a) < specialityOrder(b); };
     if (!std::is_sorted(specialities_.begin(), specialities_.end(), inOrder))
         std::stable_sort(specialities_.begin(), specialities_.end(), inOrder);
+}
+
+CheckData::~CheckData() {
+    keep(std::move(totals_));
+    keep(std::move(specialities_));
+}
+
+std::vector<CheckRow> CheckData::rowStorage() {
+    if (spare.empty()) return {};
+    std::vector<CheckRow> rows = std::move(spare.back());
+    spare.pop_back();
+    return rows;
 }
 
 const CheckRow* CheckData::find(int vo, int section, int row) const {

@@ -35,6 +35,19 @@ class CheckData {
 public:
     CheckData() = default;
     CheckData(std::vector<CheckRow> totalRows, std::vector<CheckRow> specialityRows);
+    // Gives the memory of its rows back to the thread's spare storage.
+    ~CheckData();
+    CheckData(const CheckData&) = default;
+    CheckData(CheckData&&) = default;
+    CheckData& operator=(const CheckData&) = default;
+    CheckData& operator=(CheckData&&) = default;
+
+    // An empty vector for the rows of a load, with the memory of an earlier
+    // load's rows where the thread keeps some. The rows of one institution
+    // take about 200 KB: given back to the system after each run and faulted
+    // in again page by page by the next, that memory would cost a tenth of
+    // reading the rows. At most two vectors of at most 1 MB are kept.
+    static std::vector<CheckRow> rowStorage();
 
     // The total row with this key, or nullptr. Where a hand-edited database
     // holds the key twice, the first row in the order read.

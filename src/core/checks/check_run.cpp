@@ -41,7 +41,8 @@ std::string headHasDataSql() {
 CheckData readCheckData(db::Statement& st, int institutionId, int formId) {
     st.reset();
     st.bindAll(institutionId, formId);
-    std::vector<CheckRow> totals, specialities;
+    std::vector<CheckRow> totals = CheckData::rowStorage();
+    std::vector<CheckRow> specialities = CheckData::rowStorage();
     while (st.step()) {
         const int dicVal = st.getInt(4);
         CheckRow& r = (dicVal == 0 ? totals : specialities).emplace_back();
