@@ -100,6 +100,8 @@ static void BM_CheckRun_AfterAProtocolOf200000Records(benchmark::State& state) {
         db.execScript(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
             "INSERT INTO T_ERROR SELECT 1, 22, 1, 7, 0, 0, printf('%.200c', 'x'), '12 = 10' FROM n;");
+        // As the gate that wrote it leaves the log.
+        db.emptyLargeLog();
         pagesBefore = db.scalarInt("PRAGMA page_count", 0);
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(bench::bareRead(db, "ID = 1"));

@@ -328,6 +328,44 @@ TEST(Database, CommitsGoThroughAWriteAheadLogSyncedInFull) {
     EXPECT_EQ(db.scalarInt("PRAGMA auto_vacuum", -1), 2);  // INCREMENTAL
 }
 
+TEST(Database, ALargeLogIsWrittenBackAndEmptiedUnlessAnotherConnectionReads) {
+    TestFolder f;
+    auto db = f.open();
+    const auto log = f.folder.database().string() + "-wal";
+    const auto fill = [&] {
+        db.execScript("CREATE TABLE IF NOT EXISTS filler (x); DELETE FROM filler;"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                      "INSERT INTO filler SELECT printf('%.200c', 'x') FROM n;");
+        return std::filesystem::file_size(log);
+    };
+    ASSERT_GT(fill(), db::Database::kLogSizeKept);
+    {
+        // Another copy of the program reads what was there before the last
+        // change: the log cannot be emptied under it, and nothing waits.
+        auto reader = f.open();
+        reader.execScript("BEGIN;");
+        EXPECT_EQ(reader.scalarInt("SELECT count(*) FROM filler", -1), 30000);
+        ASSERT_GT(fill(), db::Database::kLogSizeKept);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(db.emptyLargeLog());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_GT(std::filesystem::file_size(log), db::Database::kLogSizeKept);
+        reader.execScript("COMMIT;");
+    }
+    {
+        db::Transaction tx(db);
+        EXPECT_FALSE(db.emptyLargeLog());  // not inside a transaction
+    }
+    EXPECT_TRUE(db.emptyLargeLog());
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    EXPECT_FALSE(db.emptyLargeLog());  // a small log is left to the engine
+    db.execScript("UPDATE filler SET x = 'y' WHERE rowid = 1;");
+    db.close();
+    auto again = f.open();
+    EXPECT_EQ(again.scalarInt("SELECT count(*) FROM filler", -1), 30000);
+    EXPECT_EQ(again.scalarInt("SELECT count(*) FROM filler WHERE x = 'y'", -1), 1);
+}
+
 TEST(Database, ACopyOfAnOpenDatabaseHoldsTheLastCommit) {
     TestFolder f;
     auto db = f.open();

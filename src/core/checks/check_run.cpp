@@ -1,6 +1,7 @@
 #include "core/checks/check_run.h"
 
 #include "core/checks/check_messages.h"
+#include "core/checks/protocol_table.h"
 #include "core/db/transaction.h"
 #include "core/form/fields.h"
 
@@ -56,29 +57,15 @@ CheckData readCheckData(db::Statement& st, int institutionId, int formId) {
     return CheckData(std::move(totals), std::move(specialities));
 }
 
-// The statements of one run or gate, prepared once.
+// The check source of one run or gate, prepared once.
 class CheckSource {
 public:
-    explicit CheckSource(db::Database& db) : db_(db), rows_(db.prepare(kRowsSql)) {}
+    explicit CheckSource(const db::Database& db) : rows_(db.prepare(kRowsSql)) {}
 
     CheckData load(int institutionId, int formId) { return readCheckData(rows_, institutionId, formId); }
 
-    void append(const Protocol& records) {
-        if (records.empty()) return;
-        if (!insert_)
-            insert_ = db_.prepare("INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        for (const ProtocolRecord& r : records) {
-            insert_->reset();
-            insert_->bindAll(r.id, r.formId, r.vo, r.section, r.strk, r.dicVal, r.name, r.err);
-            insert_->exec();
-        }
-    }
-
 private:
-    db::Database& db_;
     db::Statement rows_;
-    std::optional<db::Statement> insert_;
 };
 
 // A value that is not a finite number (an infinity written into the file by
@@ -119,60 +106,19 @@ Protocol evaluate(const CheckData& data, int institutionId, int formId) {
     return evaluateChecks(data, institutionId, formId);
 }
 
-// Lets the engine free pages without overwriting them first, for one
-// statement. The protocol is computed from the figures and holds nothing that
-// the figures do not; emptying a large one would otherwise write every page
-// of it once more.
-class FastFree {
-public:
-    explicit FastFree(db::Database& db) : db_(db) { db_.execScript("PRAGMA secure_delete = OFF;"); }
-    ~FastFree() {
-        try {
-            db_.execScript("PRAGMA secure_delete = ON;");
-        } catch (...) {
-            // The setting of a connection that failed is no longer of use.
-        }
-    }
-    FastFree(const FastFree&) = delete;
-    FastFree& operator=(const FastFree&) = delete;
-
-private:
-    db::Database& db_;
-};
-
-// Free pages left in the file by a large protocol go back to the disk a part
-// at a time: giving back a page costs about as much as writing it, and a
-// gate refills them anyway.
-constexpr std::int64_t kFreePagesKept = 4096;
-constexpr std::int64_t kFreePagesGivenBackPerRun = 8192;
-
-// An empty T_ERROR is left alone: a run that finds nothing then writes
-// nothing, and costs no write to the file. Otherwise one statement without a
-// condition empties it (the engine drops its pages whole instead of deleting
-// row by row). With `giveBack` (a run for one institution, which fills few
-// rows) part of the pages a large protocol left free is given back, so that
-// the file shrinks run by run instead of keeping the size of the largest
-// protocol ever made.
-void emptyProtocol(db::Database& db, bool giveBack) {
-    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_ERROR)", 0) != 0) {
-        const FastFree fast(db);
-        db.execScript("DELETE FROM T_ERROR;");
-    }
-    if (giveBack && db.scalarInt("PRAGMA freelist_count", 0) > kFreePagesKept)
-        db.execScript("PRAGMA incremental_vacuum(" + std::to_string(kFreePagesGivenBackPerRun) + ");");
-}
-
 // Empties T_ERROR and checks each institution in turn; the caller's
 // transaction makes it one change.
 Protocol checkInstitutions(db::Database& db, const std::vector<int>& institutions, int formId) {
+    ProtocolTable protocol(db);
+    protocol.emptyForGate();
     CheckSource source(db);
-    emptyProtocol(db, false);
     Protocol all;
     for (const int id : institutions) {
         const Protocol found = evaluate(source.load(id, formId), id, formId);
-        source.append(found);
+        protocol.append(found);
         all.insert(all.end(), found.begin(), found.end());
     }
+    protocol.giveBackAfterGate();
     return all;
 }
 
@@ -195,6 +141,9 @@ GateResult gate(db::Database& db, const std::vector<int>& institutions, int form
     db::Transaction tx(db);
     result.records = checkInstitutions(db, institutions, formId);
     tx.commit();
+    // A large protocol leaves a large log behind: the gate writes it back
+    // now instead of the next change, which would wait for cutting it short.
+    db.emptyLargeLog();
     result.pass = result.records.empty();
     if (!result.pass) {
         result.message = warning(refusal, kMessageCaption);
@@ -213,8 +162,10 @@ CheckData loadCheckData(const db::Database& db, int institutionId, int formId) {
 CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int formId) {
     CheckRunResult result;
     db::Transaction tx(db);
+    ProtocolTable protocol(db);
+    protocol.emptyForRun();
+    // Prepared after the protocol is emptied, which may change the tables.
     CheckSource source(db);
-    emptyProtocol(db, true);
     const CheckData data = source.load(institutionId, formId);
     // The total rows answer whether there is anything to check; a value that
     // is not a number is something to report whatever the sum says.
@@ -227,7 +178,7 @@ CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int 
         return result;
     }
     result.records = evaluate(data, institutionId, formId);
-    source.append(result.records);
+    protocol.append(result.records);
     tx.commit();
     if (result.records.empty()) {
         result.outcome = CheckOutcome::Clean;

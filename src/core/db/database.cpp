@@ -77,7 +77,7 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     }
     rc = sqlite3_key(handle, password.data(), static_cast<int>(password.size()));
     if (rc != SQLITE_OK) throw engineError(handle, rc);
-    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_busy_timeout(handle, kBusyWaitMs);
     sqlite3_extended_result_codes(handle, 0);
 
     // The key is only tried on the first read: a wrong password or a file
@@ -91,8 +91,8 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     // given back to the disk (incremental vacuum after emptying the protocol).
     if (create) result.execScript("PRAGMA auto_vacuum = INCREMENTAL;");
     result.execScript(
-        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; "
-        "PRAGMA foreign_keys = ON;");
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = " +
+        std::to_string(kLogSizeKept) + "; PRAGMA foreign_keys = ON;");
     return result;
 }
 
@@ -114,6 +114,22 @@ void Database::execScript(std::string_view sql) {
         sqlite3_free(error);
         throw engineError(db_.get(), rc);
     }
+}
+
+bool Database::emptyLargeLog() {
+    if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
+    fs::path log = path_;
+    log += "-wal";
+    std::error_code ec;
+    const auto size = fs::file_size(log, ec);
+    if (ec || size <= kLogSizeKept) return false;
+    sqlite3_busy_timeout(db_.get(), 0);
+    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_.get(), kBusyWaitMs);
+    // Another connection reads, or this one is inside a transaction.
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return false;
+    if (rc != SQLITE_OK) throw engineError(db_.get(), rc);
+    return true;
 }
 
 int Database::changes() const { return sqlite3_changes(db_.get()); }

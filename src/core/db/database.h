@@ -3,6 +3,7 @@
 #include "core/db/lock_file.h"
 #include "core/db/statement.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,10 +67,22 @@ public:
         return st.getInt64(0);
     }
 
+    // Writes the log back into the file and empties it when it has grown
+    // beyond the size the engine keeps, so that the next change does not pay
+    // for cutting a large log short (a gate that wrote a large protocol
+    // leaves it so). Never waits: while another connection reads, the log
+    // stays as it is. True when the log was emptied.
+    bool emptyLargeLog();
+
     int changes() const;
     std::int64_t lastInsertRowId() const;
     bool inTransaction() const;
     sqlite3* handle() const noexcept { return db_.get(); }
+
+    // How long a statement waits for another copy that is writing.
+    static constexpr int kBusyWaitMs = 5000;
+    // The size the log is cut back to after it has grown beyond it.
+    static constexpr std::uintmax_t kLogSizeKept = 4 * 1024 * 1024;
 
 private:
     // Closes the connection, then releases the lock file it holds: the close
