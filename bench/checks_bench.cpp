@@ -6,6 +6,8 @@
 #include "bench_fixture.h"
 
 #include "core/checks/check_run.h"
+#include "core/checks/protocol_table.h"
+#include "core/db/transaction.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +89,7 @@ BENCHMARK(BM_FinalGate_Head50Branches)->UseManualTime()->Unit(benchmark::kMillis
 
 // The run for one institution right after a gate left a protocol of 200,000
 // records (about 50 MB): emptying it is part of the run. Counters as above,
-// and the pages of the file before and after.
+// and the pages of the file before and after the run.
 static void BM_CheckRun_AfterAProtocolOf200000Records(benchmark::State& state) {
     const auto file = std::filesystem::temp_directory_path() / "kmt3-bench" / "gen-large-protocol.mdb";
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
@@ -97,11 +99,18 @@ static void BM_CheckRun_AfterAProtocolOf200000Records(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double opSeconds = 0, readSeconds = 0;
     for (auto _ : state) {
-        db.execScript(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-            "INSERT INTO T_ERROR SELECT 1, 22, 1, 7, 0, 0, printf('%.200c', 'x'), '12 = 10' FROM n;");
-        // As the gate that wrote it leaves the log.
-        db.emptyLargeLog();
+        {
+            // Written as a gate writes its protocol.
+            db::Transaction tx(db);
+            checks::ProtocolTable protocol(db);
+            protocol.emptyForGate();
+            db.execScript(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+                "INSERT INTO T_ERROR SELECT 1, 22, 1, 7, 0, 0, printf('%.200c', 'x'), '12 = 10' FROM n;");
+            protocol.giveBackAfterGate();
+            tx.commit();
+            db.emptyLargeLog();
+        }
         pagesBefore = db.scalarInt("PRAGMA page_count", 0);
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(bench::bareRead(db, "ID = 1"));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 #include <map>
 #include <string>
@@ -480,6 +482,28 @@ TEST(ProtocolTable, ALargeProtocolSetAsideIsFreedRunByRunUntilNothingIsLeft) {
     EXPECT_GT(runs, 1);  // not all at once: the run does not wait for it
     EXPECT_LE(runs, 7);
     EXPECT_EQ(texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+TEST(ProtocolTable, TheLargeProtocolsOfRunAfterRunDoNotPileUpInTheFile) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addViolation(db, 1);
+    // 1000 speciality rows with GR5 above GR4: thousands of records a run.
+    db.execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                  "INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5) "
+                  "SELECT 1, 22, 1, 3, 2, i, 1, 2 FROM n;");
+    std::vector<std::int64_t> pages;
+    for (int run = 0; run < 8; ++run) {
+        const auto result = runChecksForInstitution(db, 1);
+        ASSERT_GT(result.records.size(), 1000u);
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_ERROR", -1), static_cast<std::int64_t>(result.records.size()));
+        pages.push_back(db.scalarInt("PRAGMA page_count", -1));
+    }
+    // The file's size goes up and down with what lies aside, never beyond it.
+    const auto firstHalf = *std::max_element(pages.begin(), pages.begin() + 4);
+    const auto secondHalf = *std::max_element(pages.begin() + 4, pages.end());
+    EXPECT_LE(secondHalf, firstHalf + 50) << firstHalf << " then " << secondHalf;
 }
 
 TEST(ProtocolTable, ARunThatFailsLeavesTheLargeProtocolBeforeItAsItWas) {

@@ -2,6 +2,7 @@
 
 #include "core/checks/check_messages.h"
 #include "core/checks/protocol_table.h"
+#include "core/db/db_error.h"
 #include "core/db/transaction.h"
 #include "core/form/fields.h"
 
@@ -143,7 +144,11 @@ GateResult gate(db::Database& db, const std::vector<int>& institutions, int form
     tx.commit();
     // A large protocol leaves a large log behind: the gate writes it back
     // now instead of the next change, which would wait for cutting it short.
-    db.emptyLargeLog();
+    // The protocol is committed: when that fails, the engine does it later.
+    try {
+        db.emptyLargeLog();
+    } catch (const db::DbError&) {
+    }
     result.pass = result.records.empty();
     if (!result.pass) {
         result.message = warning(refusal, kMessageCaption);

@@ -11,9 +11,8 @@ namespace kmt3::checks {
 
 namespace {
 
-constexpr std::string_view kReleasedPrefix = "T_ERROR_RELEASED_";
-
-std::string sqlName(std::string_view name) { return "\"" + std::string(name) + "\""; }
+// The one place a protocol is set aside.
+constexpr std::string_view kReleasedTable = "T_ERROR_RELEASED";
 
 // A setting of the connection (a pragma that is on or off) changed for a
 // while and put back as it was, also when a statement between fails.
@@ -46,14 +45,9 @@ private:
 // emptying a large one would otherwise write every page of it once more.
 Setting fastFree(db::Database& db) { return Setting(db, "secure_delete", false); }
 
-// The protocols set aside, oldest first.
-std::vector<std::string> releasedTables(const db::Database& db) {
-    std::vector<std::string> names;
-    auto st = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB '" +
-                         std::string(kReleasedPrefix) + "[0-9]*' ORDER BY CAST(substr(name, " +
-                         std::to_string(kReleasedPrefix.size() + 1) + ") AS INTEGER)");
-    while (st.step()) names.push_back(st.getText(0));
-    return names;
+bool released(const db::Database& db) {
+    return db.scalarInt("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1)", 0,
+                        kReleasedTable) != 0;
 }
 
 // How many records T_ERROR holds, told by its largest rowid without reading
@@ -79,39 +73,28 @@ std::optional<std::string> definitionToRecreate(const db::Database& db) {
 
 // Renames T_ERROR aside and creates it anew, empty.
 void setAside(db::Database& db, const std::string& definition) {
-    const std::vector<std::string> released = releasedTables(db);
-    const std::string last = released.empty() ? std::string() : released.back();
-    const std::int64_t number = last.empty() ? 1 : std::stoll(last.substr(kReleasedPrefix.size())) + 1;
     {
         // The protocol queries read T_ERROR through views: they go on reading
         // the new table (later versions of the engine carry views along with
         // a renamed table unless asked not to).
         const Setting legacy(db, "legacy_alter_table", true);
-        db.execScript("ALTER TABLE T_ERROR RENAME TO " + sqlName(std::string(kReleasedPrefix) + std::to_string(number)) +
-                      ";");
+        db.execScript("ALTER TABLE T_ERROR RENAME TO " + std::string(kReleasedTable) + ";");
     }
     // One statement only: the definition is the engine's own record of T_ERROR.
     db.prepare(definition).exec();
 }
 
-// Deletes up to `records` records of the protocols set aside, the latest
-// protocol first and from its end: the pages written last, the likeliest to
-// lie at the end of the file, where giving them back moves no other page. A
-// protocol left empty is dropped.
-void freeReleased(db::Database& db, std::int64_t records) {
-    std::vector<std::string> tables = releasedTables(db);
-    std::reverse(tables.begin(), tables.end());
-    for (const std::string& table : tables) {
-        const std::string name = sqlName(table);
-        if (records > 0) {
-            db.exec("DELETE FROM " + name + " WHERE rowid IN (SELECT rowid FROM " + name +
-                        " ORDER BY rowid DESC LIMIT ?1)",
-                    records);
-            records -= db.changes();
-        }
-        if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM " + name + ")", 0) != 0) return;
-        db.execScript("DROP TABLE " + name + ";");
-    }
+// Deletes up to `records` records of the protocol set aside, from its end:
+// the pages written last, the likeliest to lie at the end of the file, where
+// giving them back moves no other page. Drops the table when none is left.
+// Returns how many were deleted.
+std::int64_t freeReleased(db::Database& db, std::int64_t records) {
+    const std::string table(kReleasedTable);
+    db.exec("DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table + " ORDER BY rowid DESC LIMIT ?1)",
+            records);
+    const std::int64_t deleted = db.changes();
+    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM " + table + ")", 0) == 0) db.execScript("DROP TABLE " + table + ";");
+    return deleted;
 }
 
 }  // namespace
@@ -123,35 +106,43 @@ void ProtocolTable::giveBack(std::int64_t pages) {
 }
 
 // An empty T_ERROR with nothing set aside is left alone: a run that finds
-// nothing then writes nothing to the file. The pages of a small protocol
-// emptied in place stay free for the one the run writes.
+// nothing then writes nothing to the file. A protocol is set aside only when
+// none lies aside already, so that what lies aside never grows run by run;
+// otherwise (and for a small one) it is emptied in place, its pages staying
+// free for the protocol the run writes.
 void ProtocolTable::emptyForRun() {
     const std::int64_t size = protocolSize(db_);
-    const bool released = !releasedTables(db_).empty();
-    if (size == 0 && !released) return;
+    if (size == 0 && !released(db_)) return;
     const Setting fast = fastFree(db_);
+    const std::int64_t freeBefore = freePages();
+    std::int64_t budget = kRecordsFreedPerRun;
+    if (released(db_)) budget -= freeReleased(db_, budget);
+    const std::int64_t freedOfReleased = freePages() - freeBefore;
     std::optional<std::string> definition;
-    if (size > kRecordsFreedPerRun) definition = definitionToRecreate(db_);
+    if (size > kRecordsFreedPerRun && !released(db_)) definition = definitionToRecreate(db_);
     if (definition) {
         setAside(db_, *definition);
     } else if (size > 0) {
         db_.execScript("DELETE FROM T_ERROR;");
     }
-    if (definition || released) {
-        // What is freed of a protocol set aside goes back to the disk at
-        // once, so that the file shrinks run by run instead of keeping the
-        // size of the largest protocol.
-        const std::int64_t freeBefore = freePages();
-        freeReleased(db_, kRecordsFreedPerRun);
-        giveBack(freePages() - freeBefore);
+    std::int64_t freed = freedOfReleased;
+    if (budget > 0 && released(db_)) {
+        const std::int64_t before = freePages();
+        freeReleased(db_, budget);
+        freed += freePages() - before;
     }
+    // What is freed of a protocol set aside goes back to the disk at once, so
+    // that the file shrinks run by run instead of keeping the size of the
+    // largest protocol.
+    giveBack(freed);
 }
 
 void ProtocolTable::emptyForGate() {
     const std::int64_t freeBefore = freePages();
-    if (protocolSize(db_) != 0 || !releasedTables(db_).empty()) {
+    const bool aside = released(db_);
+    if (protocolSize(db_) != 0 || aside) {
         const Setting fast = fastFree(db_);
-        for (const std::string& table : releasedTables(db_)) db_.execScript("DROP TABLE " + sqlName(table) + ";");
+        if (aside) db_.execScript("DROP TABLE " + std::string(kReleasedTable) + ";");
         // One statement without a condition: the engine drops the pages whole
         // instead of deleting row by row.
         db_.execScript("DELETE FROM T_ERROR;");

@@ -16,11 +16,11 @@ namespace kmt3::checks {
 // dropping it: a protocol of 200,000 records (a gate over many institutions)
 // takes half a second or more. The run for one institution, which the user
 // starts again and again while correcting figures, does not wait for that: it
-// renames a large protocol aside in an instant ("T_ERROR_RELEASED_" and a
-// number), creates T_ERROR anew from the file's own definition, and frees a
-// bounded part of what lies aside, giving those pages back to the disk. A
-// gate, which reads every institution anyway, frees everything that lies
-// aside. Readers see no difference: T_ERROR holds the latest protocol only,
+// renames a large protocol aside in an instant (to T_ERROR_RELEASED, when
+// nothing lies there yet), creates T_ERROR anew from the file's own
+// definition, and frees a bounded part of what lies aside, giving those pages
+// back to the disk. A gate, which reads every institution anyway, frees all
+// of it. Readers see no difference: T_ERROR holds the latest protocol only,
 // in the order it was found.
 class ProtocolTable {
 public:
