@@ -1,13 +1,14 @@
 # make run   installs what is missing, builds, starts the program on its bundled database
 # make test  installs what is missing, builds, runs every test
 # make fuzz  builds the fuzzers with clang and runs each for FUZZ_SECONDS
+# make package  builds the Debian package kmt3_<version>_amd64.deb in $(BUILD)
 BUILD ?= build
 CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = institution_import value_entry paste_block branch_file server_answer
 
-.PHONY: all deps configure build run fresh test bench fuzz clean
+.PHONY: all deps configure build run fresh test bench fuzz package clean
 
 all: build
 
@@ -31,6 +32,9 @@ fresh:
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
+
+package: build
+	@cmake --build $(BUILD) --target package
 
 bench: build
 	$(BUILD)/bench/kmt3_bench

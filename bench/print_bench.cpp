@@ -1,18 +1,24 @@
 // The printed form of an institution with 300 speciality rows (in row 1 of
 // section 2.1.1, full-time study, besides full generated figures): its data
 // (stored queries, cell variables, digest) and the whole document laid out
-// (every page of full-time study and the title page), and as a PDF, an RTF
-// and a text file, each beside the bare read of the rows the form prints.
+// (every page of full-time study and the title page), and as a PDF, an RTF,
+// a text file and an Excel workbook, each beside the bare read of the rows
+// the form prints. And the control protocol of random figures as an Excel
+// workbook beside the bare read of the institution's rows.
 
 #include "bench_fixture.h"
 #include "core/form/form_description.h"
+#include "core/checks/check_run.h"
 #include "front/printed_form_report.h"
+#include "front/protocol_workbook.h"
+#include "reports/workbook.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 
 using namespace kmt3;
@@ -84,7 +90,7 @@ void BM_PrintedFormPdf_300SpecialityRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintedFormPdf_300SpecialityRows)->Unit(benchmark::kMillisecond);
 
-// The same document as the bytes of an RTF and of a text file.
+// The same document as the bytes of an RTF, a text file and a workbook.
 void BM_PrintedFormFile_300SpecialityRows(benchmark::State& state, reports::FileFormat format) {
     auto db = db::Database::open(folder300().database(), bench::kPassword);
     const auto description = form::FormDescription::load(db, form::kFormId);
@@ -94,6 +100,32 @@ void BM_PrintedFormFile_300SpecialityRows(benchmark::State& state, reports::File
 }
 BENCHMARK_CAPTURE(BM_PrintedFormFile_300SpecialityRows, Rtf, reports::FileFormat::Rtf)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PrintedFormFile_300SpecialityRows, Text, reports::FileFormat::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PrintedFormFile_300SpecialityRows, Xlsx, reports::FileFormat::Xlsx)->Unit(benchmark::kMillisecond);
+
+// The protocol of the head's random figures (every ratio they break) as a
+// workbook: the names of its rooms, then the XLSX bytes. "ratio": beside
+// the bare read of the institution's rows.
+void BM_ProtocolWorkbook_RandomFigures(benchmark::State& state) {
+    auto db = db::Database::open(folder300().database(), bench::kPassword);
+    const auto description = form::FormDescription::load(db, form::kFormId);
+    const auto records = checks::runChecksForInstitution(db, 1).records;
+    using Clock = std::chrono::steady_clock;
+    double bare = 0, made = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(bench::bareRead(db, "ID = 1"));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(reports::xlsxBytes(front::protocolWorkbook(db, description, records)).size());
+        const auto t2 = Clock::now();
+        bare += std::chrono::duration<double>(t1 - t0).count();
+        made += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    state.counters["records"] = static_cast<double>(records.size());
+    state.counters["bare_ms"] = bare * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = made / bare;
+}
+BENCHMARK(BM_ProtocolWorkbook_RandomFigures)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

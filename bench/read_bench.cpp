@@ -8,6 +8,7 @@
 #include "bench_fixture.h"
 
 #include "core/exchange/archive.h"
+#include "core/exchange/file_changes.h"
 #include "core/exchange/output_files.h"
 #include "core/exchange/output_reader.h"
 
@@ -94,6 +95,54 @@ static void BM_ReadFederalArchive(benchmark::State& state) {
 // 10 branches with 8 speciality rows, and 60 with 100 (a document of about
 // 117 MB, past what a reading of the whole document could take).
 BENCHMARK(BM_ReadFederalArchive)
+    ->Args({10, 8})
+    ->Args({60, 100})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// `diff` of the last branch against the same federal archive: the stream of
+// the whole document, keeping that institution's rows, then its rows of the
+// database compared cell by cell. "ratio" = diff / bare read of the entry.
+static void BM_DiffWithFederalArchive(benchmark::State& state) {
+    const int branches = static_cast<int>(state.range(0));
+    const auto archive = federalArchive(branches, static_cast<int>(state.range(1)));
+    const db::Database db = db::Database::open(bench::generatedDatabase(branches, static_cast<int>(state.range(1))),
+                                               bench::kPassword);
+    const std::string entry = exchange::outputEntryName(archive);
+    using Clock = std::chrono::steady_clock;
+    double diffSeconds = 0, bareSeconds = 0;
+    long peakKb = 0;
+    std::size_t changes = 0;
+    std::vector<char> buffer(256 * 1024);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            exchange::ArchiveEntryReader reader(archive, entry, kArchivePassword, exchange::kMaxDocumentBytes);
+            while (reader.read(buffer.data(), buffer.size()) != 0) {
+            }
+        }
+        const auto t1 = Clock::now();
+#ifdef __GLIBC__
+        ::malloc_trim(0);
+#endif
+        const long before = statusKb("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const auto result = exchange::compareWithOutputArchive(db, 1 + branches, archive, kArchivePassword);
+        const auto t2 = Clock::now();
+        peakKb = std::max(peakKb, statusKb("VmHWM") - before);
+        changes = result.changes.size();
+        bareSeconds += std::chrono::duration<double>(t1 - t0).count();
+        diffSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
+    state.counters["bare_ms"] = bareSeconds * 1e3 / n;
+    state.counters["ratio"] = diffSeconds / bareSeconds;
+    state.counters["changes"] = static_cast<double>(changes);
+}
+BENCHMARK(BM_DiffWithFederalArchive)
     ->Args({10, 8})
     ->Args({60, 100})
     ->UseManualTime()

@@ -11,19 +11,21 @@
 
 namespace kmt3::cli {
 
-std::string BackupCommand::usage() const {
-    return "Usage: kmt3-cli backup [--out DIR] [--db PATH]\n"
-           "  Copies the database into dbkmt3.zip (the entry dbkmt3.mdb, no password) in DIR, by\n"
-           "  default the folder Copy of the program folder, created when missing. The copy is the\n"
-           "  database engine's own and holds every commit, also while another program has the\n"
-           "  database open. An archive already there keeps its other entries.\n"
-           "  Exit code: 0 written, 2 an error.\n";
+std::vector<Syntax> BackupCommand::syntaxes() const {
+    return {{.options = {{"--out", "ПАПКА", "папка архива (по умолчанию Copy рабочей папки)"}, databaseOption()}}};
 }
 
-int BackupCommand::run(Context& ctx, Args& args) {
-    const std::string out = args.option("--out");
+std::string BackupCommand::description() const {
+    return "  Копирует базу данных в архив dbkmt3.zip (элемент dbkmt3.mdb, без пароля) в папке\n"
+           "  ПАПКА, по умолчанию в папке Copy рабочей папки; недостающая папка создаётся. Копию\n"
+           "  делает сам движок базы данных, и в ней есть всё сохранённое, даже когда базу\n"
+           "  данных держит открытой другая программа. Другие элементы архива сохраняются.\n"
+           "  Код завершения: 0 — копия записана, 2 — ошибка.\n";
+}
+
+int BackupCommand::run(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
-    if (!args.positionals().empty()) throw UsageError("backup takes no arguments");
+    const std::string out = args.value("--out");
     const std::filesystem::path folder = out.empty() ? ctx.folder.copyFolder() : fromUtf8(out);
     createFolders(folder);
     exchange::makeBackup(db, folder, ctx.settings.databasePassword);

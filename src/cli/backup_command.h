@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class BackupCommand : public Command {
 public:
     std::string name() const override { return "backup"; }
-    std::string summary() const override { return "copy the database into dbkmt3.zip"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "копия базы данных в архив dbkmt3.zip"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

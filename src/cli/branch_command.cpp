@@ -11,51 +11,53 @@
 
 namespace kmt3::cli {
 
-std::string BranchCommand::usage() const {
-    return "Usage: kmt3-cli branch add NAME [--institution ID] [--db PATH]\n"
-           "       kmt3-cli branch delete ID [--yes] [--db PATH]\n"
-           "  add     a branch named NAME as typed, under MAX(ID) + 1, with the PARENT_ID of the\n"
-           "          institution ID (default: the head institution); prints the new ID\n"
-           "  delete  the institution ID with its rows; asks first: the question is printed and\n"
-           "          nothing changes unless --yes answers it. The head institution and the last\n"
-           "          institution are never deleted.\n"
-           "  Exit code: 0 done, 1 refused or not answered, 2 an error.\n";
+std::vector<Syntax> BranchCommand::syntaxes() const {
+    return {
+        {.word = "add",
+         .summary = "филиал с наименованием НАИМЕНОВАНИЕ, как оно набрано, под номером MAX(ID) + 1 и с\n"
+                    "PARENT_ID учреждения --institution (по умолчанию головного); выводит новый ID",
+         .options = {institutionOption("учреждение, чей PARENT_ID получает филиал (по умолчанию головное)"),
+                     databaseOption()},
+         .arguments = {{"НАИМЕНОВАНИЕ", "наименование нового филиала"}}},
+        {.word = "delete",
+         .summary = "учреждение ID вместе с его строками; сначала вопрос: он выводится, и ничего не\n"
+                    "меняется, если на него не ответить --yes. Головное учреждение и последнее\n"
+                    "учреждение не удаляются.",
+         .options = {{"--yes", "", "ответ «да» на вопрос об удалении"}, databaseOption()},
+         .arguments = {{"ID", "номер удаляемого филиала", false, true}}},
+    };
 }
 
-int BranchCommand::run(Context& ctx, Args& args) {
-    const std::string action = args.takeWord();
-    const bool yes = args.flag("--yes");
-    db::Database db = openDatabase(ctx, args);
-    if (action == "add") {
-        const int selected = selectedInstitution(args, db);
-        const auto positionals = args.positionals();
-        if (positionals.size() != 1) throw UsageError("give the branch's name");
-        const auto id = details::addBranch(db, positionals.front(), parentOf(db, selected));
-        if (!id) {
-            ctx.out << terminalText(db::kBranchNameEmptyMessage) << "\n";
-            return kExitFinding;
-        }
-        ctx.out << *id << "\n";
-        return kExitOk;
-    }
-    if (action == "delete") {
-        const auto positionals = args.positionals();
-        if (positionals.size() != 1) throw UsageError("give the ID of the branch");
-        Args idArgs({"--id", positionals.front()});
-        const int id = idArgs.intOption("--id", 0);
+std::string BranchCommand::description() const {
+    return "  Добавляет или удаляет филиал, как окно реквизитов.\n"
+           "  Код завершения: 0 — сделано, 1 — отказ или нет ответа на вопрос, 2 — ошибка.\n";
+}
+
+int BranchCommand::run(Context& ctx, const Args& args) {
+    if (args.word() == "delete") {
+        const int id = args.intArgument(0);
+        db::Database db = openDatabase(ctx, args);
         const auto name = details::readDetails(db, id)[details::Field::Name].value_or("");
-        if (!yes) {
-            ctx.out << details::deleteQuestion(name) << "\n(not answered: give --yes to delete)\n";
+        if (!args.has("--yes")) {
+            ctx.out << details::deleteQuestion(name) << "\n(ответа нет: удалить позволяет --yes)\n";
             return kExitFinding;
         }
         if (!details::deleteBranch(db, id)) {
             ctx.out << details::kDeleteForbiddenMessage << "\n";
             return kExitFinding;
         }
-        ctx.out << "Deleted " << id << "\n";
+        ctx.out << "Удалено учреждение " << id << "\n";
         return kExitOk;
     }
-    throw UsageError(action.empty() ? "give add or delete" : "unknown action " + action);
+    db::Database db = openDatabase(ctx, args);
+    const int selected = selectedInstitution(args, db);
+    const auto id = details::addBranch(db, args.arguments().front(), parentOf(db, selected));
+    if (!id) {
+        ctx.out << terminalText(db::kBranchNameEmptyMessage) << "\n";
+        return kExitFinding;
+    }
+    ctx.out << *id << "\n";
+    return kExitOk;
 }
 
 }  // namespace kmt3::cli

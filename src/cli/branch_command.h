@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class BranchCommand : public Command {
 public:
     std::string name() const override { return "branch"; }
-    std::string summary() const override { return "add or delete a branch"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "добавление или удаление филиала"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

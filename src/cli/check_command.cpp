@@ -4,27 +4,48 @@
 #include "cli/protocol_output.h"
 #include "cli/selected_institution.h"
 #include "core/checks/check_run.h"
+#include "core/form/codes.h"
+#include "core/form/form_description.h"
+#include "core/platform/paths.h"
+#include "front/protocol_workbook.h"
+#include "front/report_file.h"
 
 #include <ostream>
 
 namespace kmt3::cli {
 
-std::string CheckCommand::usage() const {
-    return "Usage: kmt3-cli check [--db PATH] [--institution ID] [--json]\n"
-           "  Runs the control checks for the institution (default: the head institution, in a\n"
-           "  branch's database its only institution) and prints the protocol, one violation a\n"
-           "  line: ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR separated by tabs.\n"
-           "  --json  the protocol as a JSON array\n"
-           "  Exit code: 0 no violation, 1 violations, 2 an error or no data to check.\n";
+std::vector<Syntax> CheckCommand::syntaxes() const {
+    return {{.options = {databaseOption(),
+                         institutionOption("учреждение (по умолчанию головное, в базе данных филиала\n"
+                                           "её единственное учреждение)"),
+                         {"--json", "", "протокол массивом JSON"},
+                         {"--xlsx", "ФАЙЛ", "протокол ещё и книгой Excel: нарушение в строке, фильтр\n"
+                                            "по столбцам, раздел, строка и графа нарушения в своих\n"
+                                            "столбцах (записывается, когда было что проверять)"}}}};
 }
 
-int CheckCommand::run(Context& ctx, Args& args) {
-    const bool json = args.flag("--json");
+std::string CheckCommand::description() const {
+    return "  Выполняет контроль данных учреждения и выводит протокол, по нарушению в строке:\n"
+           "  ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR через табуляцию.\n"
+           "  Код завершения: 0 — нарушений нет, 1 — есть нарушения, 2 — ошибка или нет данных.\n";
+}
+
+int CheckCommand::run(Context& ctx, const Args& args) {
+    const bool json = args.has("--json");
+    const std::string xlsx = args.value("--xlsx");
+    if (args.has("--xlsx") && xlsx.empty()) throw UsageError("имя файла не может быть пустым");
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
-    if (!args.positionals().empty()) throw UsageError("check takes no arguments");
 
     const auto result = checks::runChecksForInstitution(db, institution);
+    if (!xlsx.empty() && result.outcome != checks::CheckOutcome::NoData) {
+        std::string error;
+        const auto description = form::FormDescription::load(db, form::kFormId);
+        if (!front::writeReportFile(front::protocolWorkbook(db, description, result.records), fromUtf8(xlsx), &error)) {
+            ctx.err << "kmt3-cli: " << error << "\n";
+            return kExitError;
+        }
+    }
     switch (result.outcome) {
     case checks::CheckOutcome::NoData:
         ctx.err << terminalText(result.message->text) << "\n";

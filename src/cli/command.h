@@ -4,6 +4,7 @@
 #include "core/platform/settings.h"
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFinding = 1;
 inline constexpr int kExitError = 2;
 
+// What output, export and send print when the checks before output refuse.
+inline constexpr const char* kOutputRefused = "Вывод отклонён.";
+
 // Wrong use of the command line: printed with the command's usage.
 class UsageError : public std::runtime_error {
 public:
@@ -25,27 +29,69 @@ public:
 struct Context {
     ProgramFolder folder;
     Settings settings;
-    std::string dataDir;  // where the database builder finds data/
+    std::string dataDir;  // the program's own files: the database builder reads their sql/
     std::ostream& out;
     std::ostream& err;
 };
 
-// The arguments of one command: flags ("--json"), options with a value
-// ("--institution 5" or "--institution=5") and positionals.
+// One option of a command: a flag ("--json") or an option with a value
+// ("--institution ID", also written "--institution=ID").
+struct Option {
+    std::string name{};         // "--institution"
+    std::string valueName{};    // "ID"; empty for a flag
+    std::string description{};  // for the usage
+    bool integer = false;     // the value is a whole number
+    bool repeated = false;    // may be given more than once
+};
+
+// One argument after the options ("АРХИВ").
+struct Argument {
+    std::string name{};
+    std::string description{};
+    bool optional = false;
+    bool integer = false;  // a whole number
+};
+
+// One way of calling a command: its sub-command word (empty when the command
+// has none), the options and arguments it takes, and the rules between them.
+struct Syntax {
+    std::string word{};
+    std::string summary{};  // what the sub-command does
+    std::vector<Option> options{};
+    std::vector<Argument> arguments{};
+    std::vector<std::string> required{};               // options that must be given
+    std::vector<std::vector<std::string>> oneOf{};     // exactly one of each group
+    std::vector<std::vector<std::string>> atMostOne{};  // at most one of each group
+};
+
+// The option "--db ФАЙЛ" of every command that opens the database.
+Option databaseOption();
+// The option "--institution ID".
+Option institutionOption(const std::string& description);
+
+// The arguments of one command, parsed and checked against its syntax before
+// the command runs: unknown options, missing values and arguments, values
+// that are no whole number and options that exclude each other are refused
+// with a UsageError.
 class Args {
 public:
-    explicit Args(std::vector<std::string> args) : args_(std::move(args)) {}
-    bool flag(const std::string& name);
-    std::string option(const std::string& name, const std::string& fallback = {});
-    bool hasOption(const std::string& name);
-    int intOption(const std::string& name, int fallback);
-    // Takes the first argument when it is not an option (a sub-command); empty if none.
-    std::string takeWord();
-    // What is left once flags and options are taken; fails on unknown ones.
-    std::vector<std::string> positionals();
+    const std::string& word() const { return word_; }
+    bool has(const std::string& option) const { return values_.count(option) > 0; }
+    std::string value(const std::string& option, const std::string& fallback = {}) const;
+    std::vector<std::string> values(const std::string& option) const;
+    int intValue(const std::string& option, int fallback) const;
+    const std::vector<std::string>& arguments() const { return arguments_; }
+    int intArgument(std::size_t index) const;
+    bool help() const { return help_; }
+
+    // Parses `args` (what follows the command's name) by the command's syntaxes.
+    static Args parse(const std::vector<Syntax>& syntaxes, const std::vector<std::string>& args);
 
 private:
-    std::vector<std::string> args_;
+    std::string word_;
+    std::map<std::string, std::vector<std::string>> values_;
+    std::vector<std::string> arguments_;
+    bool help_ = false;
 };
 
 class Command {
@@ -53,12 +99,22 @@ public:
     virtual ~Command() = default;
     virtual std::string name() const = 0;
     virtual std::string summary() const = 0;
-    virtual std::string usage() const = 0;
+    virtual std::vector<Syntax> syntaxes() const = 0;
+    // What the command does and its exit codes, for the usage.
+    virtual std::string description() const = 0;
     // True for a command that lays out pages: it runs with an offscreen GUI.
     virtual bool needsGui() const { return false; }
-    virtual int run(Context& ctx, Args& args) = 0;
+    virtual int run(Context& ctx, const Args& args) = 0;
+
+    // The usage: the synopsis of every syntax, the description, the options.
+    std::string usage() const;
 };
 
 std::vector<std::unique_ptr<Command>> allCommands();
+
+// A count with its noun in the Russian form the number asks for:
+// countOf(1, "строка", "строки", "строк") is "1 строка", of 3 "3 строки", of
+// 11 "11 строк".
+std::string countOf(long long n, const char* one, const char* few, const char* many);
 
 }  // namespace kmt3::cli

@@ -5,6 +5,7 @@
 #include "cli/check_command.h"
 #include "cli/db_command.h"
 #include "cli/details_command.h"
+#include "cli/diff_command.h"
 #include "cli/export_command.h"
 #include "cli/gate_command.h"
 #include "cli/gen_command.h"
@@ -28,6 +29,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     list.push_back(std::make_unique<ExportCommand>());
     list.push_back(std::make_unique<SendCommand>());
     list.push_back(std::make_unique<ReadCommand>());
+    list.push_back(std::make_unique<DiffCommand>());
     list.push_back(std::make_unique<HashCommand>());
     list.push_back(std::make_unique<PrintCommand>());
     list.push_back(std::make_unique<MergeCommand>());

@@ -12,38 +12,56 @@
 #include "core/form/fields.h"
 #include "core/form/form_description.h"
 #include "core/platform/paths.h"
+#include "core/platform/system_messages.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 namespace kmt3::cli {
 
-std::string DbCommand::usage() const {
-    return "Usage:\n"
-           "  kmt3-cli db create [--branch] [--data DIR] PATH\n"
-           "      build a new database from the SQL under DIR/sql (default: the project's data folder,\n"
-           "      or KMT3_DATA); a head institution's database unless --branch\n"
-           "  kmt3-cli db info [--db PATH] [--json]\n"
-           "      the form description (sections, rows, columns, locked cells), dictionaries and institutions\n"
-           "  kmt3-cli db import [--db PATH] [FILE]\n"
-           "      import the institution list (default: InfoScriptGenerate.xml of the program folder)\n"
-           "      into a database that has no institution yet\n";
+std::vector<Syntax> DbCommand::syntaxes() const {
+    return {
+        {.word = "create",
+         .summary = "новая база данных по описанию на SQL из папки ПАПКА/sql (по умолчанию из\n"
+                    "файлов программы или из KMT3_DATA); база головного учреждения, если не\n"
+                    "указан --branch; недостающая папка создаётся",
+         .options = {{"--branch", "", "база данных филиала"},
+                     {"--data", "ПАПКА", "папка с описанием базы данных (в ней sql/)"}},
+         .arguments = {{"ФАЙЛ", "файл новой базы данных"}}},
+        {.word = "info",
+         .summary = "описание формы (разделы, строки, графы, закрытые ячейки), справочники и\n"
+                    "учреждения",
+         .options = {databaseOption(), {"--json", "", "описание в виде JSON"}}},
+        {.word = "import",
+         .summary = "загрузка списка учреждений (по умолчанию InfoScriptGenerate.xml из файлов\n"
+                    "программы) в базу данных, где учреждений ещё нет",
+         .options = {databaseOption()},
+         .arguments = {{"СПИСОК", "файл списка учреждений", true}}},
+    };
+}
+
+std::string DbCommand::description() const {
+    return "  Создаёт базу данных, описывает её или загружает в неё список учреждений.\n"
+           "  Код завершения: 0 — сделано, 1 — в базе данных уже есть учреждения (import),\n"
+           "  2 — ошибка.\n";
 }
 
 namespace {
 
-int create(Context& ctx, Args& args) {
-    const bool branch = args.flag("--branch");
-    std::string data = args.option("--data");
+int create(Context& ctx, const Args& args) {
+    const bool branch = args.has("--branch");
+    std::string data = args.value("--data");
     if (data.empty()) {
         const char* env = std::getenv("KMT3_DATA");
         data = env != nullptr && *env != '\0' ? env : ctx.dataDir;
     }
-    const auto pos = args.positionals();
-    if (pos.size() != 1) throw UsageError("db create needs the path of the new database");
+    const auto& pos = args.arguments();
+    // A new working folder is made with its database.
+    if (const auto parent = fromUtf8(pos[0]).parent_path(); !parent.empty()) createFolders(parent);
     db::createDatabase(fromUtf8(pos[0]), ctx.settings.databasePassword, fromUtf8(data),
                        branch ? db::DatabaseType::Branch : db::DatabaseType::Head);
-    ctx.out << "Created " << pos[0] << " (" << (branch ? "branch" : "head institution") << " database)\n";
+    ctx.out << "Создана база данных " << (branch ? "филиала" : "головного учреждения") << " " << pos[0] << "\n";
     return kExitOk;
 }
 
@@ -52,10 +70,9 @@ struct DictionaryCount {
     std::int64_t count;
 };
 
-int info(Context& ctx, Args& args) {
-    const bool json = args.flag("--json");
+int info(Context& ctx, const Args& args) {
+    const bool json = args.has("--json");
     db::Database db = openDatabase(ctx, args);
-    if (!args.positionals().empty()) throw UsageError("db info takes no arguments");
     const auto form = form::FormDescription::load(db, form::kFormId);
     const int type = db::databaseType(db) == db::DatabaseType::Branch ? 1 : 0;
 
@@ -117,55 +134,52 @@ int info(Context& ctx, Args& args) {
     }
 
     auto& o = ctx.out;
-    o << "Database: " << toUtf8(db.path()) << " (" << (type == 1 ? "branch" : "head institution") << ")\n";
-    o << "Form " << form::kFormId << ": OKUD " << okud << ", year " << year << "\n\n";
-    o << "Sections: " << form.sections().size() << "\n";
+    o << "База данных: " << toUtf8(db.path()) << " (" << (type == 1 ? "филиала" : "головного учреждения") << ")\n";
+    o << "Форма " << form::kFormId << ": ОКУД " << okud << ", " << year << " год\n\n";
+    o << "Разделы: " << form.sections().size() << "\n";
     for (const auto& s : form.sections()) {
         const auto cols = valueColumns(form.columns(s.id));
-        o << "  " << s.id << "\t" << s.nameShort << "\t" << (s.designed() ? "designed" : "built")
-          << "\trows " << rowCount(s.id, form::RowPart::Main);
-        if (s.appendix) o << " + appendix " << rowCount(s.id, form::RowPart::Appendix);
-        o << "\tcolumns " << cols.size();
+        o << "  " << s.id << "\t" << s.nameShort << "\t" << (s.designed() ? "своя страница" : "по описанию")
+          << "\tстрок " << rowCount(s.id, form::RowPart::Main);
+        if (s.appendix) o << " + приложение " << rowCount(s.id, form::RowPart::Appendix);
+        o << "\tграф " << cols.size();
         if (!cols.empty()) o << " (" << cols.front() << "…" << cols.back() << ")";
-        o << "\tlocked cells " << form.readOnlyCells(s.id).size() << "\t" << s.heading() << "\n";
+        o << "\tзакрытых ячеек " << form.readOnlyCells(s.id).size() << "\t" << s.heading() << "\n";
     }
-    for (const auto& p : form.problems()) o << "  problem: " << p << "\n";
-    o << "\nDictionaries:\n";
-    for (const auto& d : dictionaries) o << "  " << d.query << "\t" << d.count << " entries\n";
-    o << "  T_REGION\t" << regions << " entries\n";
-    o << "\nInstitutions:\n";
-    for (const auto& i : institutions) o << "  " << i.id << "\t" << (i.isHead() ? "head" : "branch") << "\t" << i.name << "\n";
-    if (institutions.empty()) o << "  (none yet: the first start imports them or asks for the branch's name)\n";
+    for (const auto& p : form.problems()) o << "  ошибка описания: " << p << "\n";
+    o << "\nСправочники:\n";
+    for (const auto& d : dictionaries) o << "  " << d.query << "\t" << countOf(d.count, "запись", "записи", "записей") << "\n";
+    o << "  T_REGION\t" << countOf(static_cast<long long>(regions), "запись", "записи", "записей") << "\n";
+    o << "\nУчреждения:\n";
+    for (const auto& i : institutions)
+        o << "  " << i.id << "\t" << (i.isHead() ? "головное" : "филиал") << "\t" << i.name << "\n";
+    if (institutions.empty())
+        o << "  (пока нет: первый запуск загрузит их из списка или спросит наименование филиала)\n";
     return kExitOk;
 }
 
-int import(Context& ctx, Args& args) {
+int import(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
-    const auto pos = args.positionals();
-    if (pos.size() > 1) throw UsageError("db import takes at most one file");
+    const auto& pos = args.arguments();
     const auto file = pos.empty() ? ctx.folder.institutionList() : fromUtf8(pos[0]);
     if (!db::isFirstRun(db)) {
-        ctx.err << "The database already has institutions; nothing imported.\n";
+        ctx.err << "В базе данных уже есть учреждения; список не загружен.\n";
         return kExitFinding;
     }
     if (!db::importInstitutionFromXml(db, file)) {
         ctx.err << db::kNoInstitutionListMessage << "\n";
         return kExitError;
     }
-    ctx.out << "Imported " << db::institutionCount(db) << " institution(s) from "
-            << toUtf8(file) << "\n";
+    ctx.out << "Загружено учреждений: " << db::institutionCount(db) << " из " << toUtf8(file) << "\n";
     return kExitOk;
 }
 
 }  // namespace
 
-int DbCommand::run(Context& ctx, Args& args) {
-    const std::string sub = args.takeWord();
-    if (sub == "create") return create(ctx, args);
-    if (sub == "info") return info(ctx, args);
-    if (sub == "import") return import(ctx, args);
-    if (sub.empty()) throw UsageError("db needs a sub-command");
-    throw UsageError("unknown sub-command '" + sub + "'");
+int DbCommand::run(Context& ctx, const Args& args) {
+    if (args.word() == "create") return create(ctx, args);
+    if (args.word() == "info") return info(ctx, args);
+    return import(ctx, args);
 }
 
 }  // namespace kmt3::cli

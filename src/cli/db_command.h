@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class DbCommand : public Command {
 public:
     std::string name() const override { return "db"; }
-    std::string summary() const override { return "create a database, describe it, import the institution list"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "создание базы данных, её описание, загрузка списка учреждений"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

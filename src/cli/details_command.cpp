@@ -12,34 +12,38 @@
 
 namespace kmt3::cli {
 
-std::string DetailsCommand::usage() const {
-    std::string fields;
-    for (const auto& f : details::fields()) fields += " " + std::string(f.column);
-    return "Usage: kmt3-cli details [--institution ID] [--set FIELD=VALUE ...] [--db PATH]\n"
-           "  Prints the details of the institution (default: the head institution), one field a\n"
-           "  line: the column, its value and, for TER and TYPE_OU, the name from the list.\n"
-           "  --set FIELD=VALUE  changes a field, as the details window does: the name cannot be\n"
-           "                     empty, a text no longer than its column, OKPO digits and blanks,\n"
-           "                     telephones digits, blanks, brackets and dashes, Data as dd.MM.yyyy,\n"
-           "                     TER and TYPE_OU codes of their lists; an empty VALUE empties the\n"
-           "                     field. Several --set are written together or not at all.\n"
-           "  Fields:" + fields + "\n"
-           "  Exit code: 0 printed or changed, 2 an error (nothing changed).\n";
+std::vector<Syntax> DetailsCommand::syntaxes() const {
+    return {{.options = {institutionOption("учреждение (по умолчанию головное)"),
+                         {"--set", "ПОЛЕ=ЗНАЧЕНИЕ", "изменение поля; можно указать несколько раз", false, true},
+                         databaseOption()}}};
 }
 
-int DetailsCommand::run(Context& ctx, Args& args) {
+std::string DetailsCommand::description() const {
+    std::string fields;
+    for (const auto& f : details::fields()) fields += " " + std::string(f.column);
+    return "  Выводит реквизиты учреждения, по полю в строке: графу, её значение и, для TER и\n"
+           "  TYPE_OU, наименование из справочника.\n"
+           "  --set ПОЛЕ=ЗНАЧЕНИЕ изменяет поле по правилам окна реквизитов: наименование не\n"
+           "  может быть пустым, текст не длиннее графы, в ОКПО цифры и пробелы, в телефонах\n"
+           "  цифры, пробелы, скобки и дефисы, Data в виде дд.ММ.гггг, TER и TYPE_OU — коды из\n"
+           "  справочников; пустое ЗНАЧЕНИЕ очищает поле. Несколько --set записываются вместе\n"
+           "  или не записываются вовсе.\n"
+           "  Поля:" + fields + "\n"
+           "  Код завершения: 0 — выведено или изменено, 2 — ошибка (ничего не изменено).\n";
+}
+
+int DetailsCommand::run(Context& ctx, const Args& args) {
     std::vector<std::pair<details::Field, std::optional<std::string>>> changes;
-    while (args.hasOption("--set")) {
-        const std::string assignment = args.option("--set");
+    for (const std::string& assignment : args.values("--set")) {
         const auto equals = assignment.find('=');
-        if (equals == std::string::npos) throw UsageError("--set takes FIELD=VALUE, not '" + assignment + "'");
+        if (equals == std::string::npos)
+            throw UsageError("параметру --set нужно значение ПОЛЕ=ЗНАЧЕНИЕ, а не «" + assignment + "»");
         const auto field = details::fieldOfColumn(assignment.substr(0, equals));
-        if (!field) throw UsageError("no field " + assignment.substr(0, equals));
+        if (!field) throw UsageError("нет поля «" + assignment.substr(0, equals) + "»");
         changes.emplace_back(*field, assignment.substr(equals + 1));
     }
     db::Database db = openDatabase(ctx, args);
     const int id = selectedInstitution(args, db);
-    if (!args.positionals().empty()) throw UsageError("details takes no arguments");
     if (!changes.empty()) details::saveDetails(db, id, changes);
 
     const auto d = details::readDetails(db, id);

@@ -9,9 +9,10 @@ namespace kmt3::cli {
 class DetailsCommand : public Command {
 public:
     std::string name() const override { return "details"; }
-    std::string summary() const override { return "print or change an institution's details"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "реквизиты учреждения: вывод или изменение"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

@@ -13,32 +13,36 @@
 
 namespace kmt3::cli {
 
-std::string ExportCommand::usage() const {
-    return "Usage: kmt3-cli export --head|--federal [--out DIR] [--db PATH] [--institution ID]\n"
-           "  Runs the checks before output and, when they let it through, writes the archive:\n"
-           "  --head     a branch's file for its head institution, dbkmt3f.zip\n"
-           "             (default folder: SubmitData in the program folder)\n"
-           "  --federal  the final file for the federal body, named from the OKPO of the head\n"
-           "             institution (PARENT_ID of --institution, default the head), the OKUD,\n"
-           "             the date and the year (default folder: Outputdata in the program folder)\n"
-           "  --out DIR  the folder to write into; created when missing\n"
-           "  Prints the archive's path; when the checks refuse, their message and the protocol.\n"
-           "  Exit code: 0 written, 1 refused, 2 an error.\n";
+std::vector<Syntax> ExportCommand::syntaxes() const {
+    return {{.options = {{"--head", "", "файл филиала для головного учреждения, dbkmt3f.zip\n"
+                                         "(по умолчанию в папку SubmitData рабочей папки)"},
+                         {"--federal", "", "итоговый файл для федерального органа\n"
+                                            "(по умолчанию в папку Outputdata рабочей папки)"},
+                         {"--out", "ПАПКА", "папка для файла; недостающая создаётся"},
+                         databaseOption(),
+                         institutionOption("для --federal: учреждение, чьё головное выводится\n"
+                                           "(по умолчанию головное)")},
+             .oneOf = {{"--head", "--federal"}}}};
 }
 
-int ExportCommand::run(Context& ctx, Args& args) {
-    const bool head = args.flag("--head");
-    const bool federal = args.flag("--federal");
-    if (head == federal) throw UsageError("give one of --head and --federal");
-    const std::string out = args.option("--out");
+std::string ExportCommand::description() const {
+    return "  Выполняет контроль перед выводом и, если он пропускает, записывает архив. Имя\n"
+           "  итогового файла составляется из ОКПО головного учреждения (PARENT_ID учреждения\n"
+           "  --institution), ОКУД, даты и года. Выводит путь архива; при отказе — сообщение\n"
+           "  контроля и протокол.\n"
+           "  Код завершения: 0 — записан, 1 — вывод отклонён, 2 — ошибка.\n";
+}
+
+int ExportCommand::run(Context& ctx, const Args& args) {
+    const bool federal = args.has("--federal");
+    const std::string out = args.value("--out");
     db::Database db = openDatabase(ctx, args);
     const int institution = federal ? selectedInstitution(args, db) : 0;
-    if (!args.positionals().empty()) throw UsageError("export takes no arguments");
 
     const int headId = federal ? parentOf(db, institution) : 0;
     const auto gate = federal ? checks::checkOutputXml(db, headId) : checks::checkOutputXmlForFil(db);
     if (!gate.pass) {
-        ctx.out << "Output refused.\n";
+        ctx.out << kOutputRefused << "\n";
         if (gate.message) ctx.out << terminalText(gate.message->text) << "\n";
         if (gate.showProtocolOfAll) printProtocol(ctx.out, gate.records);
         return kExitFinding;

@@ -9,9 +9,10 @@ namespace kmt3::cli {
 class ExportCommand : public Command {
 public:
     std::string name() const override { return "export"; }
-    std::string summary() const override { return "write the output archive for the head institution or the federal body"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "выходной файл для головного учреждения или федерального органа"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

@@ -9,29 +9,32 @@
 
 namespace kmt3::cli {
 
-std::string GateCommand::usage() const {
-    return "Usage: kmt3-cli gate --head|--federal [--db PATH] [--institution ID]\n"
-           "  Checks every institution with data, as output does before it writes a file:\n"
-           "  --head     before a branch's file for its head institution\n"
-           "  --federal  before the final file and before sending a copy; also tells whether the\n"
-           "             head institution (PARENT_ID of --institution, default the head) has no data\n"
-           "  Prints whether output may proceed, the message and the protocol of all institutions.\n"
-           "  Exit code: 0 output may proceed, 1 refused, 2 an error.\n";
+std::vector<Syntax> GateCommand::syntaxes() const {
+    return {{.options = {{"--head", "", "контроль перед файлом филиала для головного учреждения"},
+                         {"--federal", "", "контроль перед итоговым файлом и отправкой копии; также\n"
+                                            "сообщает, нет ли данных у головного учреждения"},
+                         databaseOption(),
+                         institutionOption("учреждение, чьё головное проверяется (по умолчанию\n"
+                                           "головное)")},
+             .oneOf = {{"--head", "--federal"}}}};
 }
 
-int GateCommand::run(Context& ctx, Args& args) {
-    const bool head = args.flag("--head");
-    const bool federal = args.flag("--federal");
-    if (head == federal) throw UsageError("give one of --head and --federal");
+std::string GateCommand::description() const {
+    return "  Проверяет все учреждения с данными, как вывод проверяет их перед записью файла.\n"
+           "  Выводит, можно ли выводить, сообщение контроля и протокол всех учреждений.\n"
+           "  Код завершения: 0 — вывод возможен, 1 — вывод отклонён, 2 — ошибка.\n";
+}
+
+int GateCommand::run(Context& ctx, const Args& args) {
+    const bool federal = args.has("--federal");
     db::Database db = openDatabase(ctx, args);
-    const int institution = args.hasOption("--institution") || federal ? selectedInstitution(args, db) : 0;
-    if (!args.positionals().empty()) throw UsageError("gate takes no arguments");
+    const int institution = args.has("--institution") || federal ? selectedInstitution(args, db) : 0;
 
     const auto result =
         federal ? checks::checkOutputXml(db, parentOf(db, institution)) : checks::checkOutputXmlForFil(db);
-    ctx.out << (result.pass ? "Output may proceed." : "Output refused.") << "\n";
+    ctx.out << (result.pass ? "Вывод возможен." : kOutputRefused) << "\n";
     if (result.message) ctx.out << terminalText(result.message->text) << "\n";
-    if (federal) ctx.out << "HeadWithoutData: " << (result.headWithoutData ? "yes" : "no") << "\n";
+    if (federal) ctx.out << "HeadWithoutData: " << (result.headWithoutData ? "да" : "нет") << "\n";
     if (result.showProtocolOfAll) printProtocol(ctx.out, result.records);
     return result.pass ? kExitOk : kExitFinding;
 }

@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class GateCommand : public Command {
 public:
     std::string name() const override { return "gate"; }
-    std::string summary() const override { return "check every institution with data before output"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "контроль всех учреждений с данными перед выводом"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

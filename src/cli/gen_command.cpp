@@ -7,26 +7,35 @@
 
 namespace kmt3::cli {
 
-std::string GenCommand::usage() const {
-    return "Usage: kmt3-cli gen [--db PATH] [--branches N] [--specialities K] [--consistent] [--seed S]\n"
-           "  Replaces the figures of every institution with generated ones. A database without\n"
-           "  institutions first gets a head institution (id 1). --branches N leaves the head with\n"
-           "  exactly N branches: missing ones are added, surplus ones removed with their figures.\n"
-           "  --specialities K  speciality rows per row and form of study (default 5)\n"
-           "  --consistent      figures that satisfy the control ratios (default: random)\n";
+std::vector<Syntax> GenCommand::syntaxes() const {
+    return {{.options = {databaseOption(),
+                         {"--branches", "N", "оставить у головного учреждения ровно N филиалов", true},
+                         {"--specialities", "K", "строк специальностей на строку формы и форму обучения\n"
+                                                 "(по умолчанию 5)", true},
+                         {"--consistent", "", "показатели, выполняющие контрольные соотношения\n"
+                                              "(по умолчанию случайные)"},
+                         {"--seed", "S", "начальное число случайных показателей (по умолчанию 1)", true}}}};
 }
 
-int GenCommand::run(Context& ctx, Args& args) {
+std::string GenCommand::description() const {
+    return "  Заменяет показатели всех учреждений сформированными. В базе данных без учреждений\n"
+           "  сначала появляется головное учреждение (ID 1). С --branches N у головного\n"
+           "  учреждения остаётся ровно N филиалов: недостающие добавляются, лишние удаляются\n"
+           "  вместе с их показателями. Только для базы данных головного учреждения.\n"
+           "  Код завершения: 0 — сформировано, 2 — ошибка.\n";
+}
+
+int GenCommand::run(Context& ctx, const Args& args) {
     datagen::GenOptions o;
-    if (args.hasOption("--branches")) o.branches = args.intOption("--branches", 0);
-    o.specialities = args.intOption("--specialities", 5);
-    o.seed = static_cast<std::uint32_t>(args.intOption("--seed", 1));
-    o.consistent = args.flag("--consistent");
+    if (args.has("--branches")) o.branches = args.intValue("--branches", 0);
+    o.specialities = args.intValue("--specialities", 5);
+    o.seed = static_cast<std::uint32_t>(args.intValue("--seed", 1));
+    o.consistent = args.has("--consistent");
+    if (o.branches.value_or(0) < 0 || o.specialities < 0) throw UsageError("число не может быть отрицательным");
     db::Database db = openDatabase(ctx, args);
-    if (!args.positionals().empty()) throw UsageError("gen takes no arguments");
-    if (o.branches.value_or(0) < 0 || o.specialities < 0) throw UsageError("counts cannot be negative");
     const auto s = datagen::generateData(db, o);
-    ctx.out << "Generated " << s.rows << " rows for " << s.institutions << " institution(s)\n";
+    ctx.out << "Сформировано " << countOf(s.rows, "строка", "строки", "строк") << " для "
+            << countOf(s.institutions, "учреждения", "учреждений", "учреждений") << "\n";
     return kExitOk;
 }
 

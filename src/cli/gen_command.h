@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class GenCommand : public Command {
 public:
     std::string name() const override { return "gen"; }
-    std::string summary() const override { return "fill the database with generated figures (tests, demos)"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "заполнение базы данных сформированными показателями (для проверок)"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

@@ -8,19 +8,24 @@
 
 namespace kmt3::cli {
 
-std::string HashCommand::usage() const {
-    return "Usage: kmt3-cli hash [--db PATH] [--institution ID] [--summary]\n"
-           "  Prints the MD5 of the institution's digest text (default: the head institution, in\n"
-           "  a branch's database its only institution), as the output file's Hash and the\n"
-           "  printed form carry it.\n"
-           "  --summary  the digest of a head institution with its branches, summed row by row\n";
+std::vector<Syntax> HashCommand::syntaxes() const {
+    return {{.options = {databaseOption(),
+                         institutionOption("учреждение (по умолчанию головное, в базе данных филиала\n"
+                                           "её единственное учреждение)"),
+                         {"--summary", "", "сумма группы головного учреждения (его и филиалов) строка к\n"
+                                          "строке, какое бы учреждение группы ни было указано"}}}};
 }
 
-int HashCommand::run(Context& ctx, Args& args) {
-    const bool summary = args.flag("--summary");
+std::string HashCommand::description() const {
+    return "  Выводит MD5 текста контрольной суммы учреждения — то, что выходной файл несёт в\n"
+           "  Hash, а печатная форма печатает.\n"
+           "  Код завершения: 0 — выведено, 2 — ошибка.\n";
+}
+
+int HashCommand::run(Context& ctx, const Args& args) {
+    const bool summary = args.has("--summary");
     const db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
-    if (!args.positionals().empty()) throw UsageError("hash takes no arguments");
     // The digest the printed document carries: a summary's is that of the
     // head's group, whichever of its institutions is given.
     print::PrintRequest request;

@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class HashCommand : public Command {
 public:
     std::string name() const override { return "hash"; }
-    std::string summary() const override { return "print the digest of an institution's figures"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "контрольная сумма показателей учреждения"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

@@ -2,8 +2,10 @@
 
 #include "cli/command.h"
 #include "core/db/lock_file.h"
+#include "core/platform/paths.h"
 #include "front/program_setup.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -15,94 +17,146 @@ using namespace kmt3;
 
 namespace {
 
+constexpr const char* kProgram = "kmt3-cli: ";
+
 void printHelp(std::ostream& out, const std::vector<std::unique_ptr<cli::Command>>& commands) {
-    out << "Usage: kmt3-cli [--dir PATH] COMMAND [ARGS]\n\n"
-           "Runs the operations of KMT-3 on the database of a program folder.\n\n"
-           "Options:\n"
-           "  --dir PATH   the program folder (default: KMT3_HOME, else the folder of kmt3-cli)\n"
-           "  -h, --help   this help; COMMAND --help tells about one command\n\n"
-           "Commands:\n";
+    out << "Использование: kmt3-cli [--dir ПАПКА] КОМАНДА [ПАРАМЕТРЫ]\n"
+           "Выполняет операции программы КМТ-3 над базой данных рабочей папки без окна.\n\n"
+           "Параметры:\n"
+           "  --dir ПАПКА    рабочая папка (иначе KMT3_HOME, иначе папка kmt3-cli, если файлы\n"
+           "                 программы лежат рядом с ней, иначе у установленной программы\n"
+           "                 ~/.local/share/kmt3)\n"
+           "  -h, --help     эта справка; kmt3-cli КОМАНДА --help — справка о команде\n"
+           "  -v, --version  версия программы\n\n"
+           "Команды:\n";
     for (const auto& c : commands) {
         std::string name = c->name();
         name.resize(10, ' ');
         out << "  " << name << c->summary() << "\n";
     }
-    out << "\nExit codes: 0 success, 1 a finding (violations, output refused), 2 an error.\n";
+    out << "\nКод завершения: 0 — успех, 1 — находка (нарушения, вывод отклонён), 2 — ошибка.\n";
+}
+
+// What comes before the command: --dir, --help, --version, then the command
+// and its arguments.
+struct Global {
+    QString dir;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> rest;  // the command and its arguments
+};
+
+Global parseGlobal(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption dir(QStringLiteral("dir"), {}, QStringLiteral("ПАПКА"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({dir, help, version});
+    for (qsizetype i = 1; i < list.size() && list[i].startsWith(QLatin1Char('-')); ++i) {
+        if (list[i] != QLatin1String("--dir") && list[i] != QLatin1String("-dir")) continue;
+        if (i + 1 == list.size()) throw cli::UsageError("параметру --dir нужно значение ПАПКА");
+        ++i;
+    }
+    if (!parser.parse(list)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            throw cli::UsageError("неизвестный параметр --" + parser.unknownOptionNames().front().toStdString());
+        throw cli::UsageError("неверная командная строка (" + parser.errorText().toStdString() + ")");
+    }
+    if (parser.values(dir).size() > 1) throw cli::UsageError("параметр --dir указан больше одного раза");
+    Global g{parser.value(dir), parser.isSet(help), parser.isSet(version), {}};
+    for (const auto& a : parser.positionalArguments()) g.rest.push_back(a.toStdString());
+    return g;
+}
+
+// Qt's own notes (a platform plugin's warnings and the like) are for its
+// developers and in English: kmt3-cli says what it has to say itself.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     front::ignoreFileSizeSignal();
+    qInstallMessageHandler(quietQt);
     // Said once, so that a wait for a backup or restore of another copy is
     // not taken for a hang.
     db::setLockWait(db::LockWait{db::lockWait().timeout, [](auto, auto timeout, bool done) {
                                      static bool told = false;
                                      if (done || told) return;
                                      told = true;
-                                     std::cerr << "kmt3-cli: база данных занята другой копией программы, ожидание до "
+                                     std::cerr << kProgram << "база данных занята другой копией программы, ожидание до "
                                                << timeout.count() / 1000 << " с…\n";
                                  }});
     const auto commands = cli::allCommands();
 
-    std::vector<std::string> args(argv + 1, argv + argc);
-    QString dir;
-    std::size_t i = 0;
-    bool help = false;
-    for (; i < args.size(); ++i) {
-        if (args[i] == "--dir" && i + 1 < args.size()) {
-            dir = QString::fromStdString(args[++i]);
-        } else if (args[i].rfind("--dir=", 0) == 0) {
-            dir = QString::fromStdString(args[i].substr(6));
-        } else if (args[i] == "-h" || args[i] == "--help") {
-            help = true;
-            break;
-        } else {
-            break;
-        }
+    // Everything is parsed before anything is opened: a wrong command line
+    // is refused with its usage and touches no database.
+    Global global;
+    try {
+        global = parseGlobal(argc, argv);
+    } catch (const cli::UsageError& e) {
+        std::cerr << kProgram << e.what() << "\n\n";
+        printHelp(std::cerr, commands);
+        return cli::kExitError;
+    }
+    if (global.version) {
+        std::cout << "kmt3-cli " KMT3_VERSION "\n";
+        return cli::kExitOk;
+    }
+    if (global.help) {
+        printHelp(std::cout, commands);
+        return cli::kExitOk;
+    }
+    if (global.rest.empty()) {
+        std::cerr << kProgram << "не указана команда\n\n";
+        printHelp(std::cerr, commands);
+        return cli::kExitError;
     }
     cli::Command* command = nullptr;
-    if (!help && i < args.size())
-        for (const auto& c : commands)
-            if (c->name() == args[i]) command = c.get();
+    for (const auto& c : commands)
+        if (c->name() == global.rest.front()) command = c.get();
+    if (command == nullptr) {
+        std::cerr << kProgram << "неизвестная команда «" << global.rest.front()
+                  << "» (список команд: kmt3-cli --help)\n";
+        return cli::kExitError;
+    }
+    cli::Args args;
+    try {
+        args = cli::Args::parse(command->syntaxes(), {global.rest.begin() + 1, global.rest.end()});
+    } catch (const cli::UsageError& e) {
+        std::cerr << kProgram << e.what() << "\n\n" << command->usage();
+        return cli::kExitError;
+    }
+    if (args.help()) {
+        std::cout << command->usage();
+        return cli::kExitOk;
+    }
 
     // Commands that lay out pages need fonts: a GUI application that never
     // shows a window.
     std::unique_ptr<QCoreApplication> app;
-    if (command != nullptr && command->needsGui()) {
+    if (command->needsGui()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-
-    if (help) {
-        printHelp(std::cout, commands);
-        return cli::kExitOk;
-    }
-    if (i >= args.size()) {
-        printHelp(std::cerr, commands);
-        return cli::kExitError;
-    }
-    if (command == nullptr) {
-        std::cerr << "kmt3-cli: unknown command '" << args[i] << "' (see kmt3-cli --help)\n";
-        return cli::kExitError;
-    }
-    cli::Args rest(std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()));
-    if (rest.flag("--help") || rest.flag("-h")) {
-        std::cout << command->usage();
-        return cli::kExitOk;
-    }
     try {
-        const ProgramFolder folder =
-            front::resolveProgramFolder(dir, QCoreApplication::applicationDirPath());
-        cli::Context ctx{folder, front::loadSettings(folder), KMT3_DATA_DIR, std::cout, std::cerr};
-        return command->run(ctx, rest);
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        const ProgramFolder folder = front::resolveProgramFolder(global.dir, exeDir);
+        cli::Context ctx{folder, front::loadSettings(folder), toUtf8(front::findProgramFiles(exeDir).dir), std::cout,
+                         std::cerr};
+        return command->run(ctx, args);
     } catch (const cli::UsageError& e) {
-        std::cerr << "kmt3-cli " << command->name() << ": " << e.what() << "\n\n" << command->usage();
+        std::cerr << kProgram << e.what() << "\n\n" << command->usage();
         return cli::kExitError;
     } catch (const std::exception& e) {
-        std::cerr << "kmt3-cli " << command->name() << ": " << e.what() << "\n";
+        std::cerr << kProgram << e.what() << "\n";
         return cli::kExitError;
     }
 }

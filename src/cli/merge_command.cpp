@@ -12,54 +12,60 @@
 
 namespace kmt3::cli {
 
-std::string MergeCommand::usage() const {
-    return "Usage: kmt3-cli merge ARCHIVE [--add | --replace ID [--yes]] [--from N] [--db PATH]\n"
-           "  Reads a branch's file for its head institution (dbkmt3f.zip) with the archive password.\n"
-           "  Without --add or --replace lists the file's institutions and the branches of the\n"
-           "  database (ID, whether it has data, name).\n"
-           "  --add         the file's institution and its rows as a new branch of the head\n"
-           "                institution, under MAX(ID) + 1\n"
-           "  --replace ID  the file's institution in place of the listed branch ID, which keeps its\n"
-           "                ID; its old rows go. Asks first: the question is printed and nothing\n"
-           "                changes unless --yes answers it\n"
-           "  --from N      the file's N-th institution (default 1)\n"
-           "  Either runs in one transaction: a failure leaves the database as it was.\n"
-           "  Exit code: 0 merged or listed, 1 the question not answered, 2 an error.\n";
+std::vector<Syntax> MergeCommand::syntaxes() const {
+    return {{.options = {{"--add", "", "учреждение файла с его строками как новый филиал головного\n"
+                                       "учреждения, под номером MAX(ID) + 1"},
+                         {"--replace", "ID", "учреждение файла вместо филиала ID из списка; ID\n"
+                                             "сохраняется, прежние строки удаляются. Сначала вопрос:\n"
+                                             "он выводится, и ничего не меняется без --yes", true},
+                         {"--yes", "", "ответ «да» на вопрос о замене"},
+                         {"--from", "N", "N-е учреждение файла (по умолчанию 1)", true},
+                         databaseOption()},
+             .arguments = {{"АРХИВ", "файл филиала для головного учреждения (dbkmt3f.zip)"}},
+             .atMostOne = {{"--add", "--replace"}}}};
 }
 
-int MergeCommand::run(Context& ctx, Args& args) {
-    const bool add = args.flag("--add");
-    const bool yes = args.flag("--yes");
-    const bool replace = args.hasOption("--replace");
-    const int target = args.intOption("--replace", 0);
-    const int from = args.intOption("--from", 1);
-    db::Database db = openDatabase(ctx, args);
-    const auto positionals = args.positionals();
-    if (positionals.size() != 1) throw UsageError("give the branch's archive");
-    if (add && replace) throw UsageError("give one of --add and --replace");
-    if (from < 1) throw UsageError("--from counts from 1");
+std::string MergeCommand::description() const {
+    return "  Читает файл филиала для головного учреждения с паролем архивов. Без --add и\n"
+           "  --replace выводит учреждения файла и филиалы базы данных (ID, есть ли данные,\n"
+           "  наименование). Добавление и замена выполняются одной транзакцией: при сбое база\n"
+           "  данных остаётся прежней.\n"
+           "  Код завершения: 0 — объединено или выведено, 1 — нет ответа на вопрос, 2 — ошибка.\n";
+}
 
-    const auto file = exchange::readBranchFile(db, fromUtf8(positionals.front()), ctx.settings.archivePassword);
+int MergeCommand::run(Context& ctx, const Args& args) {
+    const bool add = args.has("--add");
+    const bool yes = args.has("--yes");
+    const bool replace = args.has("--replace");
+    const int target = args.intValue("--replace", 0);
+    const int from = args.intValue("--from", 1);
+    if (from < 1) throw UsageError("--from считает с 1");
+    db::Database db = openDatabase(ctx, args);
+
+    const auto file = exchange::readBranchFile(db, fromUtf8(args.arguments().front()), ctx.settings.archivePassword);
     if (static_cast<std::size_t>(from) > file.MemTable_OU_FROM_XML.size())
-        throw UsageError("the file holds " + std::to_string(file.MemTable_OU_FROM_XML.size()) + " institution(s)");
+        throw UsageError("в файле " + countOf(static_cast<long long>(file.MemTable_OU_FROM_XML.size()), "учреждение",
+                                               "учреждения", "учреждений"));
     const std::size_t index = static_cast<std::size_t>(from - 1);
     const std::string name = file.MemTable_OU_FROM_XML[index].name.value_or("");
     const auto head = db::headInstitution(db);
 
     if (!add && !replace) {
-        ctx.out << "File:\n";
+        ctx.out << "Файл:\n";
         for (const auto& i : file.MemTable_OU_FROM_XML) {
             std::size_t rows = 0;
             for (const auto& r : file.MemTable_DATA_FROM_XML) rows += i.id && r.id == *i.id ? 1 : 0;
             ctx.out << (i.id ? std::to_string(*i.id) : "") << '\t' << i.name.value_or("") << '\t' << i.okpo.value_or("")
-                    << '\t' << (i.data ? formatDateRu(*i.data) : "") << '\t' << rows << " row(s)\n";
+                    << '\t' << (i.data ? formatDateRu(*i.data) : "") << '\t'
+                    << countOf(static_cast<long long>(rows), "строка", "строки", "строк") << "\n";
         }
-        ctx.out << "Branches in the database:\n";
+        ctx.out << "Филиалы в базе данных:\n";
         for (const auto& b : exchange::listBranchesInDb(db))
             ctx.out << b.id << '\t' << (b.CheckData == 1 ? "Есть" : "Нет") << '\t' << b.name << '\n';
         return kExitOk;
     }
-    if (!head) throw UsageError("the database has no head institution: branch files go into a head's database");
+    if (!head)
+        throw UsageError("в базе данных нет головного учреждения: файлы филиалов принимает база данных головного");
     if (add) {
         const int id = exchange::addBranchFromFile(db, file, index, *head);
         ctx.out << terminalText(exchange::addedMessage(name)) << "\n" << "ID " << id << "\n";
@@ -68,10 +74,10 @@ int MergeCommand::run(Context& ctx, Args& args) {
     std::optional<std::string> targetName;
     for (const auto& b : exchange::listBranchesInDb(db))
         if (b.id == target) targetName = b.name;
-    if (!targetName) throw UsageError("the database lists no branch with ID " + std::to_string(target));
+    if (!targetName) throw UsageError("в базе данных нет филиала с ID " + std::to_string(target));
     const std::string question = exchange::replaceQuestion(*targetName, name, exchange::hasData(db, target));
     if (!yes) {
-        ctx.out << terminalText(question) << "\n(not answered: give --yes to replace)\n";
+        ctx.out << terminalText(question) << "\n(ответа нет: заменить позволяет --yes)\n";
         return kExitFinding;
     }
     exchange::replaceBranchFromFile(db, file, index, target, *head);

@@ -9,9 +9,10 @@ namespace kmt3::cli {
 class MergeCommand : public Command {
 public:
     std::string name() const override { return "merge"; }
-    std::string summary() const override { return "take a branch's file into the database as a new branch or in place of one"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "файл филиала: просмотр, добавление, замена филиала"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

@@ -4,8 +4,8 @@
 
 namespace kmt3::cli {
 
-db::Database openDatabase(Context& ctx, Args& args) {
-    const std::string path = args.option("--db");
+db::Database openDatabase(Context& ctx, const Args& args) {
+    const std::string path = args.value("--db");
     return db::Database::open(path.empty() ? ctx.folder.database() : fromUtf8(path), ctx.settings.databasePassword);
 }
 

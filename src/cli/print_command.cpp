@@ -19,53 +19,64 @@ print::DocumentType documentType(const std::string& text) {
     if (text == "report") return print::DocumentType::Report;
     if (text == "summary") return print::DocumentType::Summary;
     if (text == "blank") return print::DocumentType::Blank;
-    throw UsageError("--type is report, summary or blank, not '" + text + "'");
+    throw UsageError("параметру --type нужно значение report, summary или blank, а не «" + text + "»");
 }
 
 }  // namespace
 
-std::string PrintCommand::usage() const {
-    return "Usage: kmt3-cli print [--db PATH] [--institution ID] [--type report|summary|blank] [--vo CODE]\n"
-           "                      [--no-title] (--pdf FILE | --rtf FILE | --text FILE)\n"
-           "  Lays out the printed form from the templates Report.fr3 (report, summary) or\n"
-           "  Report_empty.fr3 (blank) of the program folder and writes it to the file.\n"
-           "  --institution ID  the institution (default: the head institution); the summary\n"
-           "                    adds up the group of its head institution\n"
-           "  --type            report (default): the institution's figures; summary: the head\n"
-           "                    institution with its branches; blank: the empty form\n"
-           "  --vo CODE         form of study: 1 full-time (default), 3 evening, 5 extramural,\n"
-           "                    7 external, 0 the institution's data not split by form of study\n"
-           "  --no-title        without the title page\n";
+std::vector<Syntax> PrintCommand::syntaxes() const {
+    return {{.options = {databaseOption(),
+                         institutionOption("учреждение (по умолчанию головное); свод складывает\n"
+                                           "группу его головного учреждения"),
+                         {"--type", "ВИД", "report (по умолчанию) — показатели учреждения, summary —\n"
+                                           "свод головного учреждения с филиалами, blank — пустой бланк"},
+                         {"--vo", "КОД", "форма обучения: 1 очная (по умолчанию), 3 очно-заочная,\n"
+                                         "5 заочная, 7 экстернат, 0 данные учреждения без деления\n"
+                                         "по формам обучения", true},
+                         {"--no-title", "", "без титульного листа"},
+                         {"--pdf", "ФАЙЛ", "форма в файл PDF"},
+                         {"--rtf", "ФАЙЛ", "форма в файл RTF"},
+                         {"--text", "ФАЙЛ", "форма в текстовый файл"},
+                         {"--xlsx", "ФАЙЛ", "форма в книгу Excel: лист на страницу, заголовки\n"
+                                            "объединены как на бумаге, показатели числами"}},
+             .oneOf = {{"--pdf", "--rtf", "--text", "--xlsx"}}}};
 }
 
-int PrintCommand::run(Context& ctx, Args& args) {
-    const bool noTitle = args.flag("--no-title");
-    const print::DocumentType type = documentType(args.option("--type", "report"));
-    const int vo = args.intOption("--vo", form::kVoFullTime);
-    if (!form::isValidVo(vo)) throw UsageError("--vo is 0, 1, 3, 5 or 7");
-    const std::string pdf = args.option("--pdf");
-    const std::string rtf = args.option("--rtf");
-    const std::string text = args.option("--text");
-    if (static_cast<int>(!pdf.empty()) + static_cast<int>(!rtf.empty()) + static_cast<int>(!text.empty()) != 1)
-        throw UsageError("give one of --pdf FILE, --rtf FILE, --text FILE");
+std::string PrintCommand::description() const {
+    return "  Строит печатную форму по шаблонам Report.fr3 (report, summary) или\n"
+           "  Report_empty.fr3 (blank) из файлов программы и записывает её в файл.\n"
+           "  Код завершения: 0 — записано, 2 — ошибка.\n";
+}
+
+int PrintCommand::run(Context& ctx, const Args& args) {
+    const bool noTitle = args.has("--no-title");
+    const print::DocumentType type = documentType(args.value("--type", "report"));
+    const int vo = args.intValue("--vo", form::kVoFullTime);
+    if (!form::isValidVo(vo)) throw UsageError("параметру --vo нужно значение 0, 1, 3, 5 или 7");
+    const std::string pdf = args.value("--pdf");
+    const std::string rtf = args.value("--rtf");
+    const std::string text = args.value("--text");
+    const std::string xlsx = args.value("--xlsx");
+    if (pdf.empty() && rtf.empty() && text.empty() && xlsx.empty()) throw UsageError("имя файла не может быть пустым");
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
-    if (!args.positionals().empty()) throw UsageError("print takes no arguments");
 
     const auto description = form::FormDescription::load(db, form::kFormId);
     const print::PrintRequest request{type, institution, parentOf(db, institution), vo, !noTitle, form::kFormId};
     const reports::RenderedReport report = front::renderPrintedForm(ctx.folder, db, description, request);
 
-    const std::string& path = !pdf.empty() ? pdf : !rtf.empty() ? rtf : text;
-    const reports::FileFormat format = !pdf.empty()   ? reports::FileFormat::Pdf
-                                       : !rtf.empty() ? reports::FileFormat::Rtf
-                                                      : reports::FileFormat::Text;
+    const std::string& path = !pdf.empty() ? pdf : !rtf.empty() ? rtf : !xlsx.empty() ? xlsx : text;
+    const reports::FileFormat format = !pdf.empty()    ? reports::FileFormat::Pdf
+                                       : !rtf.empty()  ? reports::FileFormat::Rtf
+                                       : !xlsx.empty() ? reports::FileFormat::Xlsx
+                                                       : reports::FileFormat::Text;
     std::string error;
     if (!front::writeReportFile(report, format, fromUtf8(path), &error)) {
-        ctx.err << "kmt3-cli print: " << error << "\n";
+        ctx.err << "kmt3-cli: " << error << "\n";
         return kExitError;
     }
-    ctx.out << "Written " << path << " (" << report.pages.size() << " pages)\n";
+    ctx.out << "Записано " << path << " ("
+            << countOf(static_cast<long long>(report.pages.size()), "страница", "страницы", "страниц") << ")\n";
     return kExitOk;
 }
 

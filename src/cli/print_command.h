@@ -9,10 +9,11 @@ namespace kmt3::cli {
 class PrintCommand : public Command {
 public:
     std::string name() const override { return "print"; }
-    std::string summary() const override { return "write the printed form as a PDF, RTF or text file"; }
-    std::string usage() const override;
+    std::string summary() const override { return "печатная форма в файл PDF, RTF или текстовый"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
     bool needsGui() const override { return true; }
-    int run(Context& ctx, Args& args) override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class ReadCommand : public Command {
 public:
     std::string name() const override { return "read"; }
-    std::string summary() const override { return "list the institutions and rows of an output archive"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "учреждения и строки выходного архива"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

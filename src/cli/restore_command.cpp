@@ -9,21 +9,23 @@
 
 namespace kmt3::cli {
 
-std::string RestoreCommand::usage() const {
-    return "Usage: kmt3-cli restore ARCHIVE [--db PATH]\n"
-           "  Puts the database back from the entry dbkmt3.mdb of a backup archive. The file is\n"
-           "  checked first (the database password, the schema version, the form's tables, the\n"
-           "  engine's integrity check) and replaces the database in one step; the database it\n"
-           "  replaces is kept as DBKMT3.mdb.bak. Nothing is done while another program has the\n"
-           "  database open.\n"
-           "  Exit code: 0 restored, 1 the database is in use, 2 an error (the database unchanged).\n";
+std::vector<Syntax> RestoreCommand::syntaxes() const {
+    return {{.options = {databaseOption()}, .arguments = {{"АРХИВ", "резервная копия dbkmt3.zip"}}}};
 }
 
-int RestoreCommand::run(Context& ctx, Args& args) {
-    const std::string db = args.option("--db");
-    const auto positionals = args.positionals();
-    if (positionals.size() != 1) throw UsageError("give the backup archive");
-    const auto archive = fromUtf8(positionals.front());
+std::string RestoreCommand::description() const {
+    return "  Возвращает базу данных из элемента dbkmt3.mdb резервной копии. Файл сначала\n"
+           "  проверяется (пароль базы данных, версия схемы, таблицы формы, проверка целостности\n"
+           "  движком) и заменяет базу данных одним шагом; прежняя база данных остаётся как\n"
+           "  DBKMT3.mdb.bak. Пока базу данных держит открытой другая программа, ничего не\n"
+           "  делается.\n"
+           "  Код завершения: 0 — восстановлено, 1 — база данных занята, 2 — ошибка (база\n"
+           "  данных не изменена).\n";
+}
+
+int RestoreCommand::run(Context& ctx, const Args& args) {
+    const std::string db = args.value("--db");
+    const auto archive = fromUtf8(args.arguments().front());
     if (!std::filesystem::is_regular_file(archive)) {
         ctx.out << exchange::kNoBackupChosenMessage << "\n";
         return kExitError;

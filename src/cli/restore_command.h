@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class RestoreCommand : public Command {
 public:
     std::string name() const override { return "restore"; }
-    std::string summary() const override { return "put the database back from a backup archive"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "восстановление базы данных из dbkmt3.zip"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

@@ -10,21 +10,24 @@
 
 namespace kmt3::cli {
 
-std::string SendCommand::usage() const {
-    return "Usage: kmt3-cli send [--db PATH] [--institution ID]\n"
-           "  Does what \"Сформировать копию выходного файла и отправить на сервер\" does: runs the\n"
-           "  checks before output, writes the final file into SendData in the program folder and\n"
-           "  posts it to the server of the setting server/url (KMT3_SERVER_URL) with the id of\n"
-           "  the head institution (PARENT_ID of --institution, default the head). Prints the\n"
-           "  server's message.\n"
-           "  Exit code: 0 the server took the file, 1 refused (by the checks or by the server),\n"
-           "  2 an error (no server address, the network, an answer that is no result code).\n";
+std::vector<Syntax> SendCommand::syntaxes() const {
+    return {{.options = {databaseOption(),
+                         institutionOption("учреждение, чей ID головного отправляется (по умолчанию\n"
+                                           "головное)")}}};
 }
 
-int SendCommand::run(Context& ctx, Args& args) {
+std::string SendCommand::description() const {
+    return "  Делает то же, что «Сформировать копию выходного файла и отправить на сервер»:\n"
+           "  выполняет контроль перед выводом, записывает итоговый файл в папку SendData рабочей\n"
+           "  папки и отправляет его на сервер из настройки server/url (KMT3_SERVER_URL) с ID\n"
+           "  головного учреждения. Выводит сообщение сервера.\n"
+           "  Код завершения: 0 — сервер принял файл, 1 — отказ (контроля или сервера),\n"
+           "  2 — ошибка (нет адреса сервера, сбой сети, ответ без кода результата).\n";
+}
+
+int SendCommand::run(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
-    if (!args.positionals().empty()) throw UsageError("send takes no arguments");
     if (const auto message = exchange::uploadNotConfigured(ctx.settings)) {
         ctx.err << terminalText(message->text) << "\n";
         return kExitError;
@@ -33,7 +36,7 @@ int SendCommand::run(Context& ctx, Args& args) {
     const int headId = parentOf(db, institution);
     const auto gate = checks::checkOutputXml(db, headId);
     if (!gate.pass) {
-        ctx.out << "Output refused.\n";
+        ctx.out << kOutputRefused << "\n";
         if (gate.message) ctx.out << terminalText(gate.message->text) << "\n";
         if (gate.showProtocolOfAll) printProtocol(ctx.out, gate.records);
         return kExitFinding;

@@ -8,9 +8,10 @@ namespace kmt3::cli {
 class SendCommand : public Command {
 public:
     std::string name() const override { return "send"; }
-    std::string summary() const override { return "write the final file into SendData and send it to the server"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "итоговый файл в SendData и его отправка на сервер сбора"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

@@ -11,28 +11,41 @@
 
 namespace kmt3::cli {
 
-std::string TotalsCommand::usage() const {
-    return "Usage: kmt3-cli totals --institution ID --vo V [--db PATH]\n"
-           "  Rebuilds the total rows of sections 2.1.1, 2.1.2, 2.1.3, 2.9 (and 2.8 for V = 1) from their\n"
-           "  speciality rows, as the program does when a speciality grid is left, and prints what\n"
-           "  was rebuilt. V is the form of study: 1, 3, 5, 7 (0 has no speciality rows).\n";
+std::vector<Syntax> TotalsCommand::syntaxes() const {
+    return {{.options = {institutionOption("учреждение"),
+                         {"--vo", "КОД", "форма обучения: 1, 3, 5, 7 (у 0 нет строк специальностей)", true},
+                         databaseOption()},
+             .required = {"--institution", "--vo"}}};
+}
+
+std::string TotalsCommand::description() const {
+    return "  Пересчитывает итоговые строки разделов 2.1.1, 2.1.2, 2.1.3, 2.9 (и 2.8 при форме\n"
+           "  обучения 1) по их строкам специальностей, как программа при выходе из таблицы\n"
+           "  специальностей, и выводит, что пересчитано.\n"
+           "  Код завершения: 0 — пересчитано, 2 — ошибка.\n";
 }
 
 namespace {
 
 std::string rowList(const std::vector<int>& rows) {
-    std::string text = rows.size() == 1 ? "row " : "rows ";
+    std::string text = rows.size() == 1 ? "строка " : "строки ";
     for (std::size_t i = 0; i < rows.size(); ++i) text += (i > 0 ? ", " : "") + std::to_string(rows[i]);
     return text;
 }
 
 std::string describe(const entry::RebuiltSection& s) {
     std::vector<std::string> parts;
-    if (!s.summed.empty()) parts.push_back(rowList(s.summed) + " summed from speciality rows");
-    if (!s.zeroed.empty()) parts.push_back(rowList(s.zeroed) + " re-created with zeros");
-    if (!s.removed.empty()) parts.push_back(rowList(s.removed) + " removed (no speciality rows)");
-    if (!s.gr14Rows.empty()) parts.push_back("GR14 of " + rowList(s.gr14Rows) + " = GR8 + GR6 of section 2.1.2");
-    if (parts.empty()) return "nothing to rebuild";
+    if (!s.summed.empty()) parts.push_back(rowList(s.summed) + " — сумма строк специальностей");
+    const auto done = [](const std::vector<int>& rows, const char* one, const char* several) {
+        return rows.size() == 1 ? one : several;
+    };
+    if (!s.zeroed.empty())
+        parts.push_back(rowList(s.zeroed) + " — " + done(s.zeroed, "создана", "созданы") + " заново с нулями");
+    if (!s.removed.empty())
+        parts.push_back(rowList(s.removed) + " — " + done(s.removed, "удалена", "удалены") +
+                        " (нет строк специальностей)");
+    if (!s.gr14Rows.empty()) parts.push_back("GR14 (" + rowList(s.gr14Rows) + ") = GR8 + GR6 раздела 2.1.2");
+    if (parts.empty()) return "пересчитывать нечего";
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? "; " : "") + parts[i];
     return text;
@@ -40,23 +53,20 @@ std::string describe(const entry::RebuiltSection& s) {
 
 }  // namespace
 
-int TotalsCommand::run(Context& ctx, Args& args) {
-    if (!args.hasOption("--institution")) throw UsageError("--institution is required");
-    if (!args.hasOption("--vo")) throw UsageError("--vo is required");
-    const int institution = args.intOption("--institution", 0);
-    const int vo = args.intOption("--vo", 0);
-    if (!form::isValidVo(vo)) throw UsageError("--vo must be one of 0, 1, 3, 5, 7, not " + std::to_string(vo));
+int TotalsCommand::run(Context& ctx, const Args& args) {
+    const int institution = args.intValue("--institution", 0);
+    const int vo = args.intValue("--vo", 0);
+    if (!form::isValidVo(vo)) throw UsageError("параметру --vo нужно значение 0, 1, 3, 5 или 7, а не " + std::to_string(vo));
     db::Database db = openDatabase(ctx, args);
-    if (!args.positionals().empty()) throw UsageError("totals takes no arguments");
     if (!db::institutionExists(db, institution))
-        throw std::runtime_error("no institution with id " + std::to_string(institution));
+        throw std::runtime_error("в базе данных нет учреждения с ID " + std::to_string(institution));
 
     const auto summary = entry::updateDataR(db, institution, vo);
     const auto description = form::FormDescription::load(db, form::kFormId);
-    ctx.out << "Totals of institution " << institution << ", form of study " << vo << ":\n";
-    if (summary.sections.empty()) ctx.out << "  nothing to recompute: form of study 0 has no speciality rows\n";
+    ctx.out << "Итоги учреждения " << institution << ", форма обучения " << vo << ":\n";
+    if (summary.sections.empty()) ctx.out << "  пересчитывать нечего: у формы обучения 0 нет строк специальностей\n";
     for (const auto& s : summary.sections)
-        ctx.out << "  section " << description.sectionNumber(s.section) << ": " << describe(s) << "\n";
+        ctx.out << "  раздел " << description.sectionNumber(s.section) << ": " << describe(s) << "\n";
     return kExitOk;
 }
 

@@ -9,9 +9,10 @@ namespace kmt3::cli {
 class TotalsCommand : public Command {
 public:
     std::string name() const override { return "totals"; }
-    std::string summary() const override { return "recompute the total rows from the speciality rows"; }
-    std::string usage() const override;
-    int run(Context& ctx, Args& args) override;
+    std::string summary() const override { return "пересчёт итоговых строк по строкам специальностей"; }
+    std::vector<Syntax> syntaxes() const override;
+    std::string description() const override;
+    int run(Context& ctx, const Args& args) override;
 };
 
 }  // namespace kmt3::cli

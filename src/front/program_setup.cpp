@@ -1,9 +1,14 @@
 #include "front/program_setup.h"
 
+#include "core/db/db_builder.h"
 #include "core/platform/ini_file.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_folder.h"
+#include "core/platform/system_messages.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -23,13 +28,60 @@ int seconds(const IniFile& ini, const char* key, const char* envName, int fallba
     return ok && n > 0 ? n : fallback;
 }
 
+std::filesystem::path absolutePath(const QString& dir) {
+    return fromUtf8(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()).toStdString());
+}
+
+// A folder holds the program's files when the database's SQL, a template or
+// the database lies in it.
+bool holdsProgramFiles(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const ProgramFolder folder{dir, {}};
+    return std::filesystem::is_directory(dir / "sql", ec) || std::filesystem::exists(folder.protocolTemplate(), ec) ||
+           std::filesystem::exists(folder.database(), ec);
+}
+
 }  // namespace
 
+ProgramFiles findProgramFiles(const QString& executableDir) {
+    const std::filesystem::path beside = absolutePath(executableDir);
+    if (holdsProgramFiles(beside)) return {beside, false};
+    // The data folder as the build's install rules lay it out, relative to bin/.
+    const std::filesystem::path installed = absolutePath(executableDir + QStringLiteral("/" KMT3_FILES_FROM_BIN));
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed / "sql", ec)) return {installed, true};
+    return {beside, false};
+}
+
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir) {
+    const ProgramFiles files = findProgramFiles(executableDir);
     QString dir = dirOption;
     if (dir.isEmpty()) dir = qEnvironmentVariable("KMT3_HOME");
+    if (dir.isEmpty() && files.installed)
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kmt3");
     if (dir.isEmpty()) dir = executableDir;
-    return ProgramFolder{fromUtf8(QFileInfo(dir).absoluteFilePath().toStdString())};
+    return ProgramFolder{absolutePath(dir), files.installed ? files.dir : std::filesystem::path()};
+}
+
+std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings) {
+    std::error_code ec;
+    if (folder.filesDir.empty() || std::filesystem::exists(folder.database(), ec)) return std::nullopt;
+    const auto failed = [&](const std::string& why) {
+        return "Не удалось подготовить рабочую папку программы «" + toUtf8(folder.dir) + "»: " + why;
+    };
+    try {
+        createFolders(folder.dir);
+        // Built aside and renamed into place, so a start that is cut short
+        // leaves no half-built database that a next start would take.
+        const PrivateFolder work(folder.database(), ".new");
+        const auto built = work.path() / folder.database().filename();
+        db::createDatabase(built, settings.databasePassword, folder.filesDir, db::DatabaseType::Head);
+        if (std::filesystem::rename(built, folder.database(), ec); ec)
+            return failed("база данных не перенесена на место: " + systemErrorText(ec) + ".");
+    } catch (const std::exception& e) {
+        return failed(e.what());
+    }
+    return std::nullopt;
 }
 
 Settings loadSettings(const ProgramFolder& folder) {

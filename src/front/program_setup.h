@@ -5,11 +5,36 @@
 
 #include <QString>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 namespace kmt3::front {
 
+// Where the program's own files (the database's SQL, templates, the
+// institution list, the help) lie, found from the executable's folder: beside
+// the executable (the build's program folder, a portable copy), or in
+// `share/kmt3` of an installed tree (the executable in `bin/`).
+struct ProgramFiles {
+    std::filesystem::path dir;
+    bool installed = false;
+};
+ProgramFiles findProgramFiles(const QString& executableDir);
+
 // The program folder: --dir PATH when given, else the environment's
-// KMT3_HOME, else the folder of the executable.
+// KMT3_HOME, else the folder of the executable when the program's files lie
+// beside it, else (an installed program) the user's own folder
+// `$XDG_DATA_HOME/kmt3` (by default `~/.local/share/kmt3`). An installed
+// program reads its own files from `share/kmt3` whatever folder it works in.
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir);
+
+// The first start of an installed program in a folder without a database:
+// makes the folder and a fresh head database in it from the installed SQL
+// (its institutions are imported by the start-up from the installed list).
+// Nothing is done for a program whose files lie in its folder, nor when the
+// database exists. Returns the message for the user when that fails, naming
+// the folder; nothing is left half-made.
+std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings);
 
 // Settings from "kmt3.ini" in the program folder (every value the raw text
 // after "=", see IniFile), each key overridable by an environment variable

@@ -446,6 +446,7 @@ private:
             auto item = textItem(QRectF(g.edges[c], y_, w, h), t, align, false, fontSize, true);
             item.breakWords = col.role == FormTable::Column::Role::Caption;
             item.wrap = col.role == FormTable::Column::Role::Caption;
+            item.figure = col.role == FormTable::Column::Role::Value;
             page().addCell(item, static_cast<int>(c), row);
         }
         y_ += h;

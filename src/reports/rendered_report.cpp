@@ -1,6 +1,7 @@
 #include "reports/rendered_report.h"
 
 #include "reports/text_measure.h"
+#include "reports/workbook.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -196,6 +197,7 @@ QByteArray fileBytes(const RenderedReport& report, FileFormat format) {
         return bytes;
     }
     case FileFormat::Rtf: return report.toRtf();
+    case FileFormat::Xlsx: return xlsxBytes(workbookOf(report));
     case FileFormat::Text: break;
     }
     return report.toText().toUtf8();

@@ -32,6 +32,9 @@ struct PageItem {
     bool wrap = false;
     // Words longer than the width break anywhere instead of running over.
     bool breakWords = false;
+    // A value cell of a form's table: its text is a figure in the form's
+    // writing, "-" or the locked cell's mark.
+    bool figure = false;
     std::shared_ptr<const BarcodeSymbol> barcode;  // set: the item is a barcode
 
     bool isBarcode() const { return barcode != nullptr; }
@@ -118,10 +121,11 @@ struct RenderedReport {
 RenderedReport emptyReportFor(const ReportTemplate& tpl);
 
 // The kinds of file a report is written to.
-enum class FileFormat { Pdf, Rtf, Text };
+enum class FileFormat { Pdf, Rtf, Text, Xlsx };
 
-// The bytes of the report as a file of that kind (text in UTF-8). Throws
-// std::runtime_error when the PDF cannot be made.
+// The bytes of the report as a file of that kind (text in UTF-8; XLSX one
+// sheet a page, see workbookOf). Throws std::runtime_error when the PDF or
+// the workbook cannot be made.
 QByteArray fileBytes(const RenderedReport& report, FileFormat format);
 
 }  // namespace kmt3::reports

@@ -7,7 +7,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTableView>
+#include <QTreeView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,7 +40,8 @@ QtMessageHandler previousHandler = nullptr;
 
 // The offscreen platform warns about every top-level window; nothing to learn.
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("propagateSizeHints"))) return;
+    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("does not support")))
+        return;
     if (previousHandler != nullptr) previousHandler(type, context, message);
 }
 
@@ -113,6 +130,22 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
+QWidget* widgetSeenAt(QWidget* within, const QPoint& local) {
+    QWidget* window = within->window();
+    const QPoint at = within->mapTo(window, local);
+    QWidget* top = window->childAt(at);
+    return top != nullptr ? top : window;
+}
+
+void clickWhereSeen(QWidget* widget, QPoint local, Qt::MouseButton button) {
+    if (local == QPoint(-1, -1)) local = widget->rect().center();
+    QWidget* top = widgetSeenAt(widget, local);
+    QVERIFY2(top == widget || widget->isAncestorOf(top),
+             qPrintable(QStringLiteral("%1 lies under %2").arg(widget->objectName(), top->metaObject()->className() +
+                                                                           QStringLiteral(" ") + top->objectName())));
+    QTest::mouseClick(top, button, {}, top->mapFrom(widget->window(), widget->mapTo(widget->window(), local)));
+}
+
 void whenShown(const char* className, std::function<void(QWidget*)> act, int timeoutMs) {
     auto* timer = new QTimer;
     auto waited = std::make_shared<int>(0);
@@ -132,6 +165,264 @@ void whenShown(const char* className, std::function<void(QWidget*)> act, int tim
         }
     });
     timer->start(10);
+}
+
+std::string branchDocument(const std::string& kind) {
+    const std::string typeDb = kind == "Type_DB 0" ? "0" : "1";
+    const std::string parent = kind == "ID = PARENT_ID" ? "9999" : "0";
+    const std::string section = kind == "section 99" ? "99" : "6";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><Type_DB>" + typeDb +
+           "</Type_DB></Service><Institutions><Institution><ID>9999</ID><PARENT_ID>" + parent +
+           "</PARENT_ID><NAME>Филиал</NAME></Institution></Institutions><Data><Sections INSTITUTION_ID=\"9999\">"
+           "<Section ID=\"" + section + "\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section></Sections></Data></Report>";
+}
+
+namespace {
+
+// Real message boxes and questions; files from the watch's queue.
+class BoxesOnly : public app::UserDialogs {
+public:
+    explicit BoxesOnly(std::deque<QString>& fileNames) : real_(app::realDialogs()), fileNames_(fileNames) {}
+    void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
+        real_->message(parent, text, caption, icon);
+    }
+    bool ask(QWidget* parent, const QString& text, const QString& caption, Icon icon, Buttons buttons) override {
+        return real_->ask(parent, text, caption, icon, buttons);
+    }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
+        if (fileNames_.empty()) return {};
+        QString f = fileNames_.front();
+        fileNames_.pop_front();
+        return f;
+    }
+    QString saveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override {
+        return openFile(p, c, d, f);
+    }
+    void openUrl(const QUrl&) override {}
+
+private:
+    std::unique_ptr<app::UserDialogs> real_;
+    std::deque<QString>& fileNames_;
+};
+
+}  // namespace
+
+MessageBoxWatch::MessageBoxWatch(Answer answer, std::vector<Seen>* log) : answer_(std::move(answer)), log_(log) {
+    app::setDialogs(std::make_unique<BoxesOnly>(fileNames));
+    qApp->installEventFilter(this);
+}
+
+MessageBoxWatch::~MessageBoxWatch() { qApp->removeEventFilter(this); }
+
+bool MessageBoxWatch::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && event->type() == QEvent::Paint && qobject_cast<QMessageBox*>(widget->window()))
+        painted_.insert(widget->window());
+    if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            QTimer::singleShot(0, this, [this, box = QPointer<QMessageBox>(box)] { look(box); });
+    return false;
+}
+
+void MessageBoxWatch::look(QPointer<QMessageBox> box) {
+    for (int waited = 0; box && !painted_.count(box) && waited < 3000; waited += 10) QTest::qWait(10);
+    QTest::qWait(150);
+    if (!box || !box->isVisible()) return;
+    Seen s;
+    s.title = box->windowTitle();
+    s.text = box->text();
+    for (auto* b : box->buttons()) s.buttons << b->text();
+    if (box->defaultButton() != nullptr) s.defaultButton = box->defaultButton()->text();
+    s.painted = painted_.count(box) > 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (w != box && !w->inherits("QMainWindow"))
+            s.alsoShown << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(": ") + w->windowTitle();
+        for (auto* l : w->findChildren<QLabel*>())
+            if (l->isVisible()) s.visibleTexts << l->text();
+    }
+    seen.push_back(s);
+    if (log_ != nullptr) log_->push_back(s);
+    if (answer_) {
+        answer_(box);
+    } else {
+        QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box.data();
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+}
+
+ShownTexts::ShownTexts() { qApp->installEventFilter(this); }
+
+ShownTexts::~ShownTexts() { qApp->removeEventFilter(this); }
+
+void ShownTexts::add(const QString& where, const QString& text) {
+    if (text.trimmed().isEmpty()) return;
+    const QString key = where + QLatin1Char('\x1f') + text;
+    if (!seen_.insert(key).second) return;
+    texts_.emplace_back(where, text);
+}
+
+bool ShownTexts::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->isWindow()) {
+            read(widget);
+            // Again once it has filled in what it shows after opening.
+            QTimer::singleShot(100, this, [this, window = QPointer<QWidget>(widget)] {
+                if (window && window->isVisible()) read(window);
+            });
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The names a file dialog lists (files, folders, places) are the file
+// system's, not texts of the program.
+bool namesOfFiles(const QWidget* w) {
+    for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+        if (p->objectName() == QLatin1String("sidebar") || p->objectName() == QLatin1String("lookInCombo") ||
+            p->objectName() == QLatin1String("fileNameEdit"))
+            return true;
+        if (qobject_cast<const QFileDialog*>(p) != nullptr) return false;
+    }
+    return false;
+}
+
+// A view of the file system: its first column holds the names of files.
+bool listsFiles(const QAbstractItemView* v) {
+    const QAbstractItemModel* model = v->model();
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) model = proxy->sourceModel();
+    return qobject_cast<const QFileSystemModel*>(model) != nullptr;
+}
+
+bool columnHidden(const QAbstractItemView* v, int column) {
+    if (const auto* tree = qobject_cast<const QTreeView*>(v)) return tree->isColumnHidden(column);
+    if (const auto* table = qobject_cast<const QTableView*>(v)) return table->isColumnHidden(column);
+    return false;
+}
+
+}  // namespace
+
+void ShownTexts::read(QWidget* window) {
+    const QString where = QString::fromLatin1(window->metaObject()->className()).section(QStringLiteral("::"), -1);
+    add(where + QStringLiteral(" caption"), window->windowTitle());
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (namesOfFiles(w)) continue;
+        add(where, w->toolTip());
+        add(where, w->statusTip());
+        add(where, w->whatsThis());
+        if (auto* l = qobject_cast<QLabel*>(w)) add(where, l->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) add(where, b->text());
+        if (auto* g = qobject_cast<QGroupBox*>(w)) add(where, g->title());
+        if (auto* e = qobject_cast<QLineEdit*>(w)) add(where, e->placeholderText());
+        if (auto* e = qobject_cast<QPlainTextEdit*>(w)) add(where, e->placeholderText());
+        if (auto* m = qobject_cast<QMessageBox*>(w)) {
+            add(where, m->text());
+            add(where, m->informativeText());
+            add(where, m->detailedText());
+        }
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) add(where, c->itemText(i));
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i) {
+                add(where, t->tabText(i));
+                add(where, t->tabToolTip(i));
+            }
+        if (auto* m = qobject_cast<QMenu*>(w)) add(where, m->title());
+        for (QAction* a : w->actions()) {
+            add(where, a->text());
+            add(where, a->toolTip());
+            if (a->menu() != nullptr)
+                for (QAction* inner : a->menu()->actions()) {
+                    add(where, inner->text());
+                    add(where, inner->toolTip());
+                }
+        }
+        // A header shows its view's titles, read with the view.
+        if (auto* v = qobject_cast<QAbstractItemView*>(w);
+            v != nullptr && v->model() != nullptr && qobject_cast<QHeaderView*>(v) == nullptr) {
+            const QAbstractItemModel* model = v->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (columnHidden(v, c)) continue;
+                add(where, model->headerData(c, Qt::Horizontal).toString());
+                add(where, model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString());
+            }
+            for (int r = 0; r < std::min(model->rowCount(v->rootIndex()), 60); ++r)
+                for (int c = listsFiles(v) ? 1 : 0; c < model->columnCount(); ++c) {
+                    if (columnHidden(v, c)) continue;
+                    const QModelIndex i = model->index(r, c, v->rootIndex());
+                    add(where, model->data(i).toString());
+                    add(where, model->data(i, Qt::ToolTipRole).toString());
+                }
+        }
+    }
+}
+
+QStringList ShownTexts::all() const {
+    QStringList list;
+    for (const auto& [where, text] : texts_) list << where + QStringLiteral(": ") + text;
+    return list;
+}
+
+QStringList ShownTexts::english() const {
+    QStringList list;
+    for (const auto& [where, text] : texts_) {
+        const QStringList words = englishWords(text);
+        if (!words.isEmpty())
+            list << QStringLiteral("%1: «%2» (%3)").arg(where, text, words.join(QStringLiteral(", ")));
+    }
+    return list;
+}
+
+QStringList englishWords(const QString& text) {
+    // Names the user meets as they are: the form's own captions ("OK",
+    // "Internet:", "E-mail:"), format names, key legends, a library's name.
+    // Option names: a section of kmt3.ini in brackets, a key after the word
+    // "параметр".
+    static const QRegularExpression options(QStringLiteral("\\[[a-z_]+\\]|(?<=параметр|параметре|параметра) [a-z_]+"));
+    // Codes: identifiers (KMT3_SERVER_URL) and Roman numbers (IX классов).
+    static const QRegularExpression code(QStringLiteral("^([A-Za-z0-9]*[_0-9][A-Za-z0-9_]*|[IVXLC]+)$"));
+    static const QStringList allowed = {
+        QStringLiteral("OK"),    QStringLiteral("Internet"), QStringLiteral("E-mail"), QStringLiteral("ZIP"),
+        QStringLiteral("PDF"),   QStringLiteral("RTF"),      QStringLiteral("XML"),    QStringLiteral("HTTP"),
+        QStringLiteral("Excel"),  // the spreadsheet the exports are made for
+        QStringLiteral("HTTPS"), QStringLiteral("Ctrl"),     QStringLiteral("Shift"),  QStringLiteral("Alt"),
+        QStringLiteral("Enter"), QStringLiteral("Esc"),      QStringLiteral("Tab"),    QStringLiteral("Insert"),
+        QStringLiteral("Del"),   QStringLiteral("Delete"),   QStringLiteral("Home"),   QStringLiteral("End"),
+        QStringLiteral("PgUp"),  QStringLiteral("PgDown"),   QStringLiteral("PgDn"),   QStringLiteral("Backspace"),
+        QStringLiteral("Qt"),  // the library's name, in Qt's own help of the command line
+        QStringLiteral("KMT-3"),  // the program's name, as its command line prints it
+    };
+    static const QRegularExpression blanks(QStringLiteral("[\\s«»\"'(),;!?\\[\\]]+"));
+    static const QRegularExpression fileName(QStringLiteral("^[\\w*.+-]*\\.[A-Za-z0-9]{1,5}$"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>|&[a-z]+;"));
+    // A library's own words may follow a Russian sentence in parentheses,
+    // as the detail for support.
+    static const QRegularExpression detail(QStringLiteral("(?<=[А-Яа-яЁё.,:;!?»)] )\\([^()]*\\)"));
+    QString plain = text;
+    plain.remove(markup);
+    plain.remove(detail);
+    plain.remove(options);
+    plain.remove(QLatin1Char('&'));  // a mnemonic's mark
+    QStringList words;
+    for (QString token : plain.split(blanks, Qt::SkipEmptyParts)) {
+        while (token.endsWith(QLatin1Char('.')) || token.endsWith(QLatin1Char(':')) || token.endsWith(QChar(0x2026)))
+            token.chop(1);
+        if (token.contains(QLatin1Char('/')) || token.contains(QLatin1Char('\\')) || token.contains(QLatin1Char('@')) ||
+            token.startsWith(QLatin1Char('-')) || fileName.match(token).hasMatch() || allowed.contains(token) ||
+            code.match(token).hasMatch())
+            continue;
+        for (auto m = latin.globalMatch(token); m.hasNext();) {
+            const QString word = m.next().captured();
+            if (!allowed.contains(word)) words << word;
+        }
+    }
+    return words;
 }
 
 }  // namespace kmt3::test

@@ -4,8 +4,16 @@
 #include "app/ui/user_dialogs.h"
 #include "fixtures/test_support.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace kmt3::test {
 
@@ -27,6 +35,7 @@ void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1);
 
 }  // namespace kmt3::test
 
+class QMessageBox;
 class QToolBar;
 class QString;
 class QWidget;
@@ -49,6 +58,13 @@ int columnOf(const app::DataRowsModel& model, int gr);
 void clickCommand(QToolBar* bar, const QString& id);
 void clickCommand(app::MainWindow& w, const QString& id);
 
+// The widget a click at this point of `within`'s window reaches: the
+// topmost visible one there, as the window system delivers it.
+QWidget* widgetSeenAt(QWidget* within, const QPoint& local);
+// Clicks where the user sees `widget` (its centre, or `local`): the click goes
+// to whatever is on top there, which must be the widget or a child of it.
+void clickWhereSeen(QWidget* widget, QPoint local = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
+
 // Runs `act` on the first visible top-level widget of type W that shows up
 // (a modal dialog, a message box, a popup menu) from inside the event loop
 // that shows it, as a user reacts to a window that opens. Fails the test
@@ -58,5 +74,75 @@ template <typename W>
 void whenShown(std::function<void(W*)> act, int timeoutMs = 5000) {
     whenShown(W::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<W*>(w)); }, timeoutMs);
 }
+
+// A branch's document written by hand: made in a head's database
+// ("Type_DB 0"), for a head institution ("ID = PARENT_ID"), or with a row of
+// a section the form does not have ("section 99").
+std::string branchDocument(const std::string& kind);
+
+// Real message boxes for the rest of a test, watched as a user sees them:
+// each box is looked at once it has been painted and has stood a moment
+// (long enough for anything left queued to show up beside it), then
+// answered, by default with Enter.
+class MessageBoxWatch : public QObject {
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QStringList buttons;
+        QString defaultButton;
+        bool painted = false;
+        // The other windows on the screen meanwhile ("class: title").
+        QStringList alsoShown;
+        // Every text of a label visible on the screen meanwhile, the box's own included.
+        QStringList visibleTexts;
+    };
+    using Answer = std::function<void(QMessageBox*)>;
+    // `log`, when given, gets every box seen too.
+    explicit MessageBoxWatch(Answer answer = {}, std::vector<Seen>* log = nullptr);
+    ~MessageBoxWatch() override;
+    std::vector<Seen> seen;
+    // The files chosen meanwhile, as RecordingDialogs takes them (empty:
+    // cancelled); the desktop's programs are not started.
+    std::deque<QString> fileNames;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void look(QPointer<QMessageBox> box);
+    Answer answer_;
+    std::vector<Seen>* log_;
+    std::set<const QObject*> painted_;
+};
+
+// Every text the windows show while it lives: each window's caption and the
+// texts of its widgets (labels, buttons, commands and menus, tool tips,
+// placeholders, lists, grid titles and the rows they show, tabs), read when
+// the window is shown and again when it goes, message boxes included.
+class ShownTexts : public QObject {
+public:
+    ShownTexts();
+    ~ShownTexts() override;
+    // Reads a window now (one that stays, such as the main window).
+    void read(QWidget* window);
+    void add(const QString& where, const QString& text);
+    // "where: text" of every text read, each once.
+    QStringList all() const;
+    // The texts holding a word in English, with the words.
+    QStringList english() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<std::pair<QString, QString>> texts_;
+    std::set<QString> seen_;
+};
+
+// The English words of a text a user reads: words of Latin letters, leaving
+// out file names, paths, web and e-mail addresses, option names, and the
+// codes and key names the form and the keyboard use.
+QStringList englishWords(const QString& text);
 
 }  // namespace kmt3::test

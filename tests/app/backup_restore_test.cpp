@@ -46,7 +46,7 @@ private slots:
         backUp(*w);
         const auto archive = f.folder.folder.copyFolder() / "dbkmt3.zip";
         QCOMPARE(f.dialogs->texts(),
-                 QStringList{QStringLiteral("Копия БД 1-Реестр сформирована.\r\nПроверьте наличие файла dbkmt3.zip в "
+                 QStringList{QStringLiteral("Копия БД КМТ-3 сформирована.\r\nПроверьте наличие файла dbkmt3.zip в "
                                             "папке\r\n") + path(f.folder.folder.copyFolder())});
         QCOMPARE(f.dialogs->opened.size(), std::size_t{1});
         QCOMPARE(exchange::archiveEntryNames(archive), std::vector<std::string>{"dbkmt3.mdb"});

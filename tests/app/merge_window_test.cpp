@@ -86,8 +86,13 @@ private slots:
             QCOMPARE(m->command(QStringLiteral("ReloadDataOU"))->toolTip(), QStringLiteral("Заменить филиал"));
             QVERIFY(m->filePanel()->isHidden());
             QVERIFY(m->branchPanel()->isHidden());
+            // Before a file is chosen a line says what to do.
+            QVERIFY(m->hint()->isVisible());
+            QCOMPARE(m->hint()->text(),
+                     QStringLiteral("Нажмите кнопку \"Выбрать файл\" и выберите файл dbkmt3f.zip, который прислал филиал."));
 
             click(m, "ChooseFile");
+            QVERIFY(!m->hint()->isVisible());
             QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
             QVERIFY(m->command(QStringLiteral("ReloadDataOU"))->isEnabled());
             QVERIFY(m->filePanel()->isVisible());
@@ -97,8 +102,11 @@ private slots:
             QCOMPARE(cell(m->fileGrid(), 0, 6), QStringLiteral("15.01.2013"));
             QCOMPARE(m->fileGrid()->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("ФИО ответственного"));
             QCOMPARE(m->branchGrid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наличие данных"));
+            QCOMPARE(m->branchGrid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Код"));
             QCOMPARE(cell(m->branchGrid(), 0, 0), QStringLiteral("Нет"));
             QCOMPARE(cell(m->branchGrid(), 1, 0), QStringLiteral("Есть"));
+            QCOMPARE(cell(m->branchGrid(), 0, 1), QStringLiteral("2"));
+            QCOMPARE(cell(m->branchGrid(), 1, 2), QStringLiteral("Филиал 2"));
             QVERIFY(!m->branchGrid()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
             QStringList labels;
             for (auto* l : m->findChildren<QLabel*>()) labels << l->text();
@@ -120,7 +128,8 @@ private slots:
             QCOMPARE(question.caption, QStringLiteral("Сообщение"));
             QCOMPARE(question.icon, app::UserDialogs::Icon::Warning);
             QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Филиал в Твери заменен в БД"));
-            QCOMPARE(cell(m->branchGrid(), 1, 1), QStringLiteral("Филиал в Твери"));
+            QCOMPARE(cell(m->branchGrid(), 1, 1), QStringLiteral("3"));
+            QCOMPARE(cell(m->branchGrid(), 1, 2), QStringLiteral("Филиал в Твери"));
             click(m, "Close");
             checked = true;
         });
@@ -153,44 +162,119 @@ private slots:
         QCOMPARE(test::dumpTables(f.folder.open()), before);
     }
 
-    void aFileThatCannotBeReadLeavesEverythingAsItWas() {
+    // Whatever makes a chosen file unreadable, the window drops what it read
+    // before: the list of the file's institutions is empty, both buttons are
+    // off, the line that says what to do is back; the failing layer's
+    // message is shown and the database is untouched.
+    void aFileThatCannotBeReadLeavesNothingArmed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("wrong password") << "wrong password" << "Ошибка" << "еверный пароль";
+        QTest::newRow("not an archive") << "not an archive" << "Ошибка" << "";
+        QTest::newRow("not a document") << "not a document" << "Ошибка" << "";
+        QTest::newRow("the federal body's file") << "federal" << "Ошибка" << "выходной файл для Центрстат";
+        QTest::newRow("made in a head's database") << "Type_DB 0" << "Ошибка" << "головного учреждения";
+        QTest::newRow("a head institution") << "ID = PARENT_ID" << "Ошибка" << "";
+        QTest::newRow("a row the form does not have") << "section 99" << "Ошибка" << "раздел 99";
+        QTest::newRow("not there") << "not there" << "Сообщение" << "Файл dbkmt3f.zip для объединения не выбран.";
+    }
+    void aFileThatCannotBeReadLeavesNothingArmed() {
+        QFETCH(QString, kind);
+        QFETCH(QString, caption);
+        QFETCH(QString, says);
         AppFixture f;
         BranchArchive archive;
         test::TempDir dir;
         const auto bad = dir / "dbkmt3f.zip";
-        exchange::writeArchiveEntry(bad, "dbkmt3f.xml", exchange::readArchiveEntry(archive.path, "dbkmt3f.xml",
-                                                                                    kArchivePassword, 1 << 26),
-                                    "другой пароль");
+        const std::string document =
+            exchange::readArchiveEntry(archive.path, "dbkmt3f.xml", kArchivePassword, 1 << 26);
+        if (kind == QLatin1String("wrong password"))
+            exchange::writeArchiveEntry(bad, "dbkmt3f.xml", document, "другой пароль");
+        else if (kind == QLatin1String("not an archive"))
+            test::writeText(bad, "PK это не архив");
+        else if (kind == QLatin1String("not a document"))
+            exchange::writeArchiveEntry(bad, "dbkmt3f.xml", "<?xml version=\"1.0\"?>\n<нет", kArchivePassword);
+        else if (kind == QLatin1String("Type_DB 0") || kind == QLatin1String("ID = PARENT_ID") ||
+                 kind == QLatin1String("section 99"))
+            exchange::writeArchiveEntry(bad, "dbkmt3f.xml", test::branchDocument(kind.toStdString()), kArchivePassword);
+        else if (kind == QLatin1String("federal")) {
+            auto db = f.folder.open();
+            const std::string base = exchange::createOutputXml(db, dir.path(), 1, false, kArchivePassword);
+            std::filesystem::rename(dir / (base + ".zip"), bad);
+        }
         auto w = f.openWindow();
         const std::string before = test::dumpTables(w->database());
-        f.dialogs->fileNames = {QString::fromStdString(toUtf8(bad)), QString::fromStdString(toUtf8(dir / "нет.zip")),
-                                archive.name(), QString::fromStdString(toUtf8(bad))};
+        f.dialogs->fileNames = {archive.name(), QString::fromStdString(toUtf8(bad)), archive.name()};
         whenShown<app::MergeWindow>([&](app::MergeWindow* m) {
-            click(m, "ChooseFile");  // a wrong password
-            QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
-            QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
-            QVERIFY(f.dialogs->shown.back().text.contains(QStringLiteral("еверный пароль")));
-            QVERIFY(!m->command(QStringLiteral("AddDataOU"))->isEnabled());
-            QVERIFY(m->filePanel()->isHidden());
+            [&] {
+                click(m, "ChooseFile");  // a good one first
+                QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
+                QCOMPARE(f.dialogs->shown.size(), std::size_t{0});
 
-            click(m, "ChooseFile");  // a file that is not there
-            QCOMPARE(f.dialogs->shown.back().text, QStringLiteral("Файл dbkmt3f.zip для объединения не выбран."));
-            QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Сообщение"));
+                click(m, "ChooseFile");  // then the one that cannot be read
+                QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+                QCOMPARE(f.dialogs->shown.back().caption, caption);
+                QVERIFY2(f.dialogs->shown.back().text.contains(says), qPrintable(f.dialogs->shown.back().text));
+                QVERIFY(!m->command(QStringLiteral("AddDataOU"))->isEnabled());
+                QVERIFY(!m->command(QStringLiteral("ReloadDataOU"))->isEnabled());
+                QCOMPARE(m->fileGrid()->model()->rowCount(), 0);
+                QVERIFY(m->filePanel()->isHidden());
+                QVERIFY(m->hint()->isVisible());
+                click(m, "AddDataOU");  // a disabled button does nothing
+                QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
 
-            click(m, "ChooseFile");  // a good one
-            QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
-            click(m, "ChooseFile");  // a bad one again: the good one stays
-            QCOMPARE(f.dialogs->shown.size(), std::size_t{3});
-            QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
-            QCOMPARE(cell(m->fileGrid(), 0, 0), QStringLiteral("Филиал в Твери"));
-            click(m, "ChooseFile");  // cancelled: nothing
-            QCOMPARE(f.dialogs->shown.size(), std::size_t{3});
-            click(m, "Close");
+                click(m, "ChooseFile");  // a good one again
+                QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
+                QCOMPARE(cell(m->fileGrid(), 0, 0), QStringLiteral("Филиал в Твери"));
+                click(m, "ChooseFile");  // cancelled: what was read stays
+                QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
+                QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+            }();
+            click(m, "Close");  // whatever the checks found
         });
         clickCommand(*w, QStringLiteral("LoadDataFil"));
         QCOMPARE(test::dumpTables(f.folder.open()), before);
         // Nothing of the file reached the program folder.
         QVERIFY(!std::filesystem::exists(f.folder.dir / "dbkmt3f.xml"));
+    }
+
+    // Two branches of one name are told apart by the code beside the name,
+    // and the one picked is the one replaced.
+    void branchesOfOneNameAreToldApartByTheirCodes() {
+        AppFixture f;
+        f.folder.open().exec("UPDATE T_INSTITUTION SET NAME = 'Филиал' WHERE ID IN (2, 3)");
+        BranchArchive archive;
+        auto w = f.openWindow();
+        f.dialogs->fileNames.push_back(archive.name());
+        f.dialogs->answers = {true};
+        whenShown<app::MergeWindow>([&](app::MergeWindow* m) {
+            [&] {
+                click(m, "ChooseFile");
+                QCOMPARE(cell(m->branchGrid(), 0, 2), cell(m->branchGrid(), 1, 2));
+                QCOMPARE(cell(m->branchGrid(), 0, 1), QStringLiteral("2"));
+                QCOMPARE(cell(m->branchGrid(), 1, 1), QStringLiteral("3"));
+                // The code stands beside the name, in view.
+                auto* grid = m->branchGrid();
+                QVERIFY(grid->visualRect(grid->model()->index(1, 1)).right() <=
+                        grid->visualRect(grid->model()->index(1, 2)).left());
+                const QRect code = grid->visualRect(grid->model()->index(1, 1));
+                QVERIFY(code.left() >= 0 && code.right() <= grid->viewport()->width());
+                clickRow(grid, 1);
+                click(m, "ReloadDataOU");
+                QCOMPARE(cell(m->branchGrid(), 1, 2), QStringLiteral("Филиал в Твери"));
+            }();
+            click(m, "Close");  // whatever the checks found
+        });
+        clickCommand(*w, QStringLiteral("LoadDataFil"));
+        auto db = f.folder.open();
+        auto name = [&db](int id) {
+            auto st = db.prepare("SELECT NAME FROM T_INSTITUTION WHERE ID = ?1");
+            st.bind(1, id);
+            return st.step() ? st.getText(0) : std::string();
+        };
+        QCOMPARE(name(3), std::string("Филиал в Твери"));
+        QCOMPARE(name(2), std::string("Филиал"));
     }
 
     void withoutBranchesOnlyAddIsOffered() {

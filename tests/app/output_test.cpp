@@ -13,6 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -72,6 +75,49 @@ private slots:
                                                         exchange::ReadMode::AnyOutputFile);
         QVERIFY(tables.federal);
         QCOMPARE(tables.MemTable_OU_FROM_XML.size(), std::size_t{3});  // the head and both branches
+    }
+
+    // Every use of the folder window says in a line, whole and in view, what
+    // "OK" will write into the folder chosen.
+    void theFolderWindowSaysWhatItWrites_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("branch");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the file for the federal body")
+            << "MakeXML" << false << "В выбранную папку будет записан файл 12345678_%1.zip с данными для Центрстат.";
+        QTest::newRow("the file for the head institution")
+            << "MakeForMainInst" << true
+            << "В выбранную папку будет записан файл dbkmt3f.zip с данными для головного образовательного учреждения.";
+        QTest::newRow("the backup") << "MakeBackup" << false
+                                    << "В выбранную папку будет записана резервная копия БД — файл dbkmt3.zip.";
+    }
+    void theFolderWindowSaysWhatItWrites() {
+        QFETCH(QString, command);
+        QFETCH(bool, branch);
+        QFETCH(QString, line);
+        AppFixture f(2, branch);
+        consistentFigures(f);
+        f.folder.open().exec("UPDATE T_INSTITUTION SET OKPO = '12345678' WHERE ID = PARENT_ID");
+        auto w = f.openWindow();
+        QString shown;
+        bool whole = false;
+        whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
+            QTest::qWait(50);
+            auto* label = window->writtenLine();
+            shown = label->isVisible() ? label->text() : QString();
+            whole = label->height() >= label->heightForWidth(label->width()) &&
+                    window->rect().contains(label->geometry());
+            clickButton(window, "btnClose");
+        });
+        test::clickCommand(*w, command);
+        QVERIFY(whole);
+        if (line.contains(QLatin1String("%1"))) {
+            // The name of the archive: OKPO, OKUD, the date, the year.
+            QVERIFY2(shown.startsWith(line.section(QLatin1String("%1"), 0, 0)), qPrintable(shown));
+            QVERIFY2(shown.endsWith(line.section(QLatin1String("%1"), 1)), qPrintable(shown));
+        } else {
+            QCOMPARE(shown, line);
+        }
     }
 
     void aFailedWriteKeepsTheFolderWindowOpen() {
@@ -168,23 +214,86 @@ private slots:
         QVERIFY(!std::filesystem::exists(f.folder.folder.sendDataFolder()));
     }
 
-    void anUploadCanBeStopped() {
+    // Whatever ends the sending, the user meets one painted box that says
+    // how, with no progress window left beside or after it; "Отмена" takes
+    // the progress away at once.
+    void everyEndOfASendingShowsOneBoxAndNoProgress_data() {
+        QTest::addColumn<QString>("how");  // "answer", "status 500", "cancel", "no server"
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        const QString sendError = QStringLiteral("Ошибка при отправке копии выходного файла на сервер.\n\r");
+        QTest::newRow("0: taken") << "answer" << "0"
+                                  << "Копия выходного файла сформирована и отправлена на сервер." << "Сообщение";
+        QTest::newRow("3: collection ended") << "answer" << "3" << sendError + "Сбор информации по форме завершен."
+                                             << "Ошибка";
+        QTest::newRow("7: the answer itself") << "answer" << "Приём закрыт до 1 марта 7"
+                                              << "Приём закрыт до 1 марта 7" << "";
+        QTest::newRow("HTTP 500") << "status 500" << "" << sendError + "Сервер ответил ошибкой HTTP 500."
+                                  << "Ошибка";
+        QTest::newRow("slow, cancelled") << "cancel" << ""
+                                         << "Отправка копии выходного файла на сервер прервана." << "Сообщение";
+        QTest::newRow("nobody listens") << "no server" << "" << sendError + "Сбой соединения с сервером" << "Ошибка";
+    }
+    void everyEndOfASendingShowsOneBoxAndNoProgress() {
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
         AppFixture f;
         consistentFigures(f);
         test::CollectionServer server(Settings{}.archivePassword);
-        server.silent();  // takes the file and never answers
         Settings settings;
-        settings.serverUrl = server.url();
+        settings.serverUrl = how == QLatin1String("no server")
+                                 ? "http://127.0.0.1:" + std::to_string(test::refusedPort()) + "/up.php"
+                                 : server.url();
+        if (how == QLatin1String("answer")) server.answer(answer.toStdString());
+        if (how == QLatin1String("status 500")) server.answer("Internal Server Error", 500);
+        if (how == QLatin1String("cancel")) server.silent();
         auto w = f.openWindow(settings);
-        whenShown<QProgressDialog>([](QProgressDialog* progress) {
-            QTest::qWait(200);
-            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);  // "Отмена"
-        });
+        test::MessageBoxWatch boxes;
+
+        const bool cancelled = how == QLatin1String("cancel");
+        bool goneAtOnce = false;
+        if (cancelled)
+            whenShown<QProgressDialog>([&](QProgressDialog* progress) {
+                QCOMPARE(progress->windowTitle(), QStringLiteral("Сообщение"));
+                QTest::qWait(300);
+                auto* cancel = progress->findChild<QPushButton*>();
+                QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+                QPointer<QProgressDialog> watched(progress);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                goneAtOnce = !progress->isVisible();
+                // While the upload stops, the progress does not come back.
+                for (int waited = 0; waited < 1500 && goneAtOnce; waited += 50) {
+                    QTest::qWait(50);
+                    goneAtOnce = watched.isNull() || !watched->isVisible();
+                }
+            });
         QElapsedTimer timer;
         timer.start();
-        w->command(QStringLiteral("MakeXMLAndSend"))->trigger();
-        QVERIFY(timer.elapsed() < 4000);
-        QVERIFY(f.dialogs->shown.empty());  // stopped: nothing to report
+        test::clickCommand(*w, QStringLiteral("MakeXMLAndSend"));
+        if (cancelled) {
+            QVERIFY(goneAtOnce);
+            QVERIFY(timer.elapsed() < 4000);
+        }
+
+        QCOMPARE(boxes.seen.size(), std::size_t{1});
+        const auto& box = boxes.seen.front();
+        if (how == QLatin1String("no server"))
+            QVERIFY2(box.text.startsWith(QString(text).replace(QLatin1String("\n\r"), QLatin1String("\n"))),
+                     qPrintable(box.text));
+        else
+            QCOMPARE(box.text, QString(text).replace(QLatin1String("\n\r"), QLatin1String("\n")));
+        QCOMPARE(box.title, caption);
+        QVERIFY(box.painted);
+        QVERIFY2(box.alsoShown.isEmpty(), qPrintable(box.alsoShown.join(QLatin1String(", "))));
+        for (const QString& t : box.visibleTexts) QVERIFY2(!t.contains(QStringLiteral("прерывается")), qPrintable(t));
+        // Nothing of the sending stays once the box is answered.
+        QTest::qWait(200);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible() || window == w.get(), window->metaObject()->className());
+        QCOMPARE(boxes.seen.size(), std::size_t{1});
     }
 };
 

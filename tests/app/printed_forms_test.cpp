@@ -8,6 +8,7 @@
 #include "app/reports/reports_window.h"
 #include "app_fixture.h"
 #include "core/datagen/datagen.h"
+#include "fixtures/xlsx_book.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,6 +175,57 @@ private slots:
         QVERIFY(test::readText(txt).find("Раздел 2.1.1. Распределение приема по специальностям") != std::string::npos);
     }
 
+    void thePreviewExportsAWorkbookASheetAPageWithItsFiguresAsNumbers() {
+        AppFixture f;
+        {
+            auto db = f.folder.open();
+            datagen::generateData(db, {});
+        }
+        auto w = f.openWindow();
+        test::TempDir dir;
+        const QString path = QString::fromStdString((dir / "Форма КМТ-3.xlsx").string());
+        int pages = 0;
+        test::whenShown<app::ReportsWindow>([&](app::ReportsWindow* reports) {
+            test::whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* preview) {
+                pages = preview->preview()->pageCount();
+                f.dialogs->fileNames = {path};
+                // "Экспорт", then "Excel…" in the menu it drops down.
+                test::clickCommand(preview->findChild<QToolBar*>(), QStringLiteral("ExportXlsx"));
+                preview->close();
+                QTimer::singleShot(0, reports, &QDialog::reject);
+            });
+            click(reports->showButton());
+        });
+        test::clickCommand(*w, QStringLiteral("Report"));
+        QVERIFY(f.dialogs->texts().isEmpty());
+        std::string error;
+        const auto sheets = test::readXlsx(path.toStdString(), &error);
+        QVERIFY2(!sheets.empty(), error.c_str());
+        QCOMPARE(static_cast<int>(sheets.size()), pages);
+        // The figures of the selected institution's row 01 of section 2.1.1
+        // stand as numbers in the row of its name on the sheet of 2.1.1.
+        auto db = f.folder.open();
+        auto st = db.prepare("SELECT GR4, GR5 FROM T_DATA WHERE ID = ?1 AND ID_FORM = 22 AND ID_VO = 1 AND "
+                             "ID_SECTION = 3 AND ID_ROW = 1 AND DIC_VAL = 0");
+        st.bind(1, w->currentInstitution());
+        QVERIFY(st.step());
+        const std::vector<double> want = {st.getDouble(0), st.getDouble(1)};
+        bool found = false;
+        for (const auto& sheet : sheets) {
+            for (const auto& [key, cell] : sheet.cells) {
+                if (cell.text != "Программы на базе основного общего образования") continue;
+                std::vector<double> numbers;
+                for (int c = key.second + 1; c < key.second + 10 && numbers.size() < 2; ++c)
+                    if (const auto* v = sheet.at(key.first, c); v != nullptr && v->number) numbers.push_back(v->value);
+                QCOMPARE(numbers, want);
+                found = true;
+                break;
+            }
+            if (found) break;
+        }
+        QVERIFY(found);
+    }
+
     void previewExportRefusesWhatIsNotAFileInEveryFormat() {
         AppFixture f;
         {
@@ -212,7 +264,7 @@ private slots:
         test::whenShown<app::ReportsWindow>([&](app::ReportsWindow* reports) {
             test::whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* preview) {
                 auto* bar = preview->findChild<QToolBar*>();
-                for (const char* format : {"ExportPdf", "ExportRtf", "ExportText"}) {
+                for (const char* format : {"ExportPdf", "ExportRtf", "ExportText", "ExportXlsx"}) {
                     for (const auto& node : nodes) {
                         const auto target = dir / node.name;
                         f.dialogs->fileNames = {QString::fromStdString(target.string())};
@@ -230,7 +282,7 @@ private slots:
         test::clickCommand(*w, QStringLiteral("Report"));
         QVERIFY(checked);
         QStringList want;
-        for (int format = 0; format < 3; ++format)
+        for (int format = 0; format < 4; ++format)
             for (const auto& node : nodes)
                 want << QStringLiteral("Не удалось записать файл ") + QString::fromStdString((dir / node.name).string()) +
                             QStringLiteral(": ") + node.reason + QLatin1Char('.');

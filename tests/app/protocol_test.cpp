@@ -7,6 +7,9 @@
 #include "app/checks/protocol_controller.h"
 #include "core/checks/check_messages.h"
 #include "app/reports/report_preview.h"
+#include "core/db/institutions.h"
+#include "core/entry/dictionary.h"
+#include "fixtures/xlsx_book.h"
 
 #include <QTabWidget>
 #include <QToolBar>
@@ -16,6 +19,8 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <map>
+#include <set>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -155,16 +160,70 @@ private slots:
             const auto target = dir / node.name;
             QVERIFY(node.make(target));
             const QString name = QString::fromStdString(target.string());
-            f.dialogs->fileNames = {name};
-            const auto shown = f.dialogs->shown.size();
-            test::clickCommand(bar, QStringLiteral("ExportProtocol"));
-            QCOMPARE(f.dialogs->shown.size(), shown + 1);
-            QCOMPARE(f.dialogs->shown.back().text,
-                     QStringLiteral("Не удалось записать файл ") + name + QStringLiteral(": ") + node.reason + QLatin1Char('.'));
-            QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
-            QVERIFY(std::filesystem::symlink_status(target).type() == node.type);
-            QCOMPARE(f.dialogs->opened.size(), std::size_t{1});
+            // Both exports, the text and the Excel one.
+            for (const char* button : {"ExportProtocol", "ExportProtocolXlsx"}) {
+                f.dialogs->fileNames = {name};
+                const auto shown = f.dialogs->shown.size();
+                test::clickCommand(bar, QLatin1String(button));
+                QCOMPARE(f.dialogs->shown.size(), shown + 1);
+                QCOMPARE(f.dialogs->shown.back().text, QStringLiteral("Не удалось записать файл ") + name +
+                                                           QStringLiteral(": ") + node.reason + QLatin1Char('.'));
+                QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
+                QVERIFY(std::filesystem::symlink_status(target).type() == node.type);
+                QCOMPARE(f.dialogs->opened.size(), std::size_t{1});
+            }
         }
+    }
+
+    void theExcelExportHoldsEveryViolationOfEveryInstitutionWithItsRoom() {
+        AppFixture f;
+        auto db = f.folder.open();
+        addViolation(db, 1);
+        addViolation(db, 2);
+        // A speciality row of 2.1.1 of the branch whose GR5 exceeds its GR4.
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5, GR6, GR8) "
+                "VALUES (2, 22, 3, 3, 2, (SELECT min(ID_DIC) FROM T_DICTIONARY WHERE DIC_TYPE = 1), 9, 10, 10, 10)");
+        auto w = f.openWindow();
+        // The gate before the final file refuses and shows the protocol of
+        // every institution.
+        test::clickCommand(*w, QStringLiteral("MakeXML"));
+        QVERIFY(w->protocol()->isVisible());
+        const auto records = w->protocol()->records();
+        QVERIFY(records.size() >= 3);
+
+        test::TempDir dir;
+        const QString path = QString::fromStdString((dir / "Протокол контроля.xlsx").string());
+        f.dialogs->fileNames = {path};
+        test::clickCommand(w->protocol()->findChild<QToolBar*>(), QStringLiteral("ExportProtocolXlsx"));
+        QCOMPARE(f.dialogs->opened.back(), QUrl::fromLocalFile(path));
+        std::string error;
+        const auto sheets = test::readXlsx(path.toStdString(), &error);
+        QVERIFY2(sheets.size() == 1, error.c_str());
+        const auto& sheet = sheets[0];
+        QCOMPARE(sheet.rowCount(), static_cast<int>(records.size()) + 1);
+        std::map<int, std::string> names;
+        for (const auto& e : db::listInstitutions(db)) names[e.id] = e.name;
+        std::set<std::string> institutions;
+        bool speciality = false;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const int row = static_cast<int>(i) + 1;
+            const auto& r = records[i];
+            QCOMPARE(sheet.at(row, 0)->text, names[r.id]);
+            QVERIFY(sheet.at(row, 1)->number);
+            QCOMPARE(static_cast<int>(sheet.at(row, 1)->value), r.id);
+            QCOMPARE(sheet.at(row, 4)->text, w->description().sectionNumber(r.cell.section));
+            QCOMPARE(static_cast<int>(sheet.at(row, 5)->value), r.cell.row);
+            QCOMPARE(static_cast<int>(sheet.at(row, 6)->value), r.cell.column);
+            QCOMPARE(sheet.at(row, 8)->text, r.name);
+            QCOMPARE(sheet.at(row, 9)->text, r.err);
+            if (r.dicVal != 0) {
+                speciality = true;
+                QCOMPARE(sheet.at(row, 7)->text, entry::entryText(db, r.dicVal));
+            }
+            institutions.insert(sheet.at(row, 0)->text);
+        }
+        QVERIFY(speciality);
+        QCOMPARE(institutions.size(), std::size_t{2});
     }
 
     void aViolationLeadsToItsCell() {

@@ -1,8 +1,13 @@
 #pragma once
 
-// Runs the real kmt3-cli on a program folder, as a user runs it.
+// Runs the real kmt3-cli on a program folder, as a user runs it. What a run
+// that fails prints (exit code 1 or 2) is read for English words: the
+// program speaks Russian, and every failure case of every CLI test checks it.
 
+#include "cli/russian_text.h"
 #include "fixtures/test_support.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -29,6 +34,11 @@ inline CliRun runCli(const std::filesystem::path& dir, const std::string& argume
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = readText(outFile);
     run.err = readText(errFile);
+    if (run.exitCode != 0) {
+        const auto english = englishWords(run.out + run.err);
+        EXPECT_TRUE(english.empty()) << "English in what kmt3-cli " << arguments << " printed: " << english.front()
+                                     << "\n" << run.out << run.err;
+    }
     return run;
 }
 

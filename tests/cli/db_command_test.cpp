@@ -19,9 +19,9 @@ TEST(DbCommand, CreatesHeadAndBranchDatabasesAndDescribesThem) {
 
     run = runCli(dir.path(), "db info");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("Sections: 18"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Разделы: 18"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("2.1.3. Распределение численности студентов 3-6 курсов"), std::string::npos);
-    EXPECT_EQ(run.out.find("problem:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("ошибка описания:"), std::string::npos) << run.out;
 
     run = runCli(dir.path(), "db info --json");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -43,12 +43,12 @@ TEST(DbCommand, ImportsTheInstitutionListOnce) {
                     "<I><ID>2</ID><PARENT_ID>1</PARENT_ID><NAME>Филиал</NAME></I></L>");
     auto run = runCli(f, "db import");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("Imported 2 institution(s)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Загружено учреждений: 2"), std::string::npos) << run.out;
     run = runCli(f, "db import");
     EXPECT_EQ(run.exitCode, 1);
     run = runCli(f, "db info");
-    EXPECT_NE(run.out.find("1\thead\tКолледж"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("2\tbranch\tФилиал"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1\tголовное\tКолледж"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2\tфилиал\tФилиал"), std::string::npos) << run.out;
 }
 
 TEST(DbCommand, ErrorsExitWithTwoAndTheEnginesMessage) {
@@ -62,7 +62,7 @@ TEST(DbCommand, ErrorsExitWithTwoAndTheEnginesMessage) {
     EXPECT_NE(run.err.find("не является базой данных программы"), std::string::npos) << run.err;
     run = runCli(dir.path(), "db frobnicate");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kmt3-cli: неизвестная подкоманда «frobnicate»\n\nИспользование: kmt3-cli db create"), std::string::npos) << run.err;
     run = runCli(dir.path(), "nothing");
     EXPECT_EQ(run.exitCode, 2);
 }
@@ -91,7 +91,7 @@ TEST(GenCommand, LeavesTheHeadWithTheBranchesAskedForWhateverTheDatabaseHeld) {
     auto run = runCli(f, "gen --branches 3");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(branches(), 3);
-    EXPECT_NE(run.out.find("for 4 institution(s)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("для 4 учреждений"), std::string::npos) << run.out;
     run = runCli(f, "gen --branches 1");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(branches(), 1);
@@ -102,5 +102,5 @@ TEST(GenCommand, LeavesTheHeadWithTheBranchesAskedForWhateverTheDatabaseHeld) {
     test::TestFolder branch(true);
     run = runCli(branch, "gen --branches 2");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("branch"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("филиал"), std::string::npos) << run.err;
 }

@@ -80,12 +80,12 @@ TEST(ExportCommand, TheFederalArchiveReadsBackToTheSameRows) {
 
     run = runCli(f, "read '" + archive + "'");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_THAT(run.out, HasSubstr("file for the federal body, 4 institution(s)"));
-    EXPECT_THAT(run.out, HasSubstr("ID\tPARENT_ID\tNAME\tROWS\tHASH\n1\t1\tГБОУ СПО Колледж (образец)\t"));
+    EXPECT_THAT(run.out, HasSubstr("итоговый файл для федерального органа, 4 учреждения"));
+    EXPECT_THAT(run.out, HasSubstr("ID\tPARENT_ID\tNAME\tСТРОК\tHASH\n1\t1\tГБОУ СПО Колледж (образец)\t"));
     EXPECT_THAT(run.out, HasSubstr("\n4\t1\tФилиал № 3\t"));
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out;
-    EXPECT_EQ(run.out.find("\tdiffers\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("\tempty\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\tотличается\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\tпусто\n"), std::string::npos) << run.out;
 
     const auto tables = exchange::readOutputArchive(archive, kArchivePassword, exchange::ReadMode::AnyOutputFile);
     EXPECT_EQ(fileRows(tables), databaseRows(f));
@@ -109,8 +109,8 @@ TEST(ExportCommand, TheHeadsArchiveOfABranchDatabase) {
 
     run = runCli(f, "read '" + (out / "dbkmt3f.zip").string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("dbkmt3f.xml: file for the head institution, 1 institution(s)"));
-    EXPECT_THAT(run.out, HasSubstr("ID\tPARENT_ID\tNAME\tROWS\n9999\t0\tФилиал в г. Торжок\t"));
+    EXPECT_THAT(run.out, HasSubstr("dbkmt3f.xml: файл для головного учреждения, 1 учреждение"));
+    EXPECT_THAT(run.out, HasSubstr("ID\tPARENT_ID\tNAME\tСТРОК\n9999\t0\tФилиал в г. Торжок\t"));
     const auto tables = exchange::readOutputArchive(out / "dbkmt3f.zip", kArchivePassword);
     EXPECT_EQ(fileRows(tables), databaseRows(f));
 
@@ -124,7 +124,7 @@ TEST(ExportCommand, RefusedByTheChecks) {
     ASSERT_EQ(runCli(f, "gen --branches 1").exitCode, 0);  // random figures break the ratios
     auto run = runCli(f, "export --federal");
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Output refused.\nДанные для Центрстат не формируются.\nНаличие ошибок в протоколе "
+    EXPECT_THAT(run.out, HasSubstr("Вывод отклонён.\nДанные для Центрстат не формируются.\nНаличие ошибок в протоколе "
                                    "контроля.\n"));
     EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\t'), 7);
     EXPECT_FALSE(std::filesystem::exists(f.dir / "Outputdata"));
@@ -132,7 +132,7 @@ TEST(ExportCommand, RefusedByTheChecks) {
     TestFolder branch(true);
     run = runCli(branch, "export --head");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Output refused.\nДанные для головного образовательного учреждения не формируются.\n"
+    EXPECT_EQ(run.out, "Вывод отклонён.\nДанные для головного образовательного учреждения не формируются.\n"
                        "Отсутствуют данные по филиалу(ам).\n");
     EXPECT_FALSE(std::filesystem::exists(branch.dir / "SubmitData"));
 }

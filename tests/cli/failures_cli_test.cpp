@@ -35,7 +35,7 @@ TEST(FailuresCli, ImportTakesOnlyRegularFilesAndNotIntoABranchDatabase) {
     const std::string before = test::readText(f.folder.database());
     auto run = runCli(f, "db import /dev/zero");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "kmt3-cli db: «/dev/zero» не является обычным файлом (это устройство, канал или другой особый "
+    EXPECT_EQ(run.err, "kmt3-cli: «/dev/zero» не является обычным файлом (это устройство, канал или другой особый "
                        "файл); читаются только обычные файлы\n");
     EXPECT_EQ(test::readText(f.folder.database()), before);
 
@@ -43,7 +43,7 @@ TEST(FailuresCli, ImportTakesOnlyRegularFilesAndNotIntoABranchDatabase) {
     test::writeText(branch.folder.institutionList(), "<L><I><ID>1</ID><PARENT_ID>1</PARENT_ID></I></L>");
     run = runCli(branch, "db import");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, std::string("kmt3-cli db: ") + db::kBranchTakesNoListMessage + "\n");
+    EXPECT_EQ(run.err, std::string("kmt3-cli: ") + db::kBranchTakesNoListMessage + "\n");
     EXPECT_TRUE(db::isFirstRun(branch.open()));
 }
 
@@ -55,7 +55,7 @@ TEST(FailuresCli, ReadOnlyFolderOrFileIsNamedWithWhatMustBeWritable) {
         const auto run = test::runCli(f.dir.path(), "check", unprivileged());
         std::filesystem::permissions(f.dir.path(), std::filesystem::perms(0755));
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err, "kmt3-cli check: " + db::readOnlyFolderMessage(f.dir.path()) + "\n");
+        EXPECT_EQ(run.err, "kmt3-cli: " + db::readOnlyFolderMessage(f.dir.path()) + "\n");
     }
     {
         TestFolder f;
@@ -63,7 +63,7 @@ TEST(FailuresCli, ReadOnlyFolderOrFileIsNamedWithWhatMustBeWritable) {
         std::filesystem::permissions(f.folder.database(), std::filesystem::perms(0444));
         const auto run = test::runCli(f.dir.path(), "gen", unprivileged());
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err, "kmt3-cli gen: " + db::readOnlyFileMessage(f.folder.database()) + "\n");
+        EXPECT_EQ(run.err, "kmt3-cli: " + db::readOnlyFileMessage(f.folder.database()) + "\n");
         EXPECT_TRUE(db::isFirstRun(f.open()));
     }
 }
@@ -75,7 +75,7 @@ TEST(FailuresCli, AFileSizeLimitIsAWriteErrorLikeAFullDiskNotAKill) {
     // first page the generator adds goes past the limit.
     const auto run = test::runCli(f.dir.path(), "gen --branches 3", "ulimit -f 300;");
     EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_EQ(run.err, "kmt3-cli gen: Не удалось записать в базу данных «" + f.folder.database().string() +
+    EXPECT_EQ(run.err, "kmt3-cli: Не удалось записать в базу данных «" + f.folder.database().string() +
                            "»: файл достиг наибольшего размера, разрешённого системой. Изменения не сохранены "
                            "(код 10)\n");
     EXPECT_EQ(test::readText(f.folder.database()), before);
@@ -93,7 +93,7 @@ TEST(FailuresCli, ADatabaseHeldByABackupIsWaitedForABoundedTimeThenSaid) {
     ::close(fd);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "kmt3-cli: база данных занята другой копией программы, ожидание до 5 с…\n"
-                       "kmt3-cli check: " + db::databaseInUseMessage(f.folder.database()) + "\n");
+                       "kmt3-cli: " + db::databaseInUseMessage(f.folder.database()) + "\n");
     EXPECT_GE(waited, std::chrono::seconds(5));
     EXPECT_EQ(f.open().scalarInt("SELECT count(*) FROM T_ERROR", -1), 0);
 }
@@ -102,8 +102,8 @@ TEST(FailuresCli, AnEmptyPasswordSettingIsSaidWithWhereItIsSet) {
     TestFolder f;
     auto run = test::runCli(f.dir.path(), "db info", "KMT3_DB_PASSWORD=");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "kmt3-cli db: " + std::string(db::kEmptyPasswordMessage) + "\n");
+    EXPECT_EQ(run.err, "kmt3-cli: " + std::string(db::kEmptyPasswordMessage) + "\n");
     test::writeText(f.folder.settingsFile(), "[database]\npassword=\n");
     run = runCli(f, "db info");
-    EXPECT_EQ(run.err, "kmt3-cli db: " + std::string(db::kEmptyPasswordMessage) + "\n");
+    EXPECT_EQ(run.err, "kmt3-cli: " + std::string(db::kEmptyPasswordMessage) + "\n");
 }

@@ -101,7 +101,7 @@ TEST(MergeCommand, TheBranchsOwnRowsArriveValueForValue) {
     auto run = runCli(head.folder, "merge '" + branch.archive.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("9999\tФилиал в Твери\t12345678\t"));
-    EXPECT_THAT(run.out, HasSubstr("Branches in the database:\n2\tЕсть\tФилиал № 1\n"));
+    EXPECT_THAT(run.out, HasSubstr("Филиалы в базе данных:\n2\tЕсть\tФилиал № 1\n"));
 
     run = runCli(head.folder, "merge '" + branch.archive.string() + "' --add");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -125,7 +125,7 @@ TEST(MergeCommand, TheBranchsOwnRowsArriveValueForValue) {
 
     run = runCli(head.folder, "merge '" + branch.archive.string() + "' --replace 1 --yes");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, HasSubstr("no branch with ID 1"));
+    EXPECT_THAT(run.err, HasSubstr("в базе данных нет филиала с ID 1"));
 }
 
 // The process killed with SIGKILL while its transaction writes the rows:
@@ -185,7 +185,7 @@ TEST(BackupCommand, BackupChangeRestoreGivesTheDataBack) {
     const std::string atBackup = test::dumpTables(head.folder.open());
     auto run = runCli(head.folder, "backup");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Копия БД 1-Реестр сформирована.\nПроверьте наличие файла dbkmt3.zip в папке\n" +
+    EXPECT_EQ(run.out, "Копия БД КМТ-3 сформирована.\nПроверьте наличие файла dbkmt3.zip в папке\n" +
                            (head.folder.dir / "Copy").string() + "\n");
     const fs::path archive = head.folder.dir / "Copy" / "dbkmt3.zip";
     ASSERT_EQ(runCli(head.folder, "branch delete 3 --yes").exitCode, 0);
@@ -251,7 +251,7 @@ TEST(BranchCommand, AddsAsTypedAndDeletesWithTheRows) {
     EXPECT_EQ(run.out, "Не введено наименование филиала.\nВведите полное наименование филиала.\n");
     run = runCli(head.folder, "branch delete 2");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Удалить Филиал № 1?\n(not answered: give --yes to delete)\n");
+    EXPECT_EQ(run.out, "Удалить Филиал № 1?\n(ответа нет: удалить позволяет --yes)\n");
     run = runCli(head.folder, "branch delete 1 --yes");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "Удаление филиала запрещено.\n");
@@ -360,7 +360,7 @@ TEST(BranchCommand, ASecondWriterWaitsThenSaysAnotherCopyIsWriting) {
     auto run = runCli(head.folder, "branch add 'Новый филиал'");
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "kmt3-cli branch: " + db::databaseBusyMessage(head.folder.folder.database()) + " (код 5)\n");
+    EXPECT_EQ(run.err, "kmt3-cli: " + db::databaseBusyMessage(head.folder.folder.database()) + " (код 5)\n");
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
     writer.execScript("COMMIT;");
     EXPECT_EQ(test::dumpTables(head.folder.open()), before);

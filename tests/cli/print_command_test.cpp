@@ -5,6 +5,7 @@
 
 #include "cli_runner.h"
 #include "core/exchange/digest.h"
+#include "fixtures/xlsx_book.h"
 #include "core/form/fields.h"
 #include "core/platform/number_text.h"
 #include "printed_pages.h"
@@ -133,6 +134,51 @@ std::vector<std::string> valueTokensInOrder(const std::string& text) {
         std::istringstream in(line);
         for (std::string t; in >> t;)
             if (test::isValueToken(t)) out.push_back(t);
+    }
+    return out;
+}
+
+// A number as a spreadsheet shows it under its format code ("0", "0.00",
+// "0.0E-0") with a decimal comma; the format as it is when it is none of
+// those.
+std::string shownNumber(double value, const std::string& format) {
+    const auto point = format.find('.');
+    const auto e = format.find('E');
+    const std::size_t decimals =
+        point == std::string::npos ? 0 : (e == std::string::npos ? format.size() : e) - point - 1;
+    if (format.find_first_not_of("0.E-") != std::string::npos) return "format " + format;
+    char buf[64];
+    std::string text;
+    if (e != std::string::npos) {
+        std::snprintf(buf, sizeof buf, "%.*E", static_cast<int>(decimals), value);
+        text = buf;
+        const auto x = text.find('E');
+        text = text.substr(0, x) + "E" + std::to_string(std::stoi(text.substr(x + 1)));
+    } else {
+        std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(decimals), value);
+        text = buf;
+    }
+    for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
+}
+
+// The row of a sheet as the fields of a table whose columns stand at
+// `columns` (the row's name, its number, the figures): a number as the
+// spreadsheet shows it, a figure's text marked as the text it wrongly is.
+Fields sheetFields(const XlsxSheet& sheet, int row, const std::vector<int>& columns) {
+    Fields out;
+    for (const int c : columns) {
+        const XlsxCell* cell = sheet.at(row, c);
+        const bool figure = out.size() >= 2;
+        if (cell == nullptr)
+            out.emplace_back();
+        else if (cell->number)
+            out.push_back(shownNumber(cell->value, cell->format));
+        else if (figure && cell->text != "-" && cell->text != "X" && isValueToken(cell->text))
+            out.push_back("text " + cell->text);
+        else
+            out.push_back(cell->text);
     }
     return out;
 }
@@ -266,6 +312,105 @@ struct PrintCli : ::testing::Test {
         listEnds();
         return found;
     }
+
+    // Every table of every sheet of a workbook read back: the row of column
+    // numbers gives the table's columns; every row under it up to the first
+    // without a cell in them holds the figures of a row or of the list under
+    // it, each a number in its column. Returns the sections whose tables
+    // were found.
+    std::set<int> expectSheetTables(const std::vector<XlsxSheet>& sheets, const ExpectedForm& want) {
+        std::set<int> found;
+        for (const auto& sheet : sheets) {
+            int section = 0;
+            const int rows = sheet.rowCount();
+            for (int r = 0; r < rows; ++r) {
+                std::vector<std::pair<int, const XlsxCell*>> row;
+                for (const auto& [key, cell] : sheet.cells)
+                    if (key.first == r) row.emplace_back(key.second, &cell);
+                if (row.size() == 1 && !row[0].second->number)
+                    for (const auto& sec : description.sections())
+                        if (row[0].second->text.rfind("Раздел " + sec.nameShort + ". ", 0) == 0) section = sec.id;
+                Fields texts;
+                std::vector<int> columns;
+                for (const auto& [c, cell] : row) {
+                    texts.push_back(cell->text);
+                    columns.push_back(c);
+                }
+                if (!isNumberLine(texts) || section == 0) continue;
+                found.insert(section);
+                std::vector<Fields> lines{texts};
+                int end = r + 1;
+                for (; end < rows; ++end) {
+                    const auto line = sheetFields(sheet, end, columns);
+                    if (std::all_of(line.begin() + 2, line.end(), [](const std::string& f) { return f.empty(); })) break;
+                    lines.push_back(line);
+                }
+                if (want.count(section)) expectFigures(lines[0], lines.begin() + 1, lines.end(), section, want.at(section));
+                std::map<std::string, int> columnOf;
+                for (std::size_t i = 0; i < texts.size(); ++i) columnOf[texts[i]] = columns[i];
+                expectMergedTitles(sheet, r, columnOf, section);
+                r = end - 1;
+            }
+        }
+        listEnds();
+        return found;
+    }
+
+    // The titles of a table whose row of column numbers is `numbersRow`
+    // merged as on paper: a caption that neighbouring columns share is one
+    // cell over them, a title with fewer levels than the table's stretches
+    // down to the row of numbers. `columnOf`: the sheet's column of each
+    // column number.
+    void expectMergedTitles(const XlsxSheet& sheet, int numbersRow, const std::map<std::string, int>& columnOf,
+                            int section) {
+        std::vector<std::pair<int, std::vector<std::string>>> titles;  // sheet column, levels
+        std::size_t levels = 0;
+        for (const auto& c : description.columns(section)) {
+            std::vector<std::string> t;
+            std::string level;
+            for (const char ch : c.name + "|") {
+                if (ch != '|') {
+                    level += ch;
+                    continue;
+                }
+                level.erase(0, level.find_first_not_of(' '));
+                level.erase(level.find_last_not_of(' ') + 1);
+                t.push_back(level);
+                level.clear();
+            }
+            if (const auto at = columnOf.find(t.back()); at != columnOf.end()) {
+                titles.emplace_back(at->second, t);
+                levels = std::max(levels, t.size());
+            }
+        }
+        // The cell over these columns with this text above the numbers.
+        const auto mergedOver = [&](int first, int last, const std::string& text) -> std::optional<std::array<int, 4>> {
+            for (const auto& [key, cell] : sheet.cells) {
+                if (key.first >= numbersRow || key.first < numbersRow - static_cast<int>(levels) || cell.text != text)
+                    continue;
+                const auto m = sheet.mergeAt(key.first, key.second).value_or(std::array<int, 4>{key.first, key.second,
+                                                                                                 key.first, key.second});
+                if (m[1] <= first && m[3] >= last) return m;
+            }
+            return std::nullopt;
+        };
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            const auto& [column, t] = titles[i];
+            if (i + 1 < titles.size() && t.size() >= 3 && titles[i + 1].second.size() == t.size() &&
+                titles[i + 1].second[0] == t[0]) {
+                ++mergedColumns_;
+                EXPECT_TRUE(mergedOver(column, titles[i + 1].first, t[0]))
+                    << "section " << section << ": \"" << t[0] << "\" over two columns";
+            }
+            if (t.size() == 2 && levels > 2 && !t[0].empty()) {
+                ++mergedRows_;
+                const auto m = mergedOver(column, column, t[0]);
+                EXPECT_TRUE(m && (*m)[2] == numbersRow - 1 && (*m)[0] < (*m)[2])
+                    << "section " << section << ": \"" << t[0] << "\" down to the numbers";
+            }
+        }
+    }
+    std::size_t mergedColumns_ = 0, mergedRows_ = 0;
 
     // The rows of one table after its line of column numbers.
     void expectFigures(const Fields& numbers, std::vector<Fields>::const_iterator begin,
@@ -469,6 +614,70 @@ TEST_F(PrintCli, TextKeepsOneFieldPerColumnInEveryTable) {
     }
 }
 
+TEST_F(PrintCli, ExcelHasASheetAPageWithEveryFigureANumberInItsRowAndColumn) {
+    // A fraction, fifteen digits and a figure the form writes with an
+    // exponent, in 2.2 of the branch.
+    folder.open().exec("UPDATE T_DATA SET GR3 = 12.5, GR4 = 123456789012345, GR5 = 1E20 WHERE ID = 2 AND ID_VO = 1 "
+                       "AND ID_SECTION = 6 AND ID_ROW = 1 AND DIC_VAL = 0");
+    for (const auto& [id, vo, summary] : {std::tuple{2, 1, false}, {2, 0, false}, {3, 3, true}}) {
+        SCOPED_TRACE("institution " + std::to_string(id) + " vo " + std::to_string(vo) + (summary ? " summary" : ""));
+        const std::string request = "--institution " + std::to_string(id) + " --vo " + std::to_string(vo) +
+                                    (summary ? " --type summary" : "");
+        const auto xlsx = dir / "form.xlsx";
+        const auto txt = dir / "form.txt";
+        const auto run = print(request + " --xlsx '" + xlsx.string() + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_EQ(print(request + " --text '" + txt.string() + "'").exitCode, 0);
+        std::string error;
+        const auto sheets = readXlsx(xlsx, &error);
+        ASSERT_FALSE(sheets.empty()) << error;
+
+        // A sheet a page, named by its number.
+        const auto pages = textPages(readText(txt));
+        ASSERT_EQ(sheets.size(), pages.size());
+        for (std::size_t p = 0; p < sheets.size(); ++p) EXPECT_EQ(sheets[p].name, "Лист " + std::to_string(p + 1));
+
+        // Every figure a number with the form's writing, in its row and
+        // column, the lists under their rows whole.
+        const ExpectedForm want = expected(summary ? 1 : id, vo, summary);
+        std::set<int> sections;
+        for (const auto& [section, sec] : want) sections.insert(section);
+        EXPECT_EQ(expectSheetTables(sheets, want), sections);
+
+        EXPECT_GT(mergedColumns_, 0u);
+        EXPECT_GT(mergedRows_, 0u);
+
+        // Every word of a text as wide as its cell at least (half the type
+        // size a letter: DejaVu Sans takes more), the width a spreadsheet
+        // gives in pixels of 3/4 point, 7 a character and 5 beside.
+        std::size_t titles = 0;
+        for (const auto& sheet : sheets) {
+            const auto points = [&](int first, int last) {
+                double w = 0;
+                for (int c = first; c <= last; ++c) w += (sheet.widths.count(c) ? sheet.widths.at(c) * 7 + 5 : 64) * 0.75;
+                return w;
+            };
+            for (const auto& [key, cell] : sheet.cells) {
+                if (cell.number || cell.text.size() < 4) continue;
+                const auto m = sheet.mergeAt(key.first, key.second);
+                std::size_t longest = 0, letters = 0;
+                for (const unsigned char ch : cell.text + " ") {
+                    if (ch == ' ' || ch == '\n') {
+                        longest = std::max(longest, letters);
+                        letters = 0;
+                    } else if ((ch & 0xC0) != 0x80) {
+                        ++letters;
+                    }
+                }
+                ++titles;
+                EXPECT_GE(points(key.second, m ? (*m)[3] : key.second), static_cast<double>(longest) * 6 * 0.5)
+                    << sheet.name << ": " << cell.text;
+            }
+        }
+        EXPECT_GT(titles, 0u);
+    }
+}
+
 TEST_F(PrintCli, RtfHoldsTablesAReaderReadsInRowOrder) {
     const auto txt = dir / "r.txt";
     const auto rtf = dir / "r.rtf";
@@ -664,7 +873,7 @@ TEST_F(PrintCli, APathThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
             std::cout << "[ skipped  ] a " << kind.name << " cannot be made here\n";
             continue;
         }
-        for (const char* format : {"--pdf", "--rtf", "--text"}) {
+        for (const char* format : {"--pdf", "--rtf", "--text", "--xlsx"}) {
             SCOPED_TRACE(std::string(kind.name) + " " + format);
             const auto run = print(std::string("--institution 2 --vo 1 ") + format + " '" + node.string() + "'");
             EXPECT_EQ(run.exitCode, 2);
@@ -685,11 +894,12 @@ TEST_F(PrintCli, WrongUseAndMissingTemplates) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"--type other --pdf " + out, "--type is report, summary or blank"},
-        {"--vo 2 --pdf " + out, "--vo is 0, 1, 3, 5 or 7"},
-        {"--vo 1", "give one of --pdf FILE, --rtf FILE, --text FILE"},
-        {"--pdf " + out + " --text " + out, "give one of"},
-        {"--institution 77 --pdf " + out, "no institution with ID 77"},
+        {"--type other --pdf " + out, "параметру --type нужно значение report, summary или blank, а не «other»"},
+        {"--vo 2 --pdf " + out, "параметру --vo нужно значение 0, 1, 3, 5 или 7"},
+        {"--vo 1", "укажите один из параметров --pdf, --rtf, --text или --xlsx"},
+        {"--xlsx " + out + " --pdf " + out, "параметры --pdf, --rtf, --text и --xlsx не указываются вместе"},
+        {"--pdf " + out + " --text " + out, "параметры --pdf, --rtf, --text и --xlsx не указываются вместе"},
+        {"--institution 77 --pdf " + out, "в базе данных нет учреждения с ID 77"},
     };
     for (const auto& c : cases) {
         const auto run = print(c.args);

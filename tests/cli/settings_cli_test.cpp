@@ -130,7 +130,7 @@ TEST(SettingsCli, AnEmptyArchivePasswordIsRefusedAndNothingIsWritten) {
         test::writeText(f.folder.settingsFile(), c.ini);
         auto run = runCli(f.dir.path(), "export --head", c.environment);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err, "kmt3-cli export: " + std::string(exchange::kEmptyArchivePasswordMessage) + "\n");
+        EXPECT_EQ(run.err, "kmt3-cli: " + std::string(exchange::kEmptyArchivePasswordMessage) + "\n");
         EXPECT_FALSE(fs::exists(f.dir / "SubmitData" / "dbkmt3f.zip"));
         EXPECT_EQ(test::dumpTables(f.open()), before);
     }

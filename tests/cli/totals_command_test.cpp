@@ -40,12 +40,12 @@ TEST(TotalsCommand, RecomputesAndPrintsWhatItRebuilt) {
     EXPECT_EQ(totalValue(f, 3, 1, "GR4"), 7);
     EXPECT_EQ(totalValue(f, 3, 3, "GR4"), 7);
     EXPECT_EQ(totalValue(f, 13, 2, "GR4"), 6);
-    EXPECT_NE(run.out.find("section 2.1.1: rows 1, 3 summed from speciality rows; row 2 re-created with zeros"),
+    EXPECT_NE(run.out.find("раздел 2.1.1: строки 1, 3 — сумма строк специальностей; строка 2 — создана заново с нулями"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("section 2.1.2: rows 1, 2, 3 re-created with zeros"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("section 2.9: row 2 summed from speciality rows"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("section 2.8:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("раздел 2.1.2: строки 1, 2, 3 — созданы заново с нулями"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("раздел 2.9: строка 2 — сумма строк специальностей"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("раздел 2.8:"), std::string::npos) << run.out;
 }
 
 TEST(TotalsCommand, FormOfStudy0RecomputesNothing) {
@@ -53,7 +53,7 @@ TEST(TotalsCommand, FormOfStudy0RecomputesNothing) {
     fill(f);
     const auto run = runCli(f, "totals --institution 5 --vo 0");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("nothing to recompute"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("пересчитывать нечего"), std::string::npos) << run.out;
     EXPECT_EQ(totalValue(f, 3, 1, "GR4"), -1);
 }
 
@@ -67,7 +67,7 @@ TEST(TotalsCommand, RefusesWhatItCannotRecompute) {
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_FALSE(run.err.empty()) << arguments;
     }
-    EXPECT_NE(runCli(f, "totals --institution 6 --vo 1").err.find("no institution with id 6"), std::string::npos);
+    EXPECT_NE(runCli(f, "totals --institution 6 --vo 1").err.find("в базе данных нет учреждения с ID 6"), std::string::npos);
     EXPECT_EQ(totalValue(f, 3, 1, "GR4"), -1);
 }
 

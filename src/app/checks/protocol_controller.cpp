@@ -7,6 +7,7 @@
 #include "core/db/institutions.h"
 #include "core/entry/dictionary.h"
 #include "core/platform/paths.h"
+#include "front/protocol_workbook.h"
 #include "reports/report_renderer.h"
 
 #include <QSplitter>
@@ -35,6 +36,9 @@ ProtocolController::ProtocolController(db::Database& db, const form::FormDescrip
       dialogParent_(dialogParent) {
     connect(panel_, &ProtocolPanel::closeRequested, this, &ProtocolController::hide);
     connect(panel_, &ProtocolPanel::violationActivated, this, &ProtocolController::violationActivated);
+    panel_->setWorkbookSource([this](const std::vector<checks::ProtocolRecord>& records) {
+        return front::protocolWorkbook(db_, description_, records);
+    });
 }
 
 void ProtocolController::showMessage(const checks::Message& message) { app::showMessage(dialogParent_, message); }

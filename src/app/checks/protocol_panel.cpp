@@ -44,15 +44,19 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     print->setObjectName(QStringLiteral("PrintProtocol"));
     auto* exportText = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Экспорт в текст"));
     exportText->setObjectName(QStringLiteral("ExportProtocol"));
+    auto* exportExcel =
+        bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Экспорт в Excel"));
+    exportExcel->setObjectName(QStringLiteral("ExportProtocolXlsx"));
     auto* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"));
     close->setObjectName(QStringLiteral("CloseProtocol"));
     bar->addSeparator();
     auto* fit = bar->addAction(QStringLiteral("По ширине"));
     fit->setObjectName(QStringLiteral("ZoomFitWidth"));
     fit->setToolTip(QStringLiteral("Страница по ширине окна"));
+    // The zoom in use; a click brings the actual size back.
     auto* actual = bar->addAction(QStringLiteral("100 %"));
     actual->setObjectName(QStringLiteral("ZoomActual"));
-    actual->setToolTip(QStringLiteral("Настоящий размер"));
+    actual->setToolTip(QStringLiteral("Масштаб; щелчок — настоящий размер"));
     auto* zoomOut = bar->addAction(QStringLiteral("−"));
     zoomOut->setObjectName(QStringLiteral("ZoomOut"));
     zoomOut->setToolTip(QStringLiteral("Уменьшить (Ctrl и колесо мыши)"));
@@ -61,6 +65,7 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     zoomIn->setToolTip(QStringLiteral("Увеличить (Ctrl и колесо мыши)"));
     connect(print, &QAction::triggered, this, &ProtocolPanel::print);
     connect(exportText, &QAction::triggered, this, &ProtocolPanel::exportToText);
+    connect(exportExcel, &QAction::triggered, this, &ProtocolPanel::exportToExcel);
     connect(close, &QAction::triggered, this, &ProtocolPanel::closeRequested);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -70,6 +75,7 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     connect(actual, &QAction::triggered, preview_, &ReportPreview::actualSize);
     connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
     connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
+    connect(preview_, &ReportPreview::zoomChanged, actual, [this, actual] { actual->setText(preview_->zoomText()); });
     list_ = new ViolationList(split);
     list_->setObjectName(QStringLiteral("ViolationList"));
     list_->setHeaderLabels({QStringLiteral("Нарушение (двойной щелчок — перейти к ячейке)"), QStringLiteral("Значения")});
@@ -132,6 +138,28 @@ void ProtocolPanel::exportToText() {
     if (path.isEmpty()) return;
     std::string error;
     if (!front::writeReportFile(preview_->report(), reports::FileFormat::Text, fromUtf8(path.toStdString()), &error)) {
+        dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
+        return;
+    }
+    dialogs().openUrl(QUrl::fromLocalFile(path));
+}
+
+void ProtocolPanel::setWorkbookSource(
+    std::function<reports::Workbook(const std::vector<checks::ProtocolRecord>&)> source) {
+    workbookSource_ = std::move(source);
+}
+
+void ProtocolPanel::exportToExcel() {
+    if (records_.empty() || !workbookSource_) return;
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = dialogs().saveFile(this, QStringLiteral("Экспорт протокола в Excel"),
+                                            dir + QStringLiteral("/Протокол контроля.xlsx"),
+                                            QStringLiteral("Книга Excel (*.xlsx)"));
+    if (path.isEmpty()) return;
+    reports::Workbook workbook;
+    if (!guarded(this, [&] { workbook = workbookSource_(records_); })) return;
+    std::string error;
+    if (!front::writeReportFile(workbook, fromUtf8(path.toStdString()), &error)) {
         dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
         return;
     }

@@ -2,9 +2,11 @@
 
 #include "core/checks/protocol_record.h"
 #include "reports/rendered_report.h"
+#include "reports/workbook.h"
 
 #include <QFrame>
 
+#include <functional>
 #include <vector>
 
 class QTreeWidget;
@@ -16,8 +18,8 @@ namespace kmt3::app {
 class ReportPreview;
 
 // The control protocol at the bottom of the main window: a tool bar (print,
-// export to text, close), the rendered protocol, and beside it the list of
-// violations, each of which leads to its cell.
+// export to text, export to Excel, close), the rendered protocol, and beside
+// it the list of violations, each of which leads to its cell.
 class ProtocolPanel : public QFrame {
     Q_OBJECT
 public:
@@ -37,6 +39,10 @@ public:
     // Export to text: asks for the file, writes it (whole or not at all; a
     // failure is shown), opens it.
     void exportToText();
+    // "Экспорт в Excel": the same with the workbook of the violations.
+    void exportToExcel();
+    // Makes the workbook of the violations shown (it reads their names).
+    void setWorkbookSource(std::function<reports::Workbook(const std::vector<checks::ProtocolRecord>&)> source);
 
 signals:
     void closeRequested();
@@ -46,6 +52,7 @@ private:
     ReportPreview* preview_;
     QTreeWidget* list_;
     std::vector<checks::ProtocolRecord> records_;
+    std::function<reports::Workbook(const std::vector<checks::ProtocolRecord>&)> workbookSource_;
 };
 
 }  // namespace kmt3::app

@@ -4,6 +4,7 @@
 #include "app/main/institution_selector.h"
 #include "app/ui/one_line_memo.h"
 #include "app/ui/user_dialogs.h"
+#include "app/widgets/date_edit.h"
 #include "core/db/institutions.h"
 #include "core/db/startup.h"
 #include "core/details/branches.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -46,9 +46,6 @@ public:
 private:
     Field field_;
 };
-
-// A date editor shows its lowest date as empty: the stored date is NULL.
-const QDate kNoDate(1900, 1, 1);
 
 QLabel* captionOf(Field field, QWidget* parent) {
     return new QLabel(QString::fromUtf8(details::info(field).caption.data(),
@@ -146,11 +143,7 @@ void DetailsWindow::buildEditors(QWidget* area) {
     grid->addWidget(group, row, 0, 1, 2);
     row += 1;
 
-    date_ = new QDateEdit(area);
-    date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    date_->setCalendarPopup(true);
-    date_->setMinimumDate(kNoDate);
-    date_->setSpecialValueText(QStringLiteral(" "));
+    date_ = new DateEdit(area);
     editors_.push_back({Field::Data, date_});
     place(Field::Data, date_, 0);
     type_ = new QComboBox(area);
@@ -162,15 +155,28 @@ void DetailsWindow::buildEditors(QWidget* area) {
     for (const Editor& e : editors_) {
         e.widget->setObjectName(QString::fromLatin1(details::info(e.field).column.data(),
                                                     static_cast<qsizetype>(details::info(e.field).column.size())));
-        if (e.field != Field::Ter && e.field != Field::TypeOu) e.widget->installEventFilter(this);
+        // The lists save as they are chosen, the date as it is taken.
+        if (e.field != Field::Ter && e.field != Field::TypeOu && e.field != Field::Data)
+            e.widget->installEventFilter(this);
     }
     connect(post_, &QPlainTextEdit::textChanged, this, [this] {
         if (!showing_) changed_.insert(Field::Post);
     });
-    connect(date_, &QDateEdit::dateChanged, this, [this] {
-        if (!showing_) changed_.insert(Field::Data);
+    connect(date_, &DateEdit::dateEdited, this, [this] {
+        changed_.insert(Field::Data);
+        leave(Field::Data);
     });
-    connect(date_, &QDateEdit::editingFinished, this, [this] { leave(Field::Data); });
+    // A typed text that names no date: the rule's message; the editor shows
+    // the date it had.
+    connect(date_, &DateEdit::refused, this, [this](const QString& typed) {
+        QString message = QStringLiteral("«%1» не дата (ожидается дд.мм.гггг).").arg(typed);
+        try {
+            details::checkValue(ctx_.db, Field::Data, typed.toStdString());
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        showError(this, message);
+    });
     // The two lists save the choice as it is made.
     for (const auto& [box, field] : {std::pair{region_, Field::Ter}, std::pair{type_, Field::TypeOu}})
         connect(box, &QComboBox::activated, this, [this, field = field] {
@@ -247,7 +253,7 @@ void DetailsWindow::showButtonsFor(int id, std::optional<int> parentId) {
 std::optional<std::string> DetailsWindow::editorValue(Field field) const {
     QString text;
     if (field == Field::Data) {
-        if (date_->date() <= kNoDate) return std::nullopt;
+        if (!date_->date().isValid()) return std::nullopt;
         return date_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 00:00:00";
     }
     if (field == Field::Ter || field == Field::TypeOu) {
@@ -270,7 +276,7 @@ void DetailsWindow::showValue(Field field, const std::optional<std::string>& val
     switch (field) {
     case Field::Data: {
         const QDate date = value ? QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
-        date_->setDate(date.isValid() ? date : kNoDate);
+        date_->setDate(date);
         break;
     }
     case Field::Ter:
@@ -318,6 +324,8 @@ void DetailsWindow::leave(Field field) {
 }
 
 void DetailsWindow::postEdits() {
+    // A date still being typed is taken first.
+    date_->commit();
     for (const Editor& e : editors_) leave(e.field);
 }
 

@@ -13,12 +13,12 @@
 
 class QAction;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QToolBar;
 
 namespace kmt3::app {
 
+class DateEdit;
 class InstitutionSelector;
 class OneLineMemo;
 
@@ -78,7 +78,7 @@ private:
     InstitutionSelector* selector_;
     std::vector<Editor> editors_;
     QLineEdit* name_ = nullptr;
-    QDateEdit* date_ = nullptr;
+    DateEdit* date_ = nullptr;
     QComboBox* region_ = nullptr;
     QComboBox* type_ = nullptr;
     OneLineMemo* post_ = nullptr;

@@ -118,6 +118,7 @@ FormGrid* BuiltPage::makeGrid(DataRowsModel* model, const std::vector<form::Form
         if (c.tooltip) frozen = static_cast<int>(i) + 1;
     }
     grid->setFrozenColumns(frozen);
+    grid->setNameColumn(nameColumnOf(model->columns()));
     const int sectionId = this->sectionId();
     grid->view()->gridDelegate()->setKeyFilter([sectionId](QChar c) { return filterKey(c, sectionId); });
     connectGrid(grid);

@@ -98,7 +98,7 @@ ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* par
     connect(grid_, &QTableView::doubleClicked, this, &ClassifierWindow::btnAddRecClick);
 
     find_ = new QLineEdit(this);
-    find_->setPlaceholderText(QStringLiteral("Найти: код или наименование, Enter — следующая запись, Esc — закрыть"));
+    find_->setPlaceholderText(QStringLiteral("Код или часть наименования; Enter — дальше, Esc — закрыть"));
     find_->hide();
     connect(find_, &QLineEdit::textEdited, this, [this](const QString& text) {
         grid_->setCurrentIndex(QModelIndex());
@@ -117,7 +117,10 @@ ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* par
         grid_->setFocus();
     });
 
-    auto* hint = new QLabel(QStringLiteral("Для поиска записи в таблице нажмите [Ctrl]+[F] "), this);
+    // The keys stay together on a line: word joiners, which are not drawn,
+    // forbid a break beside the "+".
+    auto* hint = new QLabel(QStringLiteral("Для поиска записи в таблице нажмите [Ctrl]\u2060+\u2060[F] "), this);
+    hint->setObjectName(QStringLiteral("FindHint"));
     hint->setWordWrap(true);  // the window keeps its width
     auto* btnAddRec = new QPushButton(QStringLiteral("Добавить"), this);
     btnAddRec->setObjectName(QStringLiteral("btnAddRec"));

@@ -99,6 +99,7 @@ FormGrid* DesignedPage::makeGrid(QWidget* parent, DataRowsModel* model, int froz
     for (std::size_t i = 0; i < model->columns().size(); ++i)
         grid->setColumnWidth(static_cast<int>(i), model->columns()[i].width);
     grid->setFrozenColumns(frozenColumns);
+    grid->setNameColumn(nameColumnOf(model->columns()));
     const int section = sectionId();
     grid->view()->gridDelegate()->setKeyFilter([section](QChar c) { return filterKey(c, section); });
     connectGrid(grid);

@@ -4,6 +4,13 @@
 
 namespace kmt3::app {
 
+int nameColumnOf(const std::vector<GridColumn>& columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].kind == GridColumn::Kind::RowName || columns[i].kind == GridColumn::Kind::DicName)
+            return static_cast<int>(i);
+    return -1;
+}
+
 std::vector<GridColumn> columnsFromDescription(const std::vector<form::FormColumn>& description,
                                                std::vector<QString>* unknown) {
     std::vector<GridColumn> columns;

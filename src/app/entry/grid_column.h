@@ -28,6 +28,10 @@ struct GridColumn {
     bool tooltip = false; // caption columns show their full text as a tooltip
 };
 
+// The column of the row names (a total row's name or a speciality row's
+// dictionary entry); -1 when there is none.
+int nameColumnOf(const std::vector<GridColumn>& columns);
+
 // Columns from the form description; fields the grid does not know are
 // left out and reported in `unknown` (one text per column).
 std::vector<GridColumn> columnsFromDescription(const std::vector<form::FormColumn>& description,

@@ -179,11 +179,11 @@ void SectionPages::recomputeTotals(int institution, int vo) {
     }
 }
 
-void SectionPages::showCell(const checks::ProtocolRecord& record) {
+FormGrid* SectionPages::showCell(const checks::ProtocolRecord& record) {
     const auto& cell = record.cell;
     const int sectionId = cell.section != 0 ? cell.section : record.section;
     SectionPage* target = page(sectionId);
-    if (target == nullptr) return;
+    if (target == nullptr) return nullptr;
     inPageChange_ = true;
     setCurrentWidget(target);
     if (record.vo > 0) target->setStudyForm(record.vo);
@@ -210,8 +210,9 @@ void SectionPages::showCell(const checks::ProtocolRecord& record) {
         grid->view()->setFocus();
         grid->view()->setCurrentIndex(model->index(r, c));
         grid->view()->scrollTo(model->index(r, c));
-        return;
+        return grid;
     }
+    return nullptr;
 }
 
 }  // namespace kmt3::app

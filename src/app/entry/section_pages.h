@@ -43,8 +43,9 @@ public:
     // Rebuilds the totals a page of speciality rows fed, if one was shown.
     void flushPendingTotals();
     // Shows the cell of a violation: its page, form of study, inner page and
-    // cell. The institution is the caller's to select first.
-    void showCell(const checks::ProtocolRecord& record);
+    // cell. The institution is the caller's to select first. Returns the grid
+    // of the cell, nullptr when the pages have no such cell.
+    FormGrid* showCell(const checks::ProtocolRecord& record);
 
     // The next or previous section page that can be picked (step +1 or -1,
     // wrapping), and the next or previous inner page of a designed page.

@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -15,7 +16,7 @@
 
 namespace kmt3::app {
 
-FolderWindow::FolderWindow(const std::filesystem::path& start, Work work, QWidget* parent)
+FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& written, Work work, QWidget* parent)
     : QDialog(parent), work_(std::move(work)) {
     setProperty("helpTopic", QStringLiteral("output.html"));
     setObjectName(QStringLiteral("FolderWindow"));
@@ -51,7 +52,12 @@ FolderWindow::FolderWindow(const std::filesystem::path& start, Work work, QWidge
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    written_ = new QLabel(written, this);
+    written_->setObjectName(QStringLiteral("WhatIsWritten"));
+    written_->setTextFormat(Qt::PlainText);
+    written_->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(written_);
     layout->addWidget(tree_, 1);
     layout->addLayout(buttons);
     resize(420, 480);

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QFileSystemModel;
+class QLabel;
 class QTreeView;
 
 namespace kmt3::app {
@@ -21,10 +22,12 @@ public:
     using Work = std::function<void(const std::filesystem::path& folder)>;
 
     // `start` is the default folder: created when missing (one level; a
-    // failure is not reported) and selected.
-    FolderWindow(const std::filesystem::path& start, Work work, QWidget* parent = nullptr);
+    // failure is not reported) and selected. `written` says in a line, above
+    // the folders, what "OK" writes into the folder chosen.
+    FolderWindow(const std::filesystem::path& start, const QString& written, Work work, QWidget* parent = nullptr);
 
     QTreeView* tree() const { return tree_; }
+    QLabel* writtenLine() const { return written_; }
     // The folder selected, as an absolute path without a trailing separator.
     QString selectedPath() const;
     void selectPath(const QString& path);
@@ -35,6 +38,7 @@ private:
     Work work_;
     QFileSystemModel* model_;
     QTreeView* tree_;
+    QLabel* written_;
 };
 
 }  // namespace kmt3::app

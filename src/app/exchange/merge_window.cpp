@@ -27,6 +27,9 @@ QString qs(const std::optional<std::string>& s) { return s ? qs(*s) : QString();
 
 const QString kAddInstruction = QStringLiteral(
     "Нажмите кнопку  \"Добавить филиал\" если филиал отсутствует в списке \"Список филиалов в БД\".");
+// What to do while no file is read.
+const QString kChooseFileHint = QStringLiteral(
+    "Нажмите кнопку \"Выбрать файл\" и выберите файл dbkmt3f.zip, который прислал филиал.");
 const QString kReplaceInstruction = QStringLiteral(
     "Нажмите кнопку  \"Заменить данные филиала\" если филиал присутствует в списке  \"Список филиалов в БД\".  "
     "Предварительно необходимо выбрать филиал из списка филиалов  БД.");
@@ -87,8 +90,10 @@ MergeWindow::MergeWindow(Context context, QWidget* parent) : QDialog(parent), ct
                                            QStringLiteral("Адрес"), QStringLiteral("Должность"),
                                            QStringLiteral("ФИО ответственного"), QStringLiteral("Телефон"),
                                            QStringLiteral("Дата")});
-    branchModel_ = new QStandardItemModel(0, 2, this);
-    branchModel_->setHorizontalHeaderLabels({QStringLiteral("Наличие данных"), QStringLiteral("Наименование филиала")});
+    // The code beside the name tells apart two branches of one name.
+    branchModel_ = new QStandardItemModel(0, 3, this);
+    branchModel_->setHorizontalHeaderLabels(
+        {QStringLiteral("Наличие данных"), QStringLiteral("Код"), QStringLiteral("Наименование филиала")});
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("Splitter"));
@@ -117,6 +122,7 @@ MergeWindow::MergeWindow(Context context, QWidget* parent) : QDialog(parent), ct
     branchGrid_ = readOnlyGrid(branchModel_, panel2_);
     branchGrid_->setObjectName(QStringLiteral("DBGrid_OU_FROM_DB"));
     branchGrid_->setColumnWidth(0, 130);
+    branchGrid_->setColumnWidth(1, 70);
     lower->addWidget(branchGrid_, 1);
     splitter_->addWidget(panel3_);
     splitter_->addWidget(panel2_);
@@ -124,8 +130,12 @@ MergeWindow::MergeWindow(Context context, QWidget* parent) : QDialog(parent), ct
     panel3_->hide();
     panel2_->hide();
 
+    hint_ = instruction(kChooseFileHint, this);
+    hint_->setObjectName(QStringLiteral("ChooseFileHint"));
+
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(bar);
+    layout->addWidget(hint_);
     layout->addWidget(splitter_, 1);
     resize(900, 560);
     formShow();
@@ -148,12 +158,15 @@ void MergeWindow::formShow() {
     for (const auto& b : branches_) {
         auto* data = new QStandardItem(b.CheckData == 1 ? yes : no,
                                        b.CheckData == 1 ? QStringLiteral("Есть") : QStringLiteral("Нет"));
-        branchModel_->appendRow({data, new QStandardItem(qs(b.name))});
+        auto* code = new QStandardItem(QString::number(b.id));
+        code->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        branchModel_->appendRow({data, code, new QStandardItem(qs(b.name))});
     }
     selectFirstRow(branchGrid_);
 }
 
 void MergeWindow::afterOpen() {
+    hint_->hide();
     if (branches_.empty()) {
         add_->setEnabled(true);
         replace_->setEnabled(false);
@@ -173,16 +186,21 @@ void MergeWindow::chooseFile() {
                            QStringLiteral("Архив ZIP (dbkmt3f.zip)"));
     if (chosen.isEmpty()) return;
     const auto path = fromUtf8(chosen.toStdString());
+    // Once another file is chosen nothing of the one read before stays armed:
+    // should this one not read, the list of its institutions stays empty and
+    // both buttons off.
+    clearFile();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         dialogs().message(this, QString::fromUtf8(exchange::kNoBranchFileMessage), QStringLiteral("Сообщение"),
                           UserDialogs::Icon::Information);
         return;
     }
-    // A file that cannot be read changes nothing: the file read before, the
-    // lists and the buttons stay as they were.
     exchange::OutputFileTables file;
-    if (!guarded(this, [&] { file = exchange::readBranchFile(path, ctx_.settings.archivePassword); })) return;
+    // Read against this database's form: a file it cannot take is refused
+    // now, before the user picks what to do with it.
+    if (!guarded(this, [&] { file = exchange::readBranchFile(ctx_.db, path, ctx_.settings.archivePassword); }))
+        return;
     file_ = std::move(file);
     fileModel_->removeRows(0, fileModel_->rowCount());
     for (const auto& i : file_->MemTable_OU_FROM_XML)
@@ -194,6 +212,16 @@ void MergeWindow::chooseFile() {
     fileGrid_->setColumnWidth(0, std::max(fileGrid_->columnWidth(0), 220));
     selectFirstRow(fileGrid_);
     afterOpen();
+}
+
+void MergeWindow::clearFile() {
+    file_.reset();
+    fileModel_->removeRows(0, fileModel_->rowCount());
+    add_->setEnabled(false);
+    replace_->setEnabled(false);
+    panel3_->hide();
+    panel2_->hide();
+    hint_->show();
 }
 
 std::size_t MergeWindow::currentFileInstitution() const {

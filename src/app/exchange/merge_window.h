@@ -40,6 +40,8 @@ public:
     QTableView* branchGrid() const { return branchGrid_; }
     QFrame* filePanel() const { return panel3_; }
     QFrame* branchPanel() const { return panel2_; }
+    // The line that says what to do while no file is read.
+    QLabel* hint() const { return hint_; }
     QSplitter* splitter() const { return splitter_; }
 
 private:
@@ -48,6 +50,8 @@ private:
     // Buttons and panels once a file's institutions are loaded.
     void afterOpen();
     void chooseFile();
+    // Back to no file read: nothing of an earlier file stays to be taken.
+    void clearFile();
     void addBranch();
     void replaceBranch();
     std::size_t currentFileInstitution() const;
@@ -58,6 +62,7 @@ private:
     QAction* add_;
     QAction* replace_;
     QSplitter* splitter_;
+    QLabel* hint_;
     QFrame* panel3_;
     QFrame* panel2_;
     QTableView* fileGrid_;

@@ -4,6 +4,7 @@
 #include "app/exchange/folder_window.h"
 #include "app/ui/user_dialogs.h"
 #include "core/exchange/backup.h"
+#include "core/exchange/output_document.h"
 #include "core/exchange/output_files.h"
 #include "core/exchange/send_copy.h"
 #include "core/platform/paths.h"
@@ -12,15 +13,31 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace kmt3::app {
 
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// What the folder window of the file for the federal body writes: the
+// archive by its name, or without it when the head's details give none.
+QString federalFileLine(const db::Database& db, int head) {
+    try {
+        exchange::DocumentOptions options;
+        options.headInstitutionId = head;
+        return QStringLiteral("В выбранную папку будет записан файл %1.zip с данными для Центрстат.")
+            .arg(qs(exchange::outputBaseName(db, options)));
+    } catch (const std::exception&) {
+        return QStringLiteral("В выбранную папку будет записан файл с данными для Центрстат.");
+    }
+}
 
 }  // namespace
 
@@ -34,6 +51,8 @@ void OutputCommands::OperationINOUT(Operation operation) {
         if (!ctx_.checks.checkOutputXMLforFIL()) return;
         if (!chooseFolderAndWrite(
                 ctx_.folder.submitDataFolder(),
+                QStringLiteral("В выбранную папку будет записан файл dbkmt3f.zip с данными для головного "
+                               "образовательного учреждения."),
                 [&](const std::filesystem::path& p) {
                     baseName = exchange::createOutputXmlForFil(ctx_.db, p, ctx_.settings.archivePassword);
                 },
@@ -46,7 +65,7 @@ void OutputCommands::OperationINOUT(Operation operation) {
         if (!ctx_.checks.checkOutputXML(head)) return;
         const bool headWithoutData = ctx_.checks.headWithoutData();
         if (!chooseFolderAndWrite(
-                ctx_.folder.outputDataFolder(),
+                ctx_.folder.outputDataFolder(), federalFileLine(ctx_.db, head),
                 [&](const std::filesystem::path& p) {
                     baseName = exchange::createOutputXml(ctx_.db, p, head, headWithoutData,
                                                          ctx_.settings.archivePassword);
@@ -60,7 +79,12 @@ void OutputCommands::OperationINOUT(Operation operation) {
         sendXmlToServer();
         return;
     case Operation::Backup:
-        if (!backup_ || !chooseFolderAndWrite(ctx_.folder.copyFolder(), backup_, folder)) return;
+        if (!backup_ ||
+            !chooseFolderAndWrite(ctx_.folder.copyFolder(),
+                                  QStringLiteral("В выбранную папку будет записана резервная копия БД — файл "
+                                                 "dbkmt3.zip."),
+                                  backup_, folder))
+            return;
         dialogs().message(ctx_.window, qs(exchange::backupWrittenMessage(folder)), QStringLiteral("Сообщение"),
                           UserDialogs::Icon::Information);
         break;
@@ -68,10 +92,10 @@ void OutputCommands::OperationINOUT(Operation operation) {
     dialogs().openUrl(QUrl::fromLocalFile(qs(toUtf8(folder))));
 }
 
-bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start,
+bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start, const QString& written,
                                           const std::function<void(const std::filesystem::path&)>& work,
                                           std::filesystem::path& chosen) {
-    FolderWindow window(start, [&](const std::filesystem::path& p) {
+    FolderWindow window(start, written, [&](const std::filesystem::path& p) {
         work(p);
         chosen = p;
     }, ctx_.window);
@@ -99,49 +123,74 @@ void OutputCommands::sendXmlToServer() {
         return;
     }
 
-    // The upload runs off the window's thread; the window shows it going and
-    // can stop it.
-    const auto request = exchange::uploadRequest(ctx_.settings, copy.archive, head);
-    std::atomic<bool> cancel{false};
-    exchange::UploadResult result;
-    QProgressDialog progress(QStringLiteral("Отправка копии выходного файла на сервер…"), QStringLiteral("Отмена"), 0,
-                             0, ctx_.window);
-    progress.setObjectName(QStringLiteral("UploadProgress"));
-    progress.setWindowTitle(QStringLiteral("Сообщение"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QEventLoop done;
-    QThread* thread = QThread::create([&] {
-        exchange::UploadControl control;
-        control.cancel = &cancel;
-        control.progress = [&progress](std::int64_t sent, std::int64_t total) {
-            QMetaObject::invokeMethod(&progress, [&progress, sent, total] {
-                if (total <= 0) return;
-                progress.setMaximum(100);
-                progress.setValue(static_cast<int>(sent * 100 / total));
-            }, Qt::QueuedConnection);
-        };
-        result = exchange::uploadArchive(request, control);
-    });
-    connect(thread, &QThread::finished, &done, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, &progress, [&] {
-        cancel = true;
-        progress.setLabelText(QStringLiteral("Отправка прерывается…"));
-    });
-    thread->start();
-    progress.show();
-    if (!thread->isFinished()) done.exec();
-    thread->wait();
-    delete thread;
-    progress.close();
-
-    if (result.status == exchange::UploadStatus::Cancelled) return;
+    const exchange::UploadResult result = upload(exchange::uploadRequest(ctx_.settings, copy.archive, head));
+    // The progress is gone before the one box that tells how the sending ended.
     if (result.plainMessage)
         dialogs().message(ctx_.window, qs(result.message.text), QString(), UserDialogs::Icon::None);
     else
         showMessage(ctx_.window, result.message);
+}
+
+exchange::UploadResult OutputCommands::upload(const exchange::UploadRequest& request) {
+    // The upload runs on a thread of its own while the window shows it going
+    // and can stop it. The thread only writes these; the window reads them on
+    // its own clock, so nothing of the upload is left queued for the window
+    // once it ended.
+    std::atomic<bool> cancel{false};
+    std::atomic<std::int64_t> sent{0};
+    std::atomic<std::int64_t> total{0};
+    exchange::UploadResult result;
+    QEventLoop loop;
+    QThread* thread = QThread::create([&] {
+        exchange::UploadControl control;
+        control.cancel = &cancel;
+        control.progress = [&](std::int64_t s, std::int64_t t) {
+            sent = s;
+            total = t;
+        };
+        result = exchange::uploadArchive(request, control);
+    });
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    {
+        QProgressDialog progress(QStringLiteral("Отправка копии выходного файла на сервер…"), QStringLiteral("Отмена"),
+                                 0, 0, ctx_.window);
+        progress.setObjectName(QStringLiteral("UploadProgress"));
+        progress.setWindowTitle(QStringLiteral("Сообщение"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        QTimer tick;
+        tick.setInterval(100);
+        connect(&tick, &QTimer::timeout, &progress, [&] {
+            const std::int64_t t = total;
+            if (t <= 0) return;
+            progress.setMaximum(100);
+            progress.setValue(static_cast<int>(std::min<std::int64_t>(sent, t) * 100 / t));
+        });
+        // "Отмена", Esc or the window's close button: the progress goes at
+        // once and the upload stops at its next step.
+        connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+            cancel = true;
+            tick.stop();  // a value set now would show the progress again
+            loop.quit();
+        });
+        thread->start();
+        progress.show();
+        tick.start();
+        loop.exec();
+        tick.stop();
+        progress.disconnect(&loop);
+    }
+    if (!thread->isFinished()) {
+        // Stopped by the user: the thread ends within a moment; the window
+        // takes no input meanwhile.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        while (!thread->wait(50)) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QApplication::restoreOverrideCursor();
+    }
+    thread->wait();
+    delete thread;
+    return result;
 }
 
 }  // namespace kmt3::app

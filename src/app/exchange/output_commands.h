@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/exchange/upload.h"
 #include "core/platform/program_folder.h"
 #include "core/platform/settings.h"
 
@@ -46,10 +47,13 @@ public:
 private:
     // The folder window from the default folder; true when the work was done
     // in `chosen`.
-    bool chooseFolderAndWrite(const std::filesystem::path& start,
+    bool chooseFolderAndWrite(const std::filesystem::path& start, const QString& written,
                               const std::function<void(const std::filesystem::path&)>& work,
                               std::filesystem::path& chosen);
     void sendXmlToServer();
+    // Posts the archive while a progress window shows it going; "Отмена"
+    // stops it. The progress window is gone when this returns.
+    exchange::UploadResult upload(const exchange::UploadRequest& request);
     void showDone(const QString& text, const std::filesystem::path& folder);
 
     Context ctx_;

@@ -11,6 +11,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextFrame>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -44,6 +46,10 @@ HelpWindow::HelpWindow(const QString& helpDir, QWidget* parent) : QDialog(parent
     connect(back, &QAction::triggered, browser_, &QTextBrowser::backward);
     connect(forward, &QAction::triggered, browser_, &QTextBrowser::forward);
     connect(contents, &QAction::triggered, this, [this] { showTopic(kContents); });
+    connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+        anchor_ = url.fragment();
+        headingToTop();
+    });
     connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     back->setEnabled(false);
@@ -62,6 +68,34 @@ void HelpWindow::showTopic(const QString& topic) {
     QUrl url = QUrl::fromLocalFile(dir_ + QLatin1Char('/') + (QFileInfo::exists(dir_ + QLatin1Char('/') + page) ? page : kContents));
     if (hash >= 0) url.setFragment(topic.mid(hash + 1));
     browser_->setSource(url);
+    // The same page again changes no source: its heading is brought up here.
+    anchor_ = url.fragment();
+    headingToTop();
+}
+
+void HelpWindow::fitEndRoom() {
+    QTextFrame* root = browser_->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const int room = anchor_.isEmpty() ? 0 : browser_->viewport()->height();
+    if (qRound(format.bottomMargin()) == room) return;
+    format.setBottomMargin(room);
+    root->setFrameFormat(format);
+}
+
+void HelpWindow::headingToTop() {
+    fitEndRoom();
+    if (!anchor_.isEmpty()) browser_->scrollToAnchor(anchor_);
+}
+
+void HelpWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The page is laid out anew at the window's size once it is shown.
+    QTimer::singleShot(0, this, &HelpWindow::headingToTop);
+}
+
+void HelpWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitEndRoom();
 }
 
 QString HelpWindow::topic() const {
@@ -71,7 +105,7 @@ QString HelpWindow::topic() const {
     return t;
 }
 
-QString helpDir(const ProgramFolder& folder) { return QString::fromStdString(toUtf8(folder.dir / "help")); }
+QString helpDir(const ProgramFolder& folder) { return QString::fromStdString(toUtf8(folder.helpFolder())); }
 
 HelpWindow* showHelp(QWidget* from, const ProgramFolder& folder, const QString& topic) {
     const QString dir = helpDir(folder);

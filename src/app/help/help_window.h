@@ -24,9 +24,19 @@ public:
     // The page shown, as a topic ("print.html", "sections.html#section-3").
     QString topic() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The heading of the topic at the top of the window: the page gets room
+    // under its end so that a heading near it can stand at the top too.
+    void headingToTop();
+    void fitEndRoom();
+
     QString dir_;
     QTextBrowser* browser_;
+    QString anchor_;
 };
 
 // The folder of the guide's pages.

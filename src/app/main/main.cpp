@@ -1,13 +1,12 @@
 // kmt3: the program.
 
 #include "app/main/lock_wait_indicator.h"
+#include "app/main/russian_locale.h"
 #include "app/main/start.h"
 #include "front/program_setup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 using namespace kmt3;
 
@@ -16,18 +15,19 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KMT-3"));
     QApplication::setApplicationVersion(QStringLiteral(KMT3_VERSION));
-    // File dialogs and standard buttons in Russian.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    // Russian whatever the system's language, the command line's help too.
+    app::installRussianLocale();
     app::installLockWaitIndicator();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Форма № КМТ-3 (2012)"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("The program folder."),
-                                       QStringLiteral("PATH"));
+    const QCommandLineOption dirOption(
+        QStringLiteral("dir"),
+        QStringLiteral("Рабочая папка программы (иначе KMT3_HOME, иначе папка программы или у установленной "
+                       "программы ~/.local/share/kmt3)."),
+        QStringLiteral("ПАПКА"));
     parser.addOption(dirOption);
     parser.process(app);
 

@@ -5,6 +5,7 @@
 #include "app/entry/section_pages.h"
 #include "app/details/details_window.h"
 #include "app/exchange/backup_commands.h"
+#include "app/exchange/file_changes_window.h"
 #include "app/exchange/merge_window.h"
 #include "app/exchange/output_commands.h"
 #include "app/help/help_window.h"
@@ -14,19 +15,27 @@
 #include "app/reports/report_preview.h"
 #include "app/reports/reports_window.h"
 #include "app/ui/user_dialogs.h"
+#include "app/widgets/form_grid.h"
 #include "core/db/institutions.h"
+#include "core/exchange/file_changes.h"
 #include "core/form/codes.h"
 #include "core/platform/last_institution.h"
+#include "core/platform/paths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace kmt3::app {
 
@@ -151,6 +160,8 @@ void MainWindow::buildCommandBar() {
          }},
         {QStringLiteral("Control"), QStringLiteral("Протокол контроля"), QStringLiteral("ControlMenu"),
          QStyle::SP_CustomBase, Shown::Always, [this] { checks_->runForInstitution(currentInstitution()); }},
+        {QStringLiteral("CompareWithOutputFile"), QStringLiteral("Сравнить с выходным файлом"),
+         QStringLiteral("ControlMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { compareWithOutputFile(); }},
         {QStringLiteral("Help"), QStringLiteral("Содержание F1"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
          Shown::Always, [this] { showHelp(this, folder_, mainWindowTopic(*this)); }},
         {QStringLiteral("About"), QStringLiteral("О Программе"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
@@ -258,6 +269,40 @@ void MainWindow::openMerge() {
     dbActivate();
 }
 
+void MainWindow::compareWithOutputFile() {
+    const auto* institution = selector_->current();
+    if (institution == nullptr || !db_.isOpen()) return;
+    const auto start =
+        dbType_ == db::DatabaseType::Branch ? folder_.submitDataFolder() : folder_.outputDataFolder();
+    // The archive made last, else the one the user names.
+    auto archive = exchange::lastOutputArchive(folder_);
+    if (!archive) {
+        const QString path = dialogs().openFile(this, QStringLiteral("Выходной файл для сравнения"),
+                                                QString::fromStdString(toUtf8(start)), QStringLiteral("Выходной файл (*.zip)"));
+        if (path.isEmpty()) return;
+        archive = fromUtf8(path.toStdString());
+    }
+    std::optional<exchange::CellChange> chosen;
+    {
+        FileChangesWindow window(FileChangesWindow::Context{db_, description_, settings_.archivePassword, institution->id,
+                                                            QString::fromStdString(institution->name), start},
+                                 this);
+        window.compare(*archive);
+        window.exec();
+        chosen = window.chosen();
+    }
+    if (!chosen) return;
+    checks::ProtocolRecord cell;
+    cell.id = institution->id;
+    cell.formId = form::kFormId;
+    cell.vo = chosen->vo;
+    cell.section = chosen->section;
+    cell.strk = chosen->row;
+    cell.dicVal = chosen->dicVal;
+    cell.cell = {chosen->section, chosen->row, chosen->column};
+    goToViolation(cell);
+}
+
 SectionPage* MainWindow::page(int sectionId) const { return pages_->page(sectionId); }
 
 SectionPage* MainWindow::activePage() const { return pages_->activePage(); }
@@ -279,7 +324,56 @@ void MainWindow::checkBrowse() { pages_->checkBrowse(); }
 void MainWindow::goToViolation(const checks::ProtocolRecord& record) {
     checkBrowse();
     if (record.id != currentInstitution()) selector_->locate(record.id);
-    pages_->showCell(record);
+    if (FormGrid* grid = pages_->showCell(record)) makeRoomFor(grid);
+}
+
+void MainWindow::makeRoomFor(FormGrid* grid) {
+    FormGridView* view = grid->view();
+    const QModelIndex cell = view->currentIndex();
+    if (!cell.isValid()) return;
+    // The page just shown is laid out before it is measured.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The height the grid needs: its titles, the cell's row and its two
+    // neighbours, a scroll bar and the footer.
+    const int rows = view->model()->rowCount();
+    int needed = view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth() +
+                 view->horizontalScrollBar()->sizeHint().height();
+    for (int r = std::max(0, cell.row() - 1); r <= std::min(rows - 1, cell.row() + 1); ++r) needed += view->rowHeight(r);
+    if (grid->isFooterVisible()) needed += grid->height() - view->height();
+    // The splitters between the grid and the window, nearest first; a
+    // splitter that grows may share its gain with the grid's neighbours, so
+    // the walk is repeated while it gains.
+    for (int pass = 0; pass < 3 && grid->height() < needed; ++pass) {
+        const int before = grid->height();
+        for (QWidget* w = grid; w != nullptr && w != this && grid->height() < needed; w = w->parentWidget()) {
+            auto* splitter = qobject_cast<QSplitter*>(w->parentWidget());
+            if (splitter == nullptr || splitter->orientation() != Qt::Vertical) continue;
+            const int index = splitter->indexOf(w);
+            QList<int> sizes = splitter->sizes();
+            int left = needed - grid->height();
+            for (int i = static_cast<int>(sizes.size()) - 1; i >= 0 && left > 0; --i) {
+                if (i == index || sizes[i] == 0) continue;
+                QWidget* other = splitter->widget(i);
+                int least = other->minimumSizeHint().height();
+                if (other == protocol_) least = std::max(least, protocolLeastHeight());
+                const int give = std::clamp(sizes[i] - least, 0, left);
+                sizes[i] -= give;
+                sizes[index] += give;
+                left -= give;
+            }
+            splitter->setSizes(sizes);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        if (grid->height() == before) break;
+    }
+    view->scrollTo(cell);
+}
+
+int MainWindow::protocolLeastHeight() const {
+    // Its tool bar and the header and three lines of its list of violations.
+    const auto* list = protocol_->violations();
+    const int line = list->fontMetrics().height() + 4;
+    return protocol_->height() - list->viewport()->height() + 3 * line;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -19,6 +19,7 @@ namespace kmt3::app {
 
 class BackupCommands;
 class CommandBar;
+class FormGrid;
 class InstitutionSelector;
 class OutputCommands;
 class ProtocolController;
@@ -85,6 +86,15 @@ private:
     // shows the page again when they close.
     void openDetails();
     void openMerge();
+    // "Сравнить с выходным файлом": the selected institution's figures that
+    // differ from the output archive made last (or one the user names); a
+    // cell chosen there is shown.
+    void compareWithOutputFile();
+    // Gives the grid's view the height of a few rows around its current cell
+    // and scrolls the cell into view: the splitters of its page give way
+    // first, then the protocol, down to what it needs to show its list.
+    void makeRoomFor(FormGrid* grid);
+    int protocolLeastHeight() const;
 
     ProgramFolder folder_;
     Settings settings_;

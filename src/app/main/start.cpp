@@ -4,10 +4,29 @@
 #include "app/main/main_window.h"
 #include "app/ui/user_dialogs.h"
 #include "core/db/startup.h"
+#include "front/program_setup.h"
+
+#include <QApplication>
 
 namespace kmt3::app {
 
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/images/icons/kmt3-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings) {
+    // Every window without an icon of its own shows the application's; the
+    // desktop name ties the windows to the menu entry kmt3.desktop.
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("kmt3"));
+    if (const auto failure = front::prepareProgramFolder(folder, settings)) {
+        dialogs().message(nullptr, QString::fromStdString(*failure), QStringLiteral("Ошибка"),
+                          UserDialogs::Icon::Error);
+        return nullptr;
+    }
     db::Database db;
     const auto outcome = db::runStartup(folder, settings, db);
     if (outcome.window == db::StartWindow::None) {

@@ -79,21 +79,26 @@ AboutBox::AboutBox(const Settings& settings, QWidget* parent)
     name->setFont(bold);
     auto* version = new QLabel(versionText(QCoreApplication::applicationVersion()), panel);
     version->setObjectName(QStringLiteral("Label3"));
-    const QString url = QString::fromStdString(settings.aboutUrl);
-    const QString email = QString::fromStdString(settings.aboutEmail);
-    auto* urlLabel = new LinkLabel(url, QUrl(url), panel);
-    urlLabel->setObjectName(QStringLiteral("lblURL"));
-    auto* emailLabel = new LinkLabel(email, QUrl(QStringLiteral("mailto:") + email), panel);
-    emailLabel->setObjectName(QStringLiteral("lblEMail"));
-
     auto* details = new QGridLayout;
     details->addWidget(name, 0, 0, 1, 2);
     details->addWidget(new QLabel(QStringLiteral("Версия:"), panel), 1, 0);
     details->addWidget(version, 1, 1);
-    details->addWidget(new QLabel(QStringLiteral("Internet:"), panel), 2, 0);
-    details->addWidget(urlLabel, 2, 1);
-    details->addWidget(new QLabel(QStringLiteral("E-mail:"), panel), 3, 0);
-    details->addWidget(emailLabel, 3, 1);
+    // An address the settings do not give is not made up: its line is left out.
+    const QString url = QString::fromStdString(settings.aboutUrl).trimmed();
+    const QString email = QString::fromStdString(settings.aboutEmail).trimmed();
+    int row = 2;
+    if (!url.isEmpty()) {
+        auto* urlLabel = new LinkLabel(url, QUrl::fromUserInput(url), panel);
+        urlLabel->setObjectName(QStringLiteral("lblURL"));
+        details->addWidget(new QLabel(QStringLiteral("Internet:"), panel), row, 0);
+        details->addWidget(urlLabel, row++, 1);
+    }
+    if (!email.isEmpty()) {
+        auto* emailLabel = new LinkLabel(email, QUrl(QStringLiteral("mailto:") + email), panel);
+        emailLabel->setObjectName(QStringLiteral("lblEMail"));
+        details->addWidget(new QLabel(QStringLiteral("E-mail:"), panel), row, 0);
+        details->addWidget(emailLabel, row++, 1);
+    }
     details->setColumnStretch(1, 1);
     details->setVerticalSpacing(6);
 

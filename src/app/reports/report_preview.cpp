@@ -77,6 +77,8 @@ void ReportPreview::zoomOut() {
 
 qreal ReportPreview::zoomFactor() const { return view_->zoomFactor(); }
 
+QString ReportPreview::zoomText() const { return QStringLiteral("%1 %").arg(qRound(zoomFactor() * 100)); }
+
 int ReportPreview::currentPage() const { return view_->currentPage(); }
 
 void ReportPreview::setCurrentPage(int page) {
@@ -85,6 +87,10 @@ void ReportPreview::setCurrentPage(int page) {
 }
 
 bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
+    // A page fitted to the width takes another zoom when the view's size
+    // changes; the preview fits it once the resize is handled.
+    if (event->type() == QEvent::Resize && fitWidth_)
+        QMetaObject::invokeMethod(this, &ReportPreview::zoomChanged, Qt::QueuedConnection);
     if (event->type() == QEvent::Wheel && (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
         const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
         if (delta > 0) zoomIn();

@@ -35,8 +35,10 @@ public:
     void actualSize();
     void zoomIn();
     void zoomOut();
-    // The zoom factor in use (1 = actual size).
+    // The zoom factor in use (1 = actual size), and as the zoom buttons say
+    // it ("125 %").
     qreal zoomFactor() const;
+    QString zoomText() const;
 
     // The page shown, from 1.
     int currentPage() const;
@@ -46,6 +48,7 @@ public:
     bool printWithDialog();
 
 signals:
+    // The zoom in use changed: chosen, or fitted anew to the window's width.
     void zoomChanged();
     // The page shown changed, or the pages did.
     void pageChanged();

@@ -38,6 +38,8 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     rtf->setObjectName(QStringLiteral("ExportRtf"));
     auto* text = exportMenu->addAction(QStringLiteral("Текст…"));
     text->setObjectName(QStringLiteral("ExportText"));
+    auto* xlsx = exportMenu->addAction(QStringLiteral("Excel…"));
+    xlsx->setObjectName(QStringLiteral("ExportXlsx"));
     auto* exportAction = add("ExportReport", QStyle::SP_DialogSaveButton, QStringLiteral("Экспорт"));
     exportAction->setMenu(exportMenu);
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(exportAction)))
@@ -46,6 +48,10 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     auto* zoomIn = add("ZoomIn", QStyle::SP_ArrowUp, QStringLiteral("Крупнее"));
     auto* zoomOut = add("ZoomOut", QStyle::SP_ArrowDown, QStringLiteral("Мельче"));
     auto* fit = add("FitWidth", QStyle::SP_TitleBarMaxButton, QStringLiteral("По ширине"));
+    // The zoom in use; a click brings the actual size back.
+    auto* actual = bar->addAction(QStringLiteral("100 %"));
+    actual->setObjectName(QStringLiteral("ZoomActual"));
+    actual->setToolTip(QStringLiteral("Масштаб; щелчок — настоящий размер"));
     bar->addSeparator();
     auto* first = add("FirstPage", QStyle::SP_MediaSkipBackward, QString());
     first->setToolTip(QStringLiteral("Первая страница"));
@@ -72,9 +78,12 @@ ReportPreviewWindow::ReportPreviewWindow(reports::RenderedReport report, QWidget
     connect(pdf, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Pdf); });
     connect(rtf, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Rtf); });
     connect(text, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Text); });
+    connect(xlsx, &QAction::triggered, this, [this] { exportTo(reports::FileFormat::Xlsx); });
     connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
     connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
     connect(fit, &QAction::triggered, preview_, &ReportPreview::fitWidth);
+    connect(actual, &QAction::triggered, preview_, &ReportPreview::actualSize);
+    connect(preview_, &ReportPreview::zoomChanged, actual, [this, actual] { actual->setText(preview_->zoomText()); });
     connect(first, &QAction::triggered, this, [this] { preview_->setCurrentPage(1); });
     connect(previous, &QAction::triggered, this,
             [this] { preview_->setCurrentPage(std::max(1, preview_->currentPage() - 1)); });
@@ -102,6 +111,8 @@ bool ReportPreviewWindow::exportTo(reports::FileFormat format) {
         kind = {QStringLiteral("Экспорт в PDF"), QStringLiteral(".pdf"), QStringLiteral("Документ PDF (*.pdf)")};
     if (format == reports::FileFormat::Rtf)
         kind = {QStringLiteral("Экспорт в RTF"), QStringLiteral(".rtf"), QStringLiteral("Документ RTF (*.rtf)")};
+    if (format == reports::FileFormat::Xlsx)
+        kind = {QStringLiteral("Экспорт в Excel"), QStringLiteral(".xlsx"), QStringLiteral("Книга Excel (*.xlsx)")};
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path =
         dialogs().saveFile(this, kind.caption, dir + QStringLiteral("/Форма КМТ-3") + kind.suffix, kind.filter);

@@ -11,7 +11,7 @@ namespace kmt3::app {
 class ReportPreview;
 
 // The preview of a printed form: the pages with print, export (PDF, RTF,
-// text), zoom and page navigation, and nothing else.
+// text, Excel), zoom and page navigation, and nothing else.
 class ReportPreviewWindow : public QDialog {
     Q_OBJECT
 public:

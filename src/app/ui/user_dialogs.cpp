@@ -3,7 +3,15 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace kmt3::app {
 
@@ -28,6 +36,56 @@ QString forDisplay(QString text) {
     return text;
 }
 
+// The file dialogs' size, type and date columns in the program's language:
+// Qt's own model writes sizes and dates in the system's, and its
+// translation leaves a folder's type in English.
+class FileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        switch (index.column()) {
+        case 1:
+            return folder ? QString()
+                          : QLocale().formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+        case 2:
+            return folder ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        default:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+    }
+};
+
+// Qt's own file dialog, not the desktop's: it speaks the program's language
+// whatever the system's.
+QString chooseFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                   QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setProxyModel(new FileColumns(&dialog));
+    // Sizes, types and dates shown whole, the name taking the rest; set once
+    // the dialog has made its widgets and taken what it remembers.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            list->header()->setStretchLastSection(false);
+            list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int c = 1; c < 4; ++c) list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        }
+        const QRect before = dialog.geometry();
+        if (before.width() >= 860) return;
+        dialog.resize(860, std::max(before.height(), 520));
+        dialog.move(before.center() - dialog.rect().center());
+    });
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
 class MessageBoxDialogs : public UserDialogs {
 public:
     void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
@@ -45,14 +103,19 @@ public:
             box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
             box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
         }
+        // The program's questions delete or replace data: Enter, like Esc,
+        // keeps it.
+        const auto keep = buttons == Buttons::YesNo ? QMessageBox::No : QMessageBox::Cancel;
+        box.setDefaultButton(keep);
+        box.setEscapeButton(keep);
         const int answer = box.exec();
         return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
     }
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return chooseFile(parent, caption, dir, filter, QFileDialog::AcceptOpen);
     }
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return chooseFile(parent, caption, dir, filter, QFileDialog::AcceptSave);
     }
     void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
 };
@@ -65,6 +128,8 @@ std::unique_ptr<UserDialogs>& current() {
 }  // namespace
 
 UserDialogs& dialogs() { return *current(); }
+
+std::unique_ptr<UserDialogs> realDialogs() { return std::make_unique<MessageBoxDialogs>(); }
 
 void setDialogs(std::unique_ptr<UserDialogs> replacement) {
     current() = replacement ? std::move(replacement) : std::make_unique<MessageBoxDialogs>();

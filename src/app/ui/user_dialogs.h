@@ -27,7 +27,8 @@ public:
 
     // A message with one button.
     virtual void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) = 0;
-    // A question; true for OK or Yes.
+    // A question; true for OK or Yes. The answer that changes nothing ("Нет",
+    // "Отмена") is the default button, so Enter never deletes or replaces.
     virtual bool ask(QWidget* parent, const QString& text, const QString& caption, Icon icon, Buttons buttons) = 0;
     // A file to open or to save; empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
@@ -58,6 +59,8 @@ bool guarded(QWidget* parent, Work&& work, const QString& prefix = {}) {
 // The dialogs in use: real message boxes unless a test put others in place.
 UserDialogs& dialogs();
 void setDialogs(std::unique_ptr<UserDialogs> replacement);
+// The real ones: message boxes, file dialogs, the desktop's programs.
+std::unique_ptr<UserDialogs> realDialogs();
 
 // For tests: records every message and answers from a queue.
 class RecordingDialogs : public UserDialogs {

@@ -14,7 +14,10 @@
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kmt3::app {
 
@@ -60,6 +63,9 @@ FormGridView::FormGridView(QWidget* parent) : QTableView(parent) {
     frozen_->hide();
     viewport()->stackUnder(frozen_);
 
+    // Rows keep one height in both views (a wrapped row name makes its row taller).
+    connect(verticalHeader(), &QHeaderView::sectionResized, frozen_,
+            [this](int row, int, int size) { frozen_->verticalHeader()->resizeSection(row, size); });
     connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
@@ -74,6 +80,8 @@ FormGridView::FormGridView(QWidget* parent) : QTableView(parent) {
         updateGeometries();
         updateFrozenGeometry();
     });
+    connect(header_, &QHeaderView::sectionResized, this, &FormGridView::placeEmptyRowButton);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &FormGridView::placeEmptyRowButton);
 }
 
 void FormGridView::setModel(QAbstractItemModel* model) {
@@ -97,7 +105,9 @@ void FormGridView::setEmptyRowButton(bool shown) {
         return;
     }
     if (emptyRowButton_ == nullptr) {
-        emptyRowButton_ = new QToolButton(viewport());
+        // A child of the view, not of its viewport: it stands over the
+        // frozen columns' overlay as well.
+        emptyRowButton_ = new QToolButton(this);
         emptyRowButton_->setObjectName(QStringLiteral("EmptyRowButton"));
         emptyRowButton_->setText(QStringLiteral("…"));
         emptyRowButton_->setToolTip(QStringLiteral("Добавить запись (Insert)"));
@@ -116,8 +126,10 @@ void FormGridView::placeEmptyRowButton() {
     if (!empty) return;
     const int h = verticalHeader()->defaultSectionSize();
     const int w = std::min(18, std::max(12, columnWidth(0) / 3));
-    // The button of the first cell of a row that is not there yet.
-    emptyRowButton_->setGeometry(std::max(0, columnWidth(0) - w - 1), 1, w, h - 2);
+    // The button of the first cell of a row that is not there yet, where
+    // that cell is drawn (frozen or scrolled).
+    const int right = std::max(viewport()->x() + w + 1, columnX(0) + columnWidth(0));
+    emptyRowButton_->setGeometry(right - w - 1, viewport()->y() + 1, w, h - 2);
     emptyRowButton_->raise();
 }
 
@@ -207,7 +219,22 @@ QModelIndex FormGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
 }
 
 void FormGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    if (index.column() >= frozenCount_) QTableView::scrollTo(index, hint);
+    if (!index.isValid()) return;
+    auto* sideways = horizontalScrollBar();
+    if (index.column() < frozenCount_) {
+        // A frozen cell is always in view sideways: only its row is scrolled to.
+        const int keep = sideways->value();
+        QTableView::scrollTo(index, hint);
+        sideways->setValue(keep);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    // The cell is not to lie under the frozen columns.
+    int frozenWidth = 0;
+    for (int c = 0; c < frozenCount_; ++c)
+        if (!isColumnHidden(c)) frozenWidth += columnWidth(c);
+    const int x = columnViewportPosition(index.column());
+    if (x < frozenWidth) sideways->setValue(sideways->value() - (frozenWidth - x));
 }
 
 void FormGridView::keyPressEvent(QKeyEvent* event) {
@@ -243,6 +270,14 @@ FormGrid::FormGrid(QWidget* parent) : QWidget(parent), view_(new FormGridView(th
         if (from.isValid() && !text.isEmpty()) emit pasteRequested(from, text);
     });
     footer_ = new FooterBar(view_, this);
+    // Rows grow for names that wrap; the frozen overlay follows.
+    view_->setWordWrap(true);
+    view_->frozenView()->setWordWrap(true);
+    view_->viewport()->installEventFilter(this);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        // A width the user dragged to is the column's own from now on.
+        if (!fitting_ && column >= 0 && column < static_cast<int>(designed_.size())) designed_[static_cast<std::size_t>(column)] = size;
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -266,7 +301,10 @@ FormGrid::FormGrid(QWidget* parent) : QWidget(parent), view_(new FormGridView(th
 }
 
 void FormGrid::setModel(QAbstractItemModel* model) {
-    if (view_->model() != nullptr) disconnect(view_->model(), nullptr, footer_, nullptr);
+    if (view_->model() != nullptr) {
+        disconnect(view_->model(), nullptr, footer_, nullptr);
+        disconnect(view_->model(), nullptr, this, nullptr);
+    }
     view_->setModel(model);
     if (model != nullptr) {
         auto repaint = [this] { footer_->update(); };
@@ -275,7 +313,158 @@ void FormGrid::setModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::modelReset, footer_, repaint);
         connect(model, &QAbstractItemModel::rowsInserted, footer_, repaint);
         connect(model, &QAbstractItemModel::rowsRemoved, footer_, repaint);
+        auto remeasure = [this] {
+            measure();
+            fitColumns();
+        };
+        connect(model, &QAbstractItemModel::modelReset, this, remeasure);
+        connect(model, &QAbstractItemModel::rowsInserted, this, remeasure);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure);
+        connect(model, &QAbstractItemModel::columnsInserted, this, remeasure);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, remeasure);
+        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+            measureRows(from.row(), to.row());
+            fitColumns();
+        });
+        connect(model, &QAbstractItemModel::headerDataChanged, this, [this] {
+            measureFooter();
+            fitColumns();
+        });
     }
+    measure();
+    fitColumns();
+}
+
+namespace {
+
+// The room a cell's text leaves: the item delegate's margins on both sides
+// and a pixel of the grid line.
+int cellPadding(const QWidget* w) { return 2 * (w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1) + 2; }
+
+// The footer's margins (FooterBar) and its cell border.
+constexpr int kFooterPadding = 8;
+
+}  // namespace
+
+int FormGrid::textWidth(const QString& text, bool bold) const {
+    if (text.isEmpty()) return 0;
+    return (bold ? footer_->fontMetrics() : view_->fontMetrics()).horizontalAdvance(text);
+}
+
+void FormGrid::measure() {
+    const auto* m = view_->model();
+    const int columns = m != nullptr ? m->columnCount() : 0;
+    const int rows = m != nullptr ? m->rowCount() : 0;
+    if (static_cast<int>(designed_.size()) < columns)
+        for (int c = static_cast<int>(designed_.size()); c < columns; ++c) designed_.push_back(view_->columnWidth(c));
+    needed_.assign(static_cast<std::size_t>(columns), 0);
+    longest_.assign(static_cast<std::size_t>(columns), 0);
+    nameWidths_.assign(static_cast<std::size_t>(rows), 0);
+    if (rows > 0) measureRows(0, rows - 1);
+    measureFooter();
+}
+
+void FormGrid::measureRows(int first, int last) {
+    const auto* m = view_->model();
+    if (m == nullptr || first < 0) return;
+    const int columns = std::min<int>(m->columnCount(), static_cast<int>(needed_.size()));
+    last = std::min<int>(last, static_cast<int>(nameWidths_.size()) - 1);
+    const int padding = cellPadding(view_);
+    for (int r = first; r <= last; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex i = m->index(r, c);
+            const QString text = i.data(Qt::DisplayRole).toString();
+            const auto k = static_cast<std::size_t>(c);
+            if (c == nameColumn_) {
+                const int button = i.data(EllipsisRole).toBool() ? FormGridDelegate::ellipsisRect(QRect(0, 0, 1000, 10)).width() + 1 : 0;
+                // Names come again with every binding of the page: measured once.
+                auto known = nameWidthCache_.constFind(text);
+                if (known == nameWidthCache_.cend()) known = nameWidthCache_.insert(text, textWidth(text, false));
+                nameWidths_[static_cast<std::size_t>(r)] = *known + padding + button;
+                continue;
+            }
+            // Figures: only a text as long as the longest yet is measured
+            // (digits are equally wide), which keeps a long grid quick.
+            if (text.size() < longest_[k]) continue;
+            longest_[k] = text.size();
+            needed_[k] = std::max(needed_[k], textWidth(text, false) + padding);
+        }
+    }
+}
+
+void FormGrid::measureFooter() {
+    const int columns = static_cast<int>(needed_.size());
+    footerNeeded_.assign(static_cast<std::size_t>(columns), 0);
+    if (!footer_->isVisibleTo(this)) return;
+    for (int c = 0; c < columns; ++c)
+        footerNeeded_[static_cast<std::size_t>(c)] = textWidth(footer_->text(c), true) + kFooterPadding;
+}
+
+void FormGrid::fitColumns() {
+    const auto* m = view_->model();
+    if (fitting_ || m == nullptr) return;
+    const int columns = std::min<int>(m->columnCount(), static_cast<int>(needed_.size()));
+    fitting_ = true;
+    std::vector<int> want(static_cast<std::size_t>(columns), 0);
+    int others = 0;
+    for (int c = 0; c < columns; ++c) {
+        const auto k = static_cast<std::size_t>(c);
+        if (view_->isColumnHidden(c)) continue;
+        want[k] = designed_[k];
+        if (c == nameColumn_) continue;
+        want[k] = std::max({designed_[k], needed_[k], footerNeeded_[k]});
+        others += want[k];
+    }
+    if (nameColumn_ >= 0 && nameColumn_ < columns && !view_->isColumnHidden(nameColumn_)) {
+        const auto k = static_cast<std::size_t>(nameColumn_);
+        int longest = footerNeeded_[k];
+        for (const int w : nameWidths_) longest = std::max(longest, w);
+        const int free = view_->viewport()->width() - others - designed_[k];
+        want[k] = designed_[k] + std::clamp(longest - designed_[k], 0, std::max(0, free));
+    }
+    for (int c = 0; c < columns; ++c) {
+        const int w = want[static_cast<std::size_t>(c)];
+        if (w <= 0 || view_->columnWidth(c) == w) continue;
+        view_->setColumnWidth(c, w);
+        if (c < view_->frozenColumns()) view_->frozenView()->setColumnWidth(c, w);
+    }
+    fitting_ = false;
+    fitRowHeights();
+}
+
+void FormGrid::fitRowHeights() {
+    const auto* m = view_->model();
+    if (m == nullptr || nameColumn_ < 0 || nameColumn_ >= m->columnCount()) return;
+    const int width = view_->columnWidth(nameColumn_);
+    const int base = view_->verticalHeader()->defaultSectionSize();
+    const QFontMetrics fm = view_->fontMetrics();
+    const int rows = std::min<int>(m->rowCount(), static_cast<int>(nameWidths_.size()));
+    for (int r = 0; r < rows; ++r) {
+        int h = base;
+        const int oneLine = nameWidths_[static_cast<std::size_t>(r)];
+        if (oneLine > width) {
+            // The text's width on one line less the room it takes there is
+            // the margins and the button beside it.
+            const QModelIndex i = m->index(r, nameColumn_);
+            const QString text = i.data(Qt::DisplayRole).toString();
+            const int avail = std::max(1, width - (oneLine - nameWidthCache_.value(text, textWidth(text, false))));
+            const QRect wrapped = fm.boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
+            h = std::max(base, wrapped.height() + base - fm.height());
+        }
+        if (view_->rowHeight(r) != h) view_->setRowHeight(r, h);
+    }
+}
+
+bool FormGrid::eventFilter(QObject* watched, QEvent* event) {
+    // The free width changes with the viewport.
+    if (watched == view_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormGrid::setNameColumn(int column) {
+    nameColumn_ = column;
+    measure();
+    fitColumns();
 }
 
 QString FormGrid::selectionText() const {
@@ -314,11 +503,19 @@ QString FormGrid::selectionText() const {
 }
 
 void FormGrid::setColumnWidth(int column, int width) {
+    if (column < 0) return;
+    if (static_cast<int>(designed_.size()) <= column) designed_.resize(static_cast<std::size_t>(column) + 1, width);
+    designed_[static_cast<std::size_t>(column)] = width;
     view_->setColumnWidth(column, width);
     if (column < view_->frozenColumns()) view_->frozenView()->setColumnWidth(column, width);
+    // Fitted with the name column, the rows or the view's size.
 }
 
-void FormGrid::setFooterVisible(bool visible) { footer_->setVisible(visible); }
+void FormGrid::setFooterVisible(bool visible) {
+    footer_->setVisible(visible);
+    measureFooter();
+    fitColumns();
+}
 
 bool FormGrid::isFooterVisible() const { return footer_->isVisible(); }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QTableView>
 #include <QWidget>
+
+#include <vector>
 
 class QToolButton;
 
@@ -79,7 +82,15 @@ public:
     void setModel(QAbstractItemModel* model);
     QAbstractItemModel* model() const { return view_->model(); }
     void setFrozenColumns(int count) { view_->setFrozenColumns(count); }
+    // The column's designed width. A value column grows to show its widest
+    // figure, in a cell or in the footer, whole (from the next fitting: the
+    // name column set, the rows bound or the grid resized).
     void setColumnWidth(int column, int width);
+    // The column of the row names: it takes the width the window has free
+    // beyond the other columns, as much as its longest name needs, and a
+    // name it still cannot show on one line wraps onto more.
+    void setNameColumn(int column);
+    int nameColumn() const { return nameColumn_; }
     void setFooterVisible(bool visible);
     bool isFooterVisible() const;
     QString footerText(int column) const;
@@ -93,10 +104,32 @@ signals:
     // Ctrl+V: the clipboard's text is to be pasted from this cell on.
     void pasteRequested(const QModelIndex& from, const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // What the columns need, measured from the model: from scratch, or for
+    // some rows whose values changed.
+    void measure();
+    void measureRows(int first, int last);
+    void measureFooter();
+    // Widths from the designed ones, what the columns need and the free
+    // width; then the heights of rows whose names wrap.
+    void fitColumns();
+    void fitRowHeights();
+    int textWidth(const QString& text, bool bold) const;
+
     FormGridView* view_;
     FooterBar* footer_;
     bool hadFocus_ = false;
+    int nameColumn_ = -1;
+    std::vector<int> designed_;
+    std::vector<int> needed_;        // per column: its widest text, padding included
+    std::vector<qsizetype> longest_; // per column: the characters of its longest text
+    std::vector<int> footerNeeded_;  // per column: the footer's text
+    std::vector<int> nameWidths_;    // per row: its name on one line
+    QHash<QString, int> nameWidthCache_;
+    bool fitting_ = false;
 };
 
 }  // namespace kmt3::app

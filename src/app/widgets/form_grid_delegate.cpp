@@ -10,6 +10,15 @@
 
 namespace kmt3::app {
 
+namespace {
+
+// Properties of an editor: opened and not yet clicked or typed into; a click
+// kept its selection and its release is still to come.
+constexpr const char* kFresh = "kmt3Fresh";
+constexpr const char* kHeld = "kmt3Held";
+
+}  // namespace
+
 FormGridDelegate::FormGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QRect FormGridDelegate::ellipsisRect(const QRect& cell) {
@@ -58,6 +67,9 @@ QWidget* FormGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     const QVariant align = index.data(Qt::TextAlignmentRole);
     editor->setAlignment(align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignRight | Qt::AlignVCenter);
     editor->installEventFilter(const_cast<FormGridDelegate*>(this));
+    // An editor opened by Tab or Enter shows its value selected: the first
+    // click into it keeps that, so what is typed next replaces the value.
+    editor->setProperty(kFresh, true);
     return editor;
 }
 
@@ -76,6 +88,29 @@ void FormGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
 
 bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QLineEdit*>(object);
+    if (editor != nullptr) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (editor->property(kFresh).toBool()) {
+                editor->setProperty(kFresh, false);
+                if (!editor->text().isEmpty() && editor->selectedText() == editor->text()) {
+                    editor->setProperty(kHeld, true);
+                    return true;
+                }
+            }
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            // The rest of the click that kept the selection.
+            if (editor->property(kHeld).toBool()) {
+                if (event->type() == QEvent::MouseButtonRelease) editor->setProperty(kHeld, false);
+                return true;
+            }
+            break;
+        case QEvent::KeyPress: editor->setProperty(kFresh, false); break;
+        default: break;
+        }
+    }
     if (editor != nullptr && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

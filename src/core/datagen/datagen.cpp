@@ -51,7 +51,7 @@ public:
         for (std::size_t i = 0; i < v.size(); ++i) {
             // Figures come out of arithmetic on generated ones: an overflow
             // must stop the generator, not enter the file.
-            if (!std::isfinite(v[i])) throw std::logic_error("generated a value that is not a finite number");
+            if (!std::isfinite(v[i])) throw std::logic_error("сформировано значение, не являющееся конечным числом");
             st_.bind(static_cast<int>(7 + i), v[i]);
         }
         st_.exec();
@@ -120,10 +120,10 @@ void addHead(db::Database& db) {
 // The head institution with exactly `count` branches.
 void setBranches(db::Database& db, int count) {
     if (db::databaseType(db) == db::DatabaseType::Branch)
-        throw std::invalid_argument("a branch's database has no branches of its own");
+        throw std::invalid_argument("у базы данных филиала нет своих филиалов");
     if (db::institutionCount(db) == 0) addHead(db);
     const auto head = db::headInstitution(db);
-    if (!head) throw std::invalid_argument("the database has no head institution");
+    if (!head) throw std::invalid_argument("в базе данных нет головного учреждения");
     std::vector<int> branches;
     for (const auto& i : db::listInstitutions(db))
         if (i.parentId == *head && i.id != *head) branches.push_back(i.id);

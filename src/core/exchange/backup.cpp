@@ -13,7 +13,7 @@ namespace kmt3::exchange {
 namespace fs = std::filesystem;
 
 std::string backupWrittenMessage(const fs::path& folder) {
-    return "Копия БД 1-Реестр сформирована.\r\nПроверьте наличие файла dbkmt3.zip в папке\r\n" + toUtf8(folder);
+    return "Копия БД КМТ-3 сформирована.\r\nПроверьте наличие файла dbkmt3.zip в папке\r\n" + toUtf8(folder);
 }
 
 fs::path makeBackup(const db::Database& db, const fs::path& folder, const std::string& databasePassword) {

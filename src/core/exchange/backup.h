@@ -18,7 +18,7 @@ inline constexpr const char* kBackupEntryName = "dbkmt3.mdb";
 // backed up (it could not be restored).
 inline constexpr std::uintmax_t kMaxRestoredBytes = std::uintmax_t{1024} * 1024 * 1024;
 
-// "Копия БД 1-Реестр сформирована." with the folder (caption "Сообщение",
+// "Копия БД КМТ-3 сформирована." with the folder (caption "Сообщение",
 // information).
 std::string backupWrittenMessage(const std::filesystem::path& folder);
 inline constexpr const char* kRestoredMessage = "Резервная копия БД восстановлена";

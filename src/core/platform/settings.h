@@ -21,9 +21,10 @@ struct Settings {
     // variables count (http_proxy, HTTP_PROXY, https_proxy, HTTPS_PROXY,
     // ALL_PROXY, no_proxy), as libcurl reads them.
     std::string proxy;
-    // The web address and the support e-mail address of the about box.
-    std::string aboutUrl = "https://kmt3.example.org";
-    std::string aboutEmail = "support@kmt3.example.org";
+    // The web address and the support e-mail address of the about box; the
+    // box leaves out the line of one that is not set.
+    std::string aboutUrl;
+    std::string aboutEmail;
 };
 
 }  // namespace kmt3

@@ -1,0 +1,121 @@
+#include "core/exchange/file_changes.h"
+
+#include "core/exchange/archive.h"
+#include "core/exchange/exchange_error.h"
+#include "core/exchange/output_reader.h"
+#include "core/form/fields.h"
+#include "core/platform/number_text.h"
+#include "core/platform/paths.h"
+
+#include <cctype>
+#include <map>
+#include <tuple>
+
+namespace kmt3::exchange {
+
+namespace {
+
+using RowKey = std::tuple<int, int, int, int>;  // ID_VO, ID_SECTION, ID_ROW, DIC_VAL
+
+struct BothSides {
+    std::optional<RowValues> inFile;
+    std::optional<RowValues> now;
+};
+
+// A value as the form writes it; what a side does not have is 0.
+std::string written(const std::optional<RowValues>& row, std::size_t column) {
+    return formatValue(row && (*row)[column] ? *(*row)[column] : 0.0);
+}
+
+std::optional<double> valueOf(const std::optional<RowValues>& row, std::size_t column) {
+    return row ? (*row)[column] : std::nullopt;
+}
+
+}  // namespace
+
+FileChanges compareWithOutputArchive(const db::Database& db, int institutionId, const std::filesystem::path& archive,
+                                     const std::string& password, int formId) {
+    requireArchivePassword(password);
+    FileChanges out;
+    std::map<RowKey, BothSides> rows;
+
+    const std::string entry = outputEntryName(archive);
+    OutputDocumentHandler handler;
+    handler.institution = [&](InstitutionFromXml&& i) {
+        if (i.id == institutionId) out.institutionInFile = true;
+    };
+    handler.sections = [&](int id, std::vector<DataFromXml>&& block, const std::string& where) {
+        if (id != institutionId) return;
+        for (auto& r : block) {
+            auto& side = rows[{r.idVo, r.idSection, r.idRow, r.dicVal}].inFile;
+            // The file would say two things of one cell.
+            if (side)
+                throw ExchangeError("В файле " + entry + " строка " + std::to_string(r.idRow) + " раздела " +
+                                    std::to_string(r.idSection) + " учреждения " + std::to_string(id) +
+                                    " записана дважды (" + where + ").");
+            side = r.values;
+        }
+    };
+    ArchiveEntryReader reader(archive, entry, password, kMaxDocumentBytes);
+    readOutputStream([&](char* buffer, std::size_t size) { return reader.read(buffer, size); }, ReadMode::AnyOutputFile,
+                     entry, handler);
+
+    db::Statement st = db.prepare("SELECT ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + form::valueFieldList() +
+                                  " FROM T_DATA WHERE ID = ?1 AND ID_FORM = ?2");
+    st.bindAll(institutionId, formId);
+    while (st.step()) {
+        RowValues values;
+        for (std::size_t c = 0; c < values.size(); ++c) values[c] = st.getOptionalDouble(4 + static_cast<int>(c));
+        rows[{st.getInt(0), st.getInt(1), st.getInt(2), st.getInt(3)}].now = values;
+    }
+
+    for (const auto& [key, sides] : rows) {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(form::kValueColumnCount); ++c) {
+            if (written(sides.inFile, c) == written(sides.now, c)) continue;
+            const auto& [vo, section, row, dicVal] = key;
+            out.changes.push_back({vo, section, row, dicVal, form::kFirstValueColumn + static_cast<int>(c),
+                                   valueOf(sides.inFile, c), valueOf(sides.now, c)});
+        }
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> lastOutputArchive(const ProgramFolder& folder) {
+    std::optional<std::filesystem::path> newest;
+    std::filesystem::file_time_type newestTime;
+    for (const auto& dir : {folder.outputDataFolder(), folder.submitDataFolder(), folder.sendDataFolder()}) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code fileEc;
+            if (!it->is_regular_file(fileEc) || fileEc) continue;
+            std::string extension = toUtf8(it->path().extension());
+            for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (extension != ".zip") continue;
+            const auto time = it->last_write_time(fileEc);
+            if (fileEc) continue;
+            if (!newest || time > newestTime) {
+                newest = it->path();
+                newestTime = time;
+            }
+        }
+    }
+    return newest;
+}
+
+checks::Message unchangedMessage(const std::filesystem::path& archive) {
+    return {"Данные выбранного образовательного учреждения не изменились после формирования файла\r\n" +
+                toUtf8(archive) + ".",
+            "Сообщение", checks::MessageIcon::Information};
+}
+
+checks::Message notInFileMessage(const std::filesystem::path& archive) {
+    return {"В файле " + toUtf8(archive) + "\r\nнет данных выбранного образовательного учреждения.", "Сообщение",
+            checks::MessageIcon::Warning};
+}
+
+checks::Message noOutputArchiveMessage() {
+    return {"В папках Outputdata, SubmitData и SendData нет выходных файлов.\r\nУкажите файл для сравнения.",
+            "Сообщение", checks::MessageIcon::Information};
+}
+
+}  // namespace kmt3::exchange

@@ -1,0 +1,172 @@
+// An installed program (bin/ beside share/kmt3) with a fresh HOME: where it
+// works, its first start, its second start, and a first start that fails.
+
+#include "app/entry/built_page.h"
+#include "app/entry/data_rows_model.h"
+#include "app/entry/section_pages.h"
+#include "app/main/main_window.h"
+#include "app/main/start.h"
+#include "app/widgets/form_grid.h"
+#include "app_fixture.h"
+#include "core/db/institutions.h"
+#include "core/platform/paths.h"
+#include "front/program_setup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace kmt3;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A tree as the install rules lay it out: bin/ (the executable's folder) and
+// share/kmt3 with the database's SQL, the institution list and the templates,
+// and a HOME with nothing in it.
+struct InstalledTree {
+    test::TempDir root;
+    QString binDir;
+    fs::path home;
+
+    InstalledTree() {
+        const fs::path data(KMT3_DATA_DIR);
+        const fs::path files = root / "share/kmt3";
+        fs::create_directories(root / "bin");
+        fs::create_directories(files);
+        fs::copy(data / "sql", files / "sql");
+        fs::copy_file(data / "InfoScriptGenerate.xml", files / "InfoScriptGenerate.xml");
+        for (const auto& t : fs::directory_iterator(data / "templates")) fs::copy_file(t.path(), files / t.path().filename());
+        binDir = QString::fromStdString(toUtf8(root / "bin"));
+        home = root / "home";
+        fs::create_directories(home);
+        qputenv("HOME", QByteArray::fromStdString(toUtf8(home)));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("KMT3_HOME");
+    }
+    fs::path userFolder() const { return home / ".local/share/kmt3"; }
+};
+
+struct Recorder {
+    app::RecordingDialogs* dialogs;
+    Recorder() {
+        auto recorder = std::make_unique<app::RecordingDialogs>();
+        dialogs = recorder.get();
+        app::setDialogs(std::move(recorder));
+    }
+    ~Recorder() { app::setDialogs(nullptr); }
+};
+
+// Types a figure into the first value cell of section 1.1 and leaves it with
+// Enter, as the user does.
+void typeFirstFigure(app::MainWindow& w, const QString& figure) {
+    w.activateWindow();  // a window manager's work
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* bar = w.pages()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w.pages()->indexOf(w.page(1))).center());
+    auto* page = qobject_cast<app::BuiltPage*>(w.activePage());
+    QVERIFY(page != nullptr);
+    auto* view = page->grid()->view();
+    const QModelIndex cell = page->model()->index(0, test::columnOf(*page->model(), 3));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+    for (const QChar key : figure) QTest::keyClicks(QApplication::focusWidget(), QString(key));  // where the focus is
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+}  // namespace
+
+class InstalledProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void itWorksInTheUsersFolderUnlessAFolderIsChosen() {
+        InstalledTree tree;
+        const auto folder = front::resolveProgramFolder({}, tree.binDir);
+        QCOMPARE(folder.dir, tree.userFolder());
+        QCOMPARE(folder.institutionList(), tree.root / "share/kmt3/InfoScriptGenerate.xml");
+        QCOMPARE(folder.reportTemplate(), tree.root / "share/kmt3/Report.fr3");
+        QCOMPARE(folder.database(), tree.userFolder() / "DBKMT3.mdb");
+
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(toUtf8(tree.root / "data")));
+        QCOMPARE(front::resolveProgramFolder({}, tree.binDir).dir, tree.root / "data/kmt3");
+        qputenv("KMT3_HOME", QByteArray::fromStdString(toUtf8(tree.root / "elsewhere")));
+        QCOMPARE(front::resolveProgramFolder({}, tree.binDir).dir, tree.root / "elsewhere");
+        const auto chosen = front::resolveProgramFolder(QString::fromStdString(toUtf8(tree.root / "chosen")), tree.binDir);
+        QCOMPARE(chosen.dir, tree.root / "chosen");
+        QCOMPARE(chosen.protocolTemplate(), tree.root / "share/kmt3/RezultProverka.fr3");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("KMT3_HOME");
+
+        // Files beside the executable make its folder the program folder.
+        test::writeText(tree.root / "bin/RezultProverka.fr3", "");
+        const auto portable = front::resolveProgramFolder({}, tree.binDir);
+        QCOMPARE(portable.dir, tree.root / "bin");
+        QCOMPARE(portable.protocolTemplate(), tree.root / "bin/RezultProverka.fr3");
+    }
+
+    void theFirstStartMakesTheFolderAndTheSecondKeepsWhatWasTyped() {
+        InstalledTree tree;
+        Recorder recorder;
+        const auto folder = front::resolveProgramFolder({}, tree.binDir);
+        QVERIFY(!fs::exists(tree.userFolder()));
+
+        QPointer<app::MainWindow> w = app::startProgram(folder, Settings{});
+        QVERIFY(w != nullptr);
+        QVERIFY2(recorder.dialogs->shown.empty(), qPrintable(recorder.dialogs->texts().join(QLatin1Char('\n'))));
+        QVERIFY(fs::exists(tree.userFolder() / "DBKMT3.mdb"));
+        const auto db = db::Database::open(folder.database(), test::kPassword);
+        QVERIFY(!db::listInstitutions(db).empty());
+        // The window and its dialogs carry the program's icon.
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(w->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(48, 48)));
+
+        typeFirstFigure(*w, QStringLiteral("1"));  // section 1.1 takes 0 or 1
+        w->command(QStringLiteral("Exit"))->trigger();
+        QTRY_VERIFY(w.isNull());
+
+        w = app::startProgram(folder, Settings{});
+        QVERIFY(w != nullptr);
+        QVERIFY(recorder.dialogs->shown.empty());
+        QCOMPARE(db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID_SECTION = 1 AND ID_ROW = 1 AND GR3 = 1", -1), 1);
+        w->command(QStringLiteral("Exit"))->trigger();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    void aFirstStartThatFailsSaysWhichFolderItTried() {
+        InstalledTree tree;
+        Recorder recorder;
+        // A file where the folder should be.
+        fs::create_directories(tree.userFolder().parent_path());
+        test::writeText(tree.userFolder(), "");
+        const auto folder = front::resolveProgramFolder({}, tree.binDir);
+        QVERIFY(app::startProgram(folder, Settings{}) == nullptr);
+        QCOMPARE(recorder.dialogs->shown.size(), std::size_t(1));
+        const auto& shown = recorder.dialogs->shown.front();
+        QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
+        QVERIFY2(shown.text.startsWith(QStringLiteral("Не удалось подготовить рабочую папку программы «") +
+                                       QString::fromStdString(toUtf8(tree.userFolder())) + QStringLiteral("»: ")),
+                 qPrintable(shown.text));
+
+        // A database that cannot be built leaves nothing behind that a next
+        // start would take for one.
+        fs::remove(tree.userFolder());
+        fs::remove_all(tree.root / "share/kmt3/sql");
+        fs::create_directories(tree.root / "share/kmt3/sql");
+        test::writeText(tree.root / "share/kmt3/sql/00_schema.sql", "CREATE TABLE broken (;");
+        recorder.dialogs->shown.clear();
+        QVERIFY(app::startProgram(folder, Settings{}) == nullptr);
+        QCOMPARE(recorder.dialogs->shown.size(), std::size_t(1));
+        QVERIFY(fs::is_directory(tree.userFolder()));
+        QVERIFY(fs::is_empty(tree.userFolder()));
+    }
+};
+
+QTEST_MAIN(InstalledProgramTest)
+#include "installed_program_test.moc"
