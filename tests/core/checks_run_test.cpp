@@ -3,6 +3,7 @@
 
 #include "core/checks/check_messages.h"
 #include "core/checks/check_run.h"
+#include "core/checks/protocol_table.h"
 #include "core/db/db_error.h"
 #include "core/db/institutions.h"
 #include "core/db/stored_query.h"
@@ -504,6 +505,25 @@ TEST(ProtocolTable, TheLargeProtocolsOfRunAfterRunDoNotPileUpInTheFile) {
     const auto firstHalf = *std::max_element(pages.begin(), pages.begin() + 4);
     const auto secondHalf = *std::max_element(pages.begin() + 4, pages.end());
     EXPECT_LE(secondHalf, firstHalf + 50) << firstHalf << " then " << secondHalf;
+}
+
+TEST(ProtocolTable, AGateGivesBackThePagesOfTheProtocolsItFreedBeyondAReserve) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addViolation(db, 1);
+    db.execScript(  // a protocol of about 13 MB
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+        "INSERT INTO T_ERROR SELECT 99, 22, 1, 8, 1, 0, printf('%.200c', 'x'), '1 = 2' FROM n;");
+    const auto pages = [&] { return db.scalarInt("PRAGMA page_count", -1); };
+    const auto full = pages();
+    // A run sets most of it aside; the gate frees it all.
+    runChecksForInstitution(db, 1);
+    EXPECT_FALSE(checkOutputXml(db, 1).pass);
+    EXPECT_EQ(errorTable(db).size(), 1u);
+    EXPECT_LE(db.scalarInt("PRAGMA freelist_count", -1), ProtocolTable::kFreePagesKept);
+    EXPECT_LT(pages(), full - 5000);
+    EXPECT_EQ(texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
 TEST(ProtocolTable, ARunThatFailsLeavesTheLargeProtocolBeforeItAsItWas) {

@@ -151,7 +151,7 @@ void ProtocolTable::emptyForGate() {
 }
 
 void ProtocolTable::giveBackAfterGate() {
-    giveBack(std::min(freedByGate_, freePages() - kFreePagesKept));
+    giveBack(std::min(freedByGate_ + kFreePagesGivenBackBesides, freePages() - kFreePagesKept));
     freedByGate_ = 0;
 }
 

@@ -32,9 +32,9 @@ public:
     void emptyForGate();
     // Appends records in order.
     void append(const Protocol& records);
-    // After a gate has written its protocol: gives back to the disk the pages
-    // its emptying freed that the new protocol did not take again, beyond a
-    // reserve kept for the next one.
+    // After a gate has written its protocol: gives back to the disk the free
+    // pages beyond a reserve kept for the next protocol, as many as its
+    // emptying freed and a bounded number besides (freed by other changes).
     void giveBackAfterGate();
 
     // How many records of a protocol set aside one run frees, and so the
@@ -42,6 +42,8 @@ public:
     static constexpr std::int64_t kRecordsFreedPerRun = 512;
     // Free pages kept in the file for the next protocol.
     static constexpr std::int64_t kFreePagesKept = 4096;
+    // Free pages a gate gives back besides those it freed itself.
+    static constexpr std::int64_t kFreePagesGivenBackBesides = 8192;
 
 private:
     std::int64_t freePages() const;
