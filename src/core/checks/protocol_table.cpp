@@ -45,14 +45,22 @@ private:
 // emptying a large one would otherwise write every page of it once more.
 Setting fastFree(db::Database& db) { return Setting(db, "secure_delete", false); }
 
-bool released(const db::Database& db) {
-    return db.scalarInt("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1)", 0,
-                        kReleasedTable) != 0;
-}
-
 // How many records T_ERROR holds, told by its largest rowid without reading
-// the table: it is filled only after being emptied, so the rowids run from 1.
-std::int64_t protocolSize(const db::Database& db) { return db.scalarInt("SELECT max(rowid) FROM T_ERROR", 0); }
+// the table (it is filled only after being emptied, so the rowids run from
+// 1), and whether a protocol lies aside: one statement for both.
+struct ProtocolState {
+    std::int64_t size = 0;
+    bool aside = false;
+};
+
+ProtocolState protocolState(const db::Database& db) {
+    auto st = db.prepare(
+        "SELECT (SELECT max(rowid) FROM T_ERROR), EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+        "name = ?1)");
+    st.bindAll(kReleasedTable);
+    st.step();
+    return {st.getInt64(0), st.getInt(1) != 0};
+}
 
 // T_ERROR's own definition, when nothing else hangs on the table (an index
 // or a trigger, the connection's temporary ones included, would stay with
@@ -87,14 +95,19 @@ void setAside(db::Database& db, const std::string& definition) {
 // Deletes up to `records` records of the protocol set aside, from its end:
 // the pages written last, the likeliest to lie at the end of the file, where
 // giving them back moves no other page. Drops the table when none is left.
-// Returns how many were deleted.
-std::int64_t freeReleased(db::Database& db, std::int64_t records) {
+struct Freed {
+    std::int64_t records = 0;  // deleted
+    bool remains = false;      // the table is still there
+};
+
+Freed freeReleased(db::Database& db, std::int64_t records) {
     const std::string table(kReleasedTable);
     db.exec("DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table + " ORDER BY rowid DESC LIMIT ?1)",
             records);
     const std::int64_t deleted = db.changes();
-    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM " + table + ")", 0) == 0) db.execScript("DROP TABLE " + table + ";");
-    return deleted;
+    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM " + table + ")", 0) != 0) return {deleted, true};
+    db.execScript("DROP TABLE " + table + ";");
+    return {deleted, false};
 }
 
 }  // namespace
@@ -111,22 +124,27 @@ void ProtocolTable::giveBack(std::int64_t pages) {
 // otherwise (and for a small one) it is emptied in place, its pages staying
 // free for the protocol the run writes.
 void ProtocolTable::emptyForRun() {
-    const std::int64_t size = protocolSize(db_);
-    if (size == 0 && !released(db_)) return;
+    auto [size, aside] = protocolState(db_);
+    if (size == 0 && !aside) return;
     const Setting fast = fastFree(db_);
-    const std::int64_t freeBefore = freePages();
     std::int64_t budget = kRecordsFreedPerRun;
-    if (released(db_)) budget -= freeReleased(db_, budget);
-    const std::int64_t freedOfReleased = freePages() - freeBefore;
+    std::int64_t freed = 0;
+    if (aside) {
+        const std::int64_t before = freePages();
+        const Freed f = freeReleased(db_, budget);
+        budget -= f.records;
+        aside = f.remains;
+        freed += freePages() - before;
+    }
     std::optional<std::string> definition;
-    if (size > kRecordsFreedPerRun && !released(db_)) definition = definitionToRecreate(db_);
+    if (size > kRecordsFreedPerRun && !aside) definition = definitionToRecreate(db_);
     if (definition) {
         setAside(db_, *definition);
+        aside = true;
     } else if (size > 0) {
         db_.execScript("DELETE FROM T_ERROR;");
     }
-    std::int64_t freed = freedOfReleased;
-    if (budget > 0 && released(db_)) {
+    if (budget > 0 && aside) {
         const std::int64_t before = freePages();
         freeReleased(db_, budget);
         freed += freePages() - before;
@@ -139,8 +157,8 @@ void ProtocolTable::emptyForRun() {
 
 void ProtocolTable::emptyForGate() {
     const std::int64_t freeBefore = freePages();
-    const bool aside = released(db_);
-    if (protocolSize(db_) != 0 || aside) {
+    const auto [size, aside] = protocolState(db_);
+    if (size != 0 || aside) {
         const Setting fast = fastFree(db_);
         if (aside) db_.execScript("DROP TABLE " + std::string(kReleasedTable) + ";");
         // One statement without a condition: the engine drops the pages whole
