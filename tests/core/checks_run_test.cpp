@@ -558,6 +558,40 @@ TEST(ProtocolTable, AnIndexOnTheProtocolStaysWithIt) {
     EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_ERROR INDEXED BY protocol_by_rule WHERE Name > ''", -1), 1);
 }
 
+// A file made by an earlier version: the same tables, with or without pages
+// given back to the disk (auto-vacuum), holding the large protocol its last
+// gate left, written in place from rowid 1.
+TEST(ProtocolTable, AFileMadeByAnEarlierVersionKeepsWorkingRunAfterRunAndThroughAGate) {
+    for (const char* vacuum : {"NONE", "INCREMENTAL"}) {
+        SCOPED_TRACE(vacuum);
+        TestFolder f;
+        {
+            auto db = f.open();
+            addInstitution(db, 1, 1, "Колледж");
+            addViolation(db, 1);
+            db.execScript(std::string("PRAGMA auto_vacuum = ") + vacuum + "; VACUUM;");
+            seedProtocol(db, 3000);
+        }
+        auto db = f.open();
+        EXPECT_EQ(db.scalarInt("PRAGMA auto_vacuum", -1), std::string(vacuum) == "NONE" ? 0 : 2);
+        const auto tables = schema(db);
+        for (int run = 0; run < 3; ++run) {
+            const auto result = runChecksForInstitution(db, 1);
+            ASSERT_EQ(result.records.size(), 1u);
+            EXPECT_EQ(errorTable(db), asRows(result.records));
+            EXPECT_EQ(errorTable(f.open()), asRows(result.records));
+            EXPECT_EQ(listed(db, 1), names(asRows(result.records)));
+            EXPECT_TRUE(listed(db, 99).empty());
+        }
+        const auto gate = checkOutputXml(db, 1);
+        EXPECT_FALSE(gate.pass);
+        EXPECT_EQ(errorTable(db), asRows(gate.records));
+        EXPECT_EQ(schema(db), tables);
+        EXPECT_EQ(texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(runChecksForInstitution(db, 1).records.size(), 1u);
+    }
+}
+
 TEST(OutputGates, AnIdentifierPast32BitsStopsTheGateInsteadOfBeingCutShort) {
     TestFolder f;
     auto db = f.open();
