@@ -357,7 +357,10 @@ TEST(Database, ALargeLogIsWrittenBackAndEmptiedUnlessAnotherConnectionReads) {
         EXPECT_FALSE(db.emptyLargeLog());  // not inside a transaction
     }
     EXPECT_TRUE(db.emptyLargeLog());
-    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    // Emptied and started anew with one page, the schema version as it was.
+    const auto frame = static_cast<std::uintmax_t>(db.scalarInt("PRAGMA page_size", -1)) + 24;
+    EXPECT_EQ(std::filesystem::file_size(log), 32 + frame);
+    EXPECT_EQ(db.scalarInt("PRAGMA user_version", -1), db::kSchemaVersion);
     EXPECT_FALSE(db.emptyLargeLog());  // a small log is left to the engine
     db.execScript("UPDATE filler SET x = 'y' WHERE rowid = 1;");
     db.close();

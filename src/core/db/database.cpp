@@ -129,7 +129,22 @@ bool Database::emptyLargeLog() {
     // Another connection reads, or this one is inside a transaction.
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return false;
     if (rc != SQLITE_OK) throw engineError(db_.get(), rc);
+    restartLog();
     return true;
+}
+
+void Database::restartLog() {
+    sqlite3_busy_timeout(db_.get(), 0);
+    const int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_.get(), kBusyWaitMs);
+    if (rc != SQLITE_OK) return;
+    try {
+        const auto version = scalarInt("PRAGMA user_version", 0);
+        execScript("PRAGMA user_version = " + std::to_string(version) + "; COMMIT;");
+    } catch (...) {
+        if (inTransaction()) sqlite3_exec(db_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 int Database::changes() const { return sqlite3_changes(db_.get()); }

@@ -71,7 +71,8 @@ public:
     // beyond the size the engine keeps, so that the next change does not pay
     // for cutting a large log short (a gate that wrote a large protocol
     // leaves it so). Never waits: while another connection reads, the log
-    // stays as it is. True when the log was emptied.
+    // stays as it is. True when the log was emptied. The log emptied is
+    // started anew at once (see restartLog).
     bool emptyLargeLog();
 
     int changes() const;
@@ -94,6 +95,14 @@ private:
     };
 
     static Database openWith(const std::filesystem::path& file, const std::string& password, bool create);
+
+    // The first change after the log was emptied starts it anew, and the
+    // engine then syncs the log once more than for any other change (about
+    // as much as the change itself costs). One write that changes nothing,
+    // the schema version written back as it is, takes that sync here, so
+    // that the user's next change does not. Never waits: while another
+    // connection writes, its change starts the log.
+    void restartLog();
 
     std::filesystem::path path_;
     std::unique_ptr<sqlite3, Closer> db_;
