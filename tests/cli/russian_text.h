@@ -53,14 +53,14 @@ inline std::string withoutQuotesAndDetails(const std::string& text) {
 
 // Words of the command line (commands, sub-commands, values of --type), the
 // sections and keys of kmt3.ini, the
-// default folders Outputdata and Copy, and column names that are written in
+// default folders, the name of the spreadsheet program a workbook is for, and column names that are written in
 // Latin letters in the form's own tables (T_ERROR's Name, the output
 // document's Hash, T_INSTITUTION's Data).
 inline const std::set<std::string>& allowedWords() {
     static const std::set<std::string> words = {
-        "kmt3", "kmt3-cli", "db", "gen", "totals", "check", "gate", "export", "send", "read", "hash", "print", "merge",
+        "kmt3", "kmt3-cli", "db", "gen", "totals", "check", "gate", "export", "send", "read", "hash", "print", "merge", "diff",
         "backup", "restore", "details", "branch", "create", "info", "import", "add", "delete", "report", "summary",
-        "blank", "Outputdata", "Copy", "Name", "Hash", "Data",
+        "blank", "Outputdata", "SubmitData", "SendData", "Copy", "Name", "Hash", "Data", "Excel",
         // kmt3.ini's sections and keys
         "database", "archive", "server", "proxy", "about", "password", "url", "timeout", "email"};
     return words;
