@@ -1,5 +1,6 @@
 #include "core/exchange/upload.h"
 
+#include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 
 #include <curl/curl.h>
@@ -228,7 +229,9 @@ UploadResult interpretAnswer(const std::string& raw) {
     return r;
 }
 
-UploadResult uploadArchive(const UploadRequest& request, const UploadControl& control) {
+namespace {
+
+UploadResult uploadOnce(const UploadRequest& request, const UploadControl& control) {
     std::string archive;
     {
         std::ifstream in(request.archive, std::ios::binary);
@@ -307,6 +310,20 @@ UploadResult uploadArchive(const UploadRequest& request, const UploadControl& co
     if (status >= 400)
         return failed(std::string(kSendError) + "Сервер ответил ошибкой HTTP " + std::to_string(status) + ".");
     return interpretAnswer(transfer.body);
+}
+
+}  // namespace
+
+UploadResult uploadArchive(const UploadRequest& request, const UploadControl& control) {
+    UploadResult r = uploadOnce(request, control);
+    std::string outcome;
+    switch (r.status) {
+    case UploadStatus::Answered: outcome = "ответ сервера " + std::to_string(r.code) + ": " + r.message.text; break;
+    case UploadStatus::Cancelled: outcome = "прервано"; break;
+    case UploadStatus::Failed: outcome = "ошибка: " + r.message.text; break;
+    }
+    eventlog::record(eventlog::Event::Upload, request.archive, std::move(outcome));
+    return r;
 }
 
 }  // namespace kmt3::exchange
