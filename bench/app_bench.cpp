@@ -1,15 +1,22 @@
-// The main window: start-up until it is shown, and a page change on a
-// speciality page with 300 rows, each beside the bare read of the same rows.
+// The main window: start-up until it is shown, a page change on a
+// speciality page with 300 rows, and the marks of violated ratios after a
+// value stored there, each beside the bare read of the same rows.
 
+#include "app/entry/data_rows_model.h"
+#include "app/entry/designed_page.h"
+#include "app/entry/live_check.h"
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
 #include "app/main/main_window.h"
 #include "app/ui/user_dialogs.h"
+#include "app/widgets/form_grid.h"
 #include "bench_fixture.h"
+#include "core/checks/live_check.h"
 #include "core/db/db_builder.h"
 #include "core/db/institutions.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <benchmark/benchmark.h>
@@ -144,6 +151,76 @@ void BM_PageChange_300SpecialityRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PageChange_300SpecialityRows)->Unit(benchmark::kMillisecond);
+
+// The window on the 300 speciality rows of 2.1.1, row 01, form of study 1.
+struct SpecialityPage {
+    app::MainWindow window{ProgramFolder{folder300()}, Settings{}, db::Database{}};
+    app::DesignedPage* page = nullptr;
+    app::DataRowsModel* model = nullptr;
+    QModelIndex cell;  // GR5 of the first row
+    int value = 0;
+
+    SpecialityPage() {
+        window.resize(1400, 900);
+        window.show();
+        QApplication::processEvents();
+        window.pages()->setCurrentWidget(window.page(3));
+        QApplication::processEvents();
+        page = qobject_cast<app::DesignedPage*>(window.page(3));
+        model = page->specialityModel(0);
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->columns()[static_cast<std::size_t>(c)].valueColumn == 5) cell = model->index(0, c);
+        QApplication::processEvents();
+    }
+
+    // A value typed into the cell and posted: its row written, the totals
+    // rebuilt, the step kept. Every other value breaks a ratio.
+    void store() {
+        model->setData(cell, QString::number(++value % 2 == 0 ? 5 : 7 + value % 5), Qt::EditRole);
+    }
+
+    // The checks of the institution in memory, the marks set on every page,
+    // and what they changed painted, as the event loop paints it.
+    void marksRepainted() {
+        window.liveCheck()->run(window.currentInstitution());
+        QApplication::processEvents();
+    }
+};
+
+// From a value stored to the marks repainted (the store itself not timed).
+void BM_MarksAfterStoredValue_300SpecialityRows(benchmark::State& state) {
+    SpecialityPage p;
+    std::int64_t marks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.store();
+        state.ResumeTiming();
+        p.marksRepainted();
+        marks = p.window.liveCheck()->marks()->count();
+    }
+    state.counters["violations"] = static_cast<double>(marks);
+    state.counters["rows"] = p.model->rowCount();
+}
+BENCHMARK(BM_MarksAfterStoredValue_300SpecialityRows)->Unit(benchmark::kMillisecond);
+
+// The checks of the institution in memory alone, beside the bare read.
+void BM_CheckInMemory_Institution(benchmark::State& state) {
+    auto db = db::Database::open(folder300() / "DBKMT3.mdb", bench::kPassword);
+    std::size_t violations = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(violations = checks::checkInMemory(db, 1).size());
+    state.counters["violations"] = static_cast<double>(violations);
+}
+BENCHMARK(BM_CheckInMemory_Institution)->Unit(benchmark::kMillisecond);
+
+// The same with the store: the write, the totals and the step, then the marks.
+void BM_StoreThenMarks_300SpecialityRows(benchmark::State& state) {
+    SpecialityPage p;
+    for (auto _ : state) {
+        p.store();
+        p.marksRepainted();
+    }
+}
+BENCHMARK(BM_StoreThenMarks_300SpecialityRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -28,6 +28,17 @@ int seconds(const IniFile& ini, const char* key, const char* envName, int fallba
     return ok && n > 0 ? n : fallback;
 }
 
+// A switch: 1, on, yes, true, да or 0, off, no, false, нет (any case);
+// anything else keeps the default.
+bool onOff(const IniFile& ini, const char* key, const char* envName, bool fallback) {
+    const QString v = QString::fromStdString(value(ini, key, envName, {})).trimmed().toLower();
+    for (const char* on : {"1", "on", "yes", "true", "да"})
+        if (v == QString::fromUtf8(on)) return true;
+    for (const char* off : {"0", "off", "no", "false", "нет"})
+        if (v == QString::fromUtf8(off)) return false;
+    return fallback;
+}
+
 std::filesystem::path absolutePath(const QString& dir) {
     return fromUtf8(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()).toStdString());
 }
@@ -97,6 +108,7 @@ Settings loadSettings(const ProgramFolder& folder) {
     s.proxy = value(ini, "proxy/server", "KMT3_PROXY", {});
     s.aboutUrl = value(ini, "about/url", "KMT3_ABOUT_URL", defaults.aboutUrl);
     s.aboutEmail = value(ini, "about/email", "KMT3_ABOUT_EMAIL", defaults.aboutEmail);
+    s.liveCheck = onOff(ini, "entry/live_check", "KMT3_LIVE_CHECK", defaults.liveCheck);
     return s;
 }
 

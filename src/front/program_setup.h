@@ -49,6 +49,7 @@ std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, con
 //                         HTTPS_PROXY, ALL_PROXY, no_proxy) at the upload
 //   [about]    url        KMT3_ABOUT_URL
 //   [about]    email      KMT3_ABOUT_EMAIL
+//   [entry]    live_check KMT3_LIVE_CHECK (on by default; 0, off, no, false, нет turn it off)
 Settings loadSettings(const ProgramFolder& folder);
 
 // A write past the file-size limit of the process fails like a write to a

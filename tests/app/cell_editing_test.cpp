@@ -5,6 +5,7 @@
 #include "app/widgets/form_grid.h"
 #include "app/widgets/grid_roles.h"
 #include "app_fixture.h"
+#include "core/entry/dictionary.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -201,6 +202,30 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(stored(db, totals + "1", 4), 7.0);
         QCOMPARE(stored(db, totals + "3", 4), 7.0);
+    }
+
+    // Typing and pasting enter a value one way: into a row that another copy
+    // of the program deleted meanwhile, neither writes nor creates anything;
+    // the user is told, and the grid shows what the database holds.
+    void aValueForARowThatHasGoneIsReportedNotDropped() {
+        AppFixture f(0);
+        auto db = f.folder.open();
+        const auto entries = entry::loadDictionary(db, "Q_DIC_FGOS");
+        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (1, 22, 1, 3, 1, ?1)",
+                entries.front().idDic);
+        auto w = f.openWindow();
+        showPage(*w, 3, 1, 0);
+        auto* page = qobject_cast<app::DesignedPage*>(w->page(3));
+        auto* model = page->specialityModel(0);
+        QCOMPARE(model->rowCount(), 1);
+        db.exec("DELETE FROM T_DATA WHERE DIC_VAL = ?1", entries.front().idDic);
+
+        type(page->specialityGrid(0), 0, columnOf(*model, 4), QStringLiteral("5"));
+        QTRY_COMPARE(f.dialogs->shown.size(), std::size_t{1});
+        QCOMPARE(f.dialogs->texts().front(), QStringLiteral("Значение не записано. Строки нет в базе данных."));
+        QCOMPARE(f.dialogs->shown.front().caption, QStringLiteral("Ошибка"));
+        QTRY_COMPARE(model->rowCount(), 0);
+        QCOMPARE(db.scalarInt("SELECT count(*) FROM T_DATA WHERE DIC_VAL <> 0", -1), 0);
     }
 
     void pasteSkipsLockedCellsAndListsWhatWasRefused() {

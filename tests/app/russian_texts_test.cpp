@@ -470,9 +470,12 @@ private slots:
         QTest::newRow("merge: Выбрать файл") << "merge";
         QTest::newRow("restore: Восстановить резервную копию БД") << "restore";
         QTest::newRow("protocol: Экспорт в текст") << "protocol";
+        QTest::newRow("protocol: Экспорт в Excel") << "protocolXlsx";
+        QTest::newRow("Сравнить с выходным файлом") << "compare";
         QTest::newRow("preview: PDF") << "ExportPdf";
         QTest::newRow("preview: RTF") << "ExportRtf";
         QTest::newRow("preview: Текст") << "ExportText";
+        QTest::newRow("preview: Excel") << "ExportXlsx";
     }
     void everyFileDialogSpeaksRussian() {
         QFETCH(QString, window);
@@ -500,10 +503,15 @@ private slots:
             clickCommand(*w, QStringLiteral("LoadDataFil"));
         } else if (window == QLatin1String("restore")) {
             clickCommand(*w, QStringLiteral("LoadFromBackup"));
-        } else if (window == QLatin1String("protocol")) {
+        } else if (window.startsWith(QLatin1String("protocol"))) {
             clickCommand(*w, QStringLiteral("Control"));
             auto* panel = w->findChild<QWidget*>(QStringLiteral("ProtocolPanel"));
-            clickCommand(panel->findChild<QToolBar*>(), QStringLiteral("ExportProtocol"));
+            clickCommand(panel->findChild<QToolBar*>(), window == QLatin1String("protocol")
+                                                            ? QStringLiteral("ExportProtocol")
+                                                            : QStringLiteral("ExportProtocolXlsx"));
+        } else if (window == QLatin1String("compare")) {
+            // No output file yet: the user is asked for one.
+            clickCommand(*w, QStringLiteral("CompareWithOutputFile"));
         } else {
             whenShown<app::ReportsWindow>([&](app::ReportsWindow* r) {
                 whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* p) {
@@ -529,7 +537,7 @@ private slots:
                          .hasMatch(),
                      qPrintable(seen.fileRow.value(3)));
         } else {
-            QVERIFY(window.startsWith(QLatin1String("Export")) || window == QLatin1String("protocol"));
+            QVERIFY(window.startsWith(QLatin1String("Export")) || window.startsWith(QLatin1String("protocol")));
         }
     }
 

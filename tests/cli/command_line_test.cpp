@@ -21,7 +21,7 @@ using ::testing::StartsWith;
 namespace {
 
 const std::vector<std::string> kCommands = {"db",    "gen",   "totals", "check",  "gate",    "export",  "send", "read",
-                                            "hash",  "print", "merge",  "backup", "restore", "details", "branch"};
+                                            "diff",  "hash",  "print", "merge",  "backup", "restore", "details", "branch"};
 
 }  // namespace
 
@@ -86,6 +86,8 @@ TEST(CommandLine, WrongUseIsRefusedWithTheUsageBeforeAnyDatabaseIsOpened) {
         {"export --federal --out", "параметру --out нужно значение ПАПКА"},
         {"send --now", "неизвестный параметр --now"},
         {"read", "не указан аргумент АРХИВ"},
+        {"diff a.zip b.zip", "лишний аргумент «b.zip»"},
+        {"diff --institution", "параметру --institution нужно значение ID"},
         {"hash --summary=yes", "параметр --summary не принимает значения"},
         {"print --vo 1", "укажите один из параметров --pdf, --rtf, --text или --xlsx"},
         {"print --pdf a.pdf --rtf a.rtf", "параметры --pdf, --rtf, --text и --xlsx не указываются вместе"},
@@ -145,7 +147,7 @@ TEST(CommandLine, EveryCommandFailsInRussian) {
     test::writeText(dir / "broken.zip", "not an archive");
     for (const std::string& arguments : std::vector<std::string>
          {"db info", "db import", "gen", "totals --institution 1 --vo 1", "check", "gate --head", "export --federal",
-          "send", "read " + broken, "read " + missing, "hash", "print --pdf out.pdf", "merge " + broken, "backup",
+          "send", "read " + broken, "read " + missing, "diff", "diff " + broken, "hash", "print --pdf out.pdf", "merge " + broken, "backup",
           "restore " + broken, "details", "branch add Филиал", "branch delete 2 --yes",
           "db create " + broken + "/DBKMT3.mdb"}) {
         const auto run = runCli(dir.path(), arguments);

@@ -169,7 +169,7 @@ TEST(Archive, SomethingElseUnderTheArchivesNameIsAnError) {
 // An extracted entry is a plain file its owner may write and others read:
 // both kinds of archive mark their entry rw-r--r--, in new and in updated
 // archives, and the common unzip gives it those permissions.
-TEST(Archive, EntriesAreMarkedReadWriteForTheOwnerOnly) {
+TEST(Archive, EntriesAreWritableByTheOwnerAndReadableByAll) {
     TempDir dir;
     test::writeText(dir / "source.mdb", "database bytes");
     const auto listing = [](const fs::path& zip) {

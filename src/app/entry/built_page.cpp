@@ -52,7 +52,7 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
     layout->addWidget(heading);
     addStudyFormGroup(layout);
 
-    model_ = new DataRowsModel(env.db, env.description, this);
+    model_ = new DataRowsModel(env.entry, env.description, this);
     // An appendix grid is built for an appendix part described for built pages.
     if (!section.appendix || section.appendix->type != form::SectionType::Built) {
         grid_ = makeGrid(model_, env.description.columns(id), this);
@@ -90,7 +90,7 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
         panelLayout->addWidget(caption);
         panelLayout->addWidget(okei);
         lowerLayout->addWidget(panel);
-        appendixModel_ = new DataRowsModel(env.db, env.description, this);
+        appendixModel_ = new DataRowsModel(env.entry, env.description, this);
         appendixGrid_ = makeGrid(appendixModel_, env.description.appendixColumns(id), lower);
         appendixGrid_->setObjectName(QStringLiteral("DBGrid_%1_Appendix").arg(id));
         lowerLayout->addWidget(appendixGrid_, 1);
@@ -143,6 +143,8 @@ void BuiltPage::clear() {
     model_->clear();
     if (appendixModel_ != nullptr) appendixModel_->clear();
 }
+
+std::vector<DataRowsModel*> BuiltPage::models() const { return {model_, appendixModel_}; }
 
 std::vector<FormGrid*> BuiltPage::grids() const {
     std::vector<FormGrid*> list{grid_};

@@ -20,6 +20,7 @@ public:
     void bind(int institution, int vo) override;
     void clear() override;
     std::vector<FormGrid*> grids() const override;
+    std::vector<DataRowsModel*> models() const override;
 
     FormGrid* grid() const { return grid_; }
     FormGrid* appendixGrid() const { return appendixGrid_; }

@@ -1,5 +1,6 @@
 #include "app/entry/classifier_window.h"
 
+#include "app/entry/data_entry.h"
 #include "app/ui/user_dialogs.h"
 #include "core/db/db_error.h"
 #include "core/entry/speciality_rows.h"
@@ -70,8 +71,8 @@ private:
 
 }  // namespace
 
-ClassifierWindow::ClassifierWindow(db::Database& db, Target target, QWidget* parent)
-    : QDialog(parent), db_(db), target_(target) {
+ClassifierWindow::ClassifierWindow(DataEntry& entry, Target target, QWidget* parent)
+    : QDialog(parent), entry_(entry), db_(entry.database()), target_(target) {
     setProperty("helpTopic", QStringLiteral("specialities.html"));
     setObjectName(QStringLiteral("TfrmClassifier"));
     setWindowTitle(QStringLiteral("Классификатор"));
@@ -212,8 +213,7 @@ void ClassifierWindow::addChosenSpeciality() {
     const auto* entry = selected();
     if (entry == nullptr || target_.page == nullptr) return;
     try {
-        entry::addSpeciality(db_, target_.description, target_.institution, target_.vo, target_.section,
-                             target_.page->row, entry->idDic);
+        entry_.addSpeciality(target_.institution, target_.vo, target_.section, target_.page->row, entry->idDic);
     } catch (const entry::DuplicateSpecialityError& e) {
         dialogs().message(this, QString::fromUtf8(e.what()), QStringLiteral("Сообщение"), UserDialogs::Icon::Warning);
         return;

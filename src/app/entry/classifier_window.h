@@ -16,6 +16,8 @@ class QTableView;
 
 namespace kmt3::app {
 
+class DataEntry;
+
 // The classifier: the dictionary of a speciality page, from which entries
 // are added as speciality rows. Stays open for more after each addition.
 class ClassifierWindow : public QDialog {
@@ -29,7 +31,7 @@ public:
         int institution = 0;
         int vo = 0;
     };
-    ClassifierWindow(db::Database& db, Target target, QWidget* parent = nullptr);
+    ClassifierWindow(DataEntry& entry, Target target, QWidget* parent = nullptr);
 
     QTableView* grid() const { return grid_; }
     const std::vector<entry::DictionaryEntry>& entries() const { return entries_; }
@@ -56,6 +58,7 @@ protected:
 private:
     void fill();
 
+    DataEntry& entry_;
     db::Database& db_;
     Target target_;
     std::vector<entry::DictionaryEntry> entries_;

@@ -1,14 +1,15 @@
 #include "app/entry/data_rows_model.h"
 
-#include "app/entry/entry_rules.h"
+#include "app/entry/data_entry.h"
+#include "app/entry/violation_marks.h"
 #include "core/db/db_error.h"
 #include "core/entry/clipboard_block.h"
 #include "core/platform/number_text.h"
 
 namespace kmt3::app {
 
-DataRowsModel::DataRowsModel(db::Database& db, const form::FormDescription& description, QObject* parent)
-    : QAbstractTableModel(parent), db_(db), description_(description) {}
+DataRowsModel::DataRowsModel(DataEntry& entry, const form::FormDescription& description, QObject* parent)
+    : QAbstractTableModel(parent), entry_(entry), db_(entry.database()), description_(description) {}
 
 void DataRowsModel::setColumns(std::vector<GridColumn> columns) {
     beginResetModel();
@@ -54,6 +55,41 @@ CellState DataRowsModel::cellState(int row, int column) const {
     return cellRule_(rows_[static_cast<std::size_t>(row)].data, c);
 }
 
+entry::EntryCell DataRowsModel::entryCell(int row, int column) const {
+    const auto& col = columns_[static_cast<std::size_t>(column)];
+    entry::EntryCell cell;
+    cell.key = rows_[static_cast<std::size_t>(row)].data.key;
+    if (col.kind != GridColumn::Kind::Value) {
+        cell.locked = true;
+        return cell;
+    }
+    cell.column = col.valueColumn;
+    cell.mask = col.mask.toStdString();
+    cell.locked = col.readOnly || cellState(row, column).locked;
+    return cell;
+}
+
+bool DataRowsModel::marked(const Row& row, const GridColumn& column) const {
+    return marks_ != nullptr && column.kind == GridColumn::Kind::Value && marks_->marked(row.data.key, column.valueColumn);
+}
+
+void DataRowsModel::setMarks(std::shared_ptr<const ViolationMarks> marks) {
+    const auto old = std::move(marks_);
+    marks_ = std::move(marks);
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const auto& column = columns_[c];
+            if (column.kind != GridColumn::Kind::Value) continue;
+            const auto& key = rows_[r].data.key;
+            const bool was = old != nullptr && old->marked(key, column.valueColumn);
+            const bool is = marks_ != nullptr && marks_->marked(key, column.valueColumn);
+            if (was == is) continue;
+            const QModelIndex i = index(static_cast<int>(r), static_cast<int>(c));
+            emit dataChanged(i, i, {ViolationRole, Qt::ToolTipRole});
+        }
+    }
+}
+
 QString DataRowsModel::valueText(const Row& row, const GridColumn& column) const {
     const auto v = row.data.value(column.valueColumn);
     if (!v) return {};
@@ -87,7 +123,9 @@ QVariant DataRowsModel::data(const QModelIndex& index, int role) const {
         return valueText(row, column);
     case Qt::ToolTipRole:
         if (column.tooltip) return caption();
+        if (marked(row, column)) return marks_->toolTip(row.data.key, column.valueColumn);
         return {};
+    case ViolationRole: return marked(row, column);
     case Qt::TextAlignmentRole: return static_cast<int>(column.alignment);
     case ShadeRole: return static_cast<int>(cellState(index.row(), index.column()).shade);
     case EllipsisRole: return column.kind == GridColumn::Kind::DicName;
@@ -137,23 +175,31 @@ bool DataRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     const QString typed = value.toString();
     // An edit that changes nothing is cancelled, not posted.
     if (typed == valueText(row, column)) return false;
-    const EntryOutcome outcome = applyEntry(typed, column.mask);
-    if (!outcome.ok) {
-        // The message comes once the grid has finished with its editor: a
-        // message box taking the focus now would close the editor while the
-        // grid is still committing it.
-        QMetaObject::invokeMethod(
-            this, [this, message = outcome.message] { emit entryRefused(message); }, Qt::QueuedConnection);
-        return false;
-    }
+    entry::EnteredValue entered;
     try {
-        entry::writeValue(db_, row.data.key, column.valueColumn, outcome.value);
-        if (const auto stored = entry::loadRow(db_, row.data.key)) row.data = *stored;
+        entered = entry_.enterValue(entryCell(index.row(), index.column()), typed);
     } catch (const std::exception& e) {
         QMetaObject::invokeMethod(
             this, [this, message = QString::fromUtf8(e.what())] { emit databaseError(message); }, Qt::QueuedConnection);
         return false;
     }
+    if (!entered.written()) {
+        // The message comes once the grid has finished with its editor: a
+        // message box taking the focus now would close the editor while the
+        // grid is still committing it.
+        const bool gone = entered.refusal == entry::EntryRefusal::MissingRow;
+        QString message = QString::fromStdString(entered.message);
+        if (gone) message = QStringLiteral("Значение не записано. ") + message;
+        QMetaObject::invokeMethod(
+            this,
+            [this, message, gone] {
+                emit entryRefused(message);
+                if (gone) emit rowsGone();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    if (entered.row) row.data = *entered.row;
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     if (footer_) emit headerDataChanged(Qt::Horizontal, index.column(), index.column());
     return true;
@@ -165,21 +211,11 @@ QString DataRowsModel::paste(const QModelIndex& from, const QString& text) {
     auto target = [&](int r, int c) -> std::optional<entry::PasteCell> {
         const int row = top + r, column = left + c;
         if (row >= rowCount() || column >= columnCount()) return std::nullopt;
-        const auto& col = columns_[static_cast<std::size_t>(column)];
-        entry::PasteCell cell;
-        cell.key = rows_[static_cast<std::size_t>(row)].data.key;
-        if (col.kind != GridColumn::Kind::Value) {
-            cell.locked = true;
-            return cell;
-        }
-        cell.column = col.valueColumn;
-        cell.mask = col.mask.toStdString();
-        cell.locked = col.readOnly || cellState(row, column).locked;
-        return cell;
+        return entryCell(row, column);
     };
     entry::PasteResult result;
     try {
-        result = entry::pasteBlock(db_, block, target);
+        result = entry_.paste(block, target);
     } catch (const std::exception& e) {
         emit databaseError(QString::fromUtf8(e.what()));
         return {};

@@ -4,15 +4,20 @@
 #include "app/widgets/grid_roles.h"
 #include "core/db/database.h"
 #include "core/entry/data_rows.h"
+#include "core/entry/enter_value.h"
 #include "core/entry/paste_block.h"
 #include "core/form/form_description.h"
 
 #include <QAbstractTableModel>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kmt3::app {
+
+class DataEntry;
+class ViolationMarks;
 
 // How a cell is drawn and whether it takes typing.
 struct CellState {
@@ -22,8 +27,9 @@ struct CellState {
 
 // Rows of T_DATA in a grid: the total rows of a section (with their row
 // names) or the speciality rows of one row (with their dictionary entries).
-// Typed values go through the value-entry rule and straight into the
-// database; a refusal is reported through entryRefused.
+// Typed and pasted values are entered through DataEntry, straight into the
+// database; a refusal is reported through entryRefused. Cells that violated
+// ratios read carry the marks set on the model.
 class DataRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -34,7 +40,7 @@ public:
     // For a value cell: its state.
     using CellRule = std::function<CellState(const entry::DataRow& row, const GridColumn& column)>;
 
-    DataRowsModel(db::Database& db, const form::FormDescription& description, QObject* parent = nullptr);
+    DataRowsModel(DataEntry& entry, const form::FormDescription& description, QObject* parent = nullptr);
 
     void setColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& columns() const { return columns_; }
@@ -56,6 +62,12 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     CellState cellState(int row, int column) const;
+    // The value cell at a grid position as value entry takes it.
+    entry::EntryCell entryCell(int row, int column) const;
+
+    // The marks of violated ratios; the cells whose mark comes or goes are
+    // repainted.
+    void setMarks(std::shared_ptr<const ViolationMarks> marks);
 
     // Pastes a block of clipboard text from this cell on: every cell goes
     // through the key filter and value entry as if typed, locked cells are
@@ -66,13 +78,20 @@ public:
 signals:
     void entryRefused(const QString& message);
     void databaseError(const QString& message);
+    // A value was refused because its row is no longer in the database: the
+    // page is to show what the database holds.
+    void rowsGone();
 
 private:
     QString valueText(const Row& row, const GridColumn& column) const;
     QString sumText(int column) const;
 
+    bool marked(const Row& row, const GridColumn& column) const;
+
+    DataEntry& entry_;
     db::Database& db_;
     const form::FormDescription& description_;
+    std::shared_ptr<const ViolationMarks> marks_;
     std::vector<GridColumn> columns_;
     std::vector<Row> rows_;
     CellRule cellRule_;

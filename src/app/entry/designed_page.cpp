@@ -1,13 +1,14 @@
 #include "app/entry/designed_page.h"
 
 #include "app/entry/classifier_window.h"
+#include "app/entry/data_entry.h"
+#include "app/entry/violation_marks.h"
 #include "app/entry/entry_rules.h"
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
 #include "core/entry/add_record.h"
 #include "core/entry/data_rows.h"
-#include "core/entry/speciality_rows.h"
 #include "core/form/codes.h"
 
 #include <QLabel>
@@ -83,7 +84,7 @@ QWidget* DesignedPage::makeInnerPage(const form::InnerPage& page) {
     // The appendix rows under the totals (section 2.1.3).
     auto* splitter = new QSplitter(Qt::Vertical, w);
     splitter->addWidget(totalsGrid_);
-    appendixModel_ = new DataRowsModel(env_.db, env_.description, this);
+    appendixModel_ = new DataRowsModel(env_.entry, env_.description, this);
     appendixModel_->setColumns(columnsFromDescription(env_.description.appendixColumns(sectionId())));
     appendixGrid_ = makeGrid(splitter, appendixModel_, 2);
     appendixGrid_->setObjectName(QStringLiteral("DBGrid_%1_Appendix").arg(sectionId()));
@@ -107,7 +108,7 @@ FormGrid* DesignedPage::makeGrid(QWidget* parent, DataRowsModel* model, int froz
 }
 
 FormGrid* DesignedPage::makeSpecialityGrid(QWidget* parent, const form::InnerPage& page) {
-    auto* model = new DataRowsModel(env_.db, env_.description, this);
+    auto* model = new DataRowsModel(env_.entry, env_.description, this);
     const auto& first = section().specialityColumn.value_or(form::SpecialityColumn{});
     std::vector<GridColumn> columns;
     GridColumn dic;
@@ -151,7 +152,7 @@ FormGrid* DesignedPage::makeSpecialityGrid(QWidget* parent, const form::InnerPag
 }
 
 FormGrid* DesignedPage::makeTotalsGrid(QWidget* parent) {
-    totalsModel_ = new DataRowsModel(env_.db, env_.description, this);
+    totalsModel_ = new DataRowsModel(env_.entry, env_.description, this);
     totalsModel_->setColumns(columnsFromDescription(env_.description.columns(sectionId())));
     // The rows computed from speciality rows are never typed.
     totalsModel_->setCellRule(lockedCellRule(env_.description, sectionId(), false));
@@ -224,7 +225,7 @@ void DesignedPage::showRowMenu(const QModelIndex& index, const QPoint& globalPos
 
 ClassifierWindow* DesignedPage::createClassifier() {
     auto* window = new ClassifierWindow(
-        env_.db, ClassifierWindow::Target{env_.description, sectionId(), currentPage(), boundInstitution_, boundVo_},
+        env_.entry, ClassifierWindow::Target{env_.description, sectionId(), currentPage(), boundInstitution_, boundVo_},
         this);
     connect(window, &ClassifierWindow::added, this, [this] {
         if (boundInstitution_ >= 0) bind(boundInstitution_, boundVo_);
@@ -250,7 +251,7 @@ void DesignedPage::deleteSpeciality() {
     const QModelIndex current = grid->view()->currentIndex();
     if (!current.isValid() || current.row() >= model->rowCount()) return;
     try {
-        entry::deleteSpeciality(env_.db, model->rows()[static_cast<std::size_t>(current.row())].data.key);
+        env_.entry.deleteSpeciality(model->rows()[static_cast<std::size_t>(current.row())].data.key);
     } catch (const std::exception& e) {
         emit databaseError(QString::fromUtf8(e.what()));
         return;
@@ -263,6 +264,26 @@ void DesignedPage::clear() {
         if (m != nullptr) m->clear();
     totalsModel_->clear();
     if (appendixModel_ != nullptr) appendixModel_->clear();
+}
+
+std::vector<DataRowsModel*> DesignedPage::models() const {
+    std::vector<DataRowsModel*> list;
+    for (auto* m : specialityModels_)
+        if (m != nullptr) list.push_back(m);
+    list.push_back(totalsModel_);
+    if (appendixModel_ != nullptr) list.push_back(appendixModel_);
+    return list;
+}
+
+void DesignedPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) {
+    SectionPage::setMarks(marks);
+    // The inner pages of the form of study shown.
+    const int vo = studyForm();
+    for (const auto& page : section().innerPages) {
+        const bool marked = marks != nullptr && (page.isTotals() ? marks->totalRowsMarked(sectionId(), vo)
+                                                                 : marks->specialityRowsMarked(sectionId(), vo, page.row));
+        if (marked != !inner_->tabIcon(page.index).isNull()) inner_->setTabIcon(page.index, marked ? violationIcon() : QIcon());
+    }
 }
 
 std::vector<FormGrid*> DesignedPage::grids() const {

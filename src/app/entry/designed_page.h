@@ -23,6 +23,9 @@ public:
     void setInnerIndex(int index) override;
     bool onSpecialityPage() const override;
     std::vector<FormGrid*> grids() const override;
+    std::vector<DataRowsModel*> models() const override;
+    // The cells, the radio buttons and the inner pages that hold marks.
+    void setMarks(const std::shared_ptr<const ViolationMarks>& marks) override;
 
     QTabWidget* innerPages() const { return inner_; }
     // The inner page shown.

@@ -1,15 +1,41 @@
 #include "app/entry/section_page.h"
 
 #include "app/entry/data_rows_model.h"
+#include "app/entry/violation_marks.h"
 #include "app/widgets/form_grid.h"
+#include "app/widgets/form_grid_delegate.h"
 #include "core/form/codes.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 
 namespace kmt3::app {
+
+QIcon violationIcon() {
+    static const QIcon icon = [] {
+        QIcon made;
+        for (const int side : {12, 16, 24}) {
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::transparent);
+            // The corner the marked cells carry, drawn large.
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xD0, 0x00, 0x00));
+            painter.drawPolygon(QPolygonF({QPointF(side * 0.25, side * 0.1), QPointF(side * 0.9, side * 0.1),
+                                           QPointF(side * 0.9, side * 0.75)}));
+            painter.end();
+            made.addPixmap(pixmap);
+        }
+        return made;
+    }();
+    return icon;
+}
 
 SectionPage::SectionPage(const PageEnv& env, const form::SectionInfo& section, QWidget* parent)
     : QWidget(parent), env_(env), section_(section) {}
@@ -47,8 +73,19 @@ void SectionPage::setStudyForm(int vo) {
     if (auto* b = radio_->button(vo)) b->setChecked(true);
 }
 
+void SectionPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) {
+    for (auto* model : models())
+        if (model != nullptr) model->setMarks(marks);
+    if (radio_ == nullptr) return;
+    for (QAbstractButton* b : radio_->buttons()) {
+        const bool marked = marks != nullptr && marks->studyFormMarked(section_.id, radio_->id(b));
+        if (marked != !b->icon().isNull()) b->setIcon(marked ? violationIcon() : QIcon());
+    }
+}
+
 void SectionPage::connectGrid(FormGrid* grid) {
     connect(grid, &FormGrid::left, this, &SectionPage::gridLeft);
+    connect(grid->view()->gridDelegate(), &FormGridDelegate::valuePending, this, &SectionPage::valuePending);
     connect(grid, &FormGrid::pasteRequested, this, [this, grid](const QModelIndex& from, const QString& text) {
         grid->view()->endEdit();
         if (auto* model = qobject_cast<DataRowsModel*>(grid->model())) {
@@ -59,6 +96,7 @@ void SectionPage::connectGrid(FormGrid* grid) {
     if (auto* model = qobject_cast<DataRowsModel*>(grid->model())) {
         connect(model, &DataRowsModel::entryRefused, this, &SectionPage::refused);
         connect(model, &DataRowsModel::databaseError, this, &SectionPage::databaseError);
+        connect(model, &DataRowsModel::rowsGone, this, &SectionPage::pageChanged);
     }
 }
 

@@ -3,9 +3,11 @@
 #include "core/db/database.h"
 #include "core/form/form_description.h"
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -13,14 +15,23 @@ class QBoxLayout;
 
 namespace kmt3::app {
 
+class DataEntry;
+class DataRowsModel;
 class FormGrid;
+class ViolationMarks;
 
-// What every page works on: the connection and the form description, both
-// owned by the main window and valid as long as it lives.
+// What every page works on: the connection, the form description and the
+// data entry that changes figures, all owned by the main window and valid as
+// long as it lives.
 struct PageEnv {
     db::Database& db;
     const form::FormDescription& description;
+    DataEntry& entry;
 };
+
+// The mark of a tab, a radio button or an inner page that shows cells
+// violated ratios read: a small red triangle.
+QIcon violationIcon();
 
 // One page of the section page control, for one section of the form.
 class SectionPage : public QWidget {
@@ -48,6 +59,11 @@ public:
     virtual bool onSpecialityPage() const { return false; }
     // The grids of the page, the one shown first.
     virtual std::vector<FormGrid*> grids() const = 0;
+    // The models of every grid of the page, shown or not.
+    virtual std::vector<DataRowsModel*> models() const = 0;
+    // The marks of violated ratios: on the cells of every grid and on the
+    // radio buttons of the forms of study that have some.
+    virtual void setMarks(const std::shared_ptr<const ViolationMarks>& marks);
 
 signals:
     // A radio button or an inner page was picked: the window rebinds.
@@ -59,6 +75,8 @@ signals:
     void databaseError(const QString& message);
     // A paste left cells out: one message listing them.
     void pasteRefused(const QString& message);
+    // Text typed into a cell is waiting to be posted.
+    void valuePending();
 
 protected:
     // The radio group "Выберите форму обучения" of the section's forms of

@@ -3,6 +3,7 @@
 #include "app/entry/built_page.h"
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
+#include "app/entry/violation_marks.h"
 #include "app/widgets/form_grid.h"
 #include "core/entry/totals_recomputation.h"
 #include "core/form/codes.h"
@@ -94,11 +95,9 @@ void SectionPages::connectPage(SectionPage* page) {
     connect(page, &SectionPage::refused, this, &SectionPages::refused);
     connect(page, &SectionPage::databaseError, this, &SectionPages::databaseError);
     connect(page, &SectionPage::pasteRefused, this, &SectionPages::pasteRefused);
+    connect(page, &SectionPage::valuePending, this, &SectionPages::valuePending);
     if (auto* designed = qobject_cast<DesignedPage*>(page)) {
-        connect(designed, &DesignedPage::specialityRowsChanged, this, [this] {
-            checkBrowse();
-            pageChange();
-        });
+        connect(designed, &DesignedPage::specialityRowsChanged, this, [this] { pageChange(); });
     }
 }
 
@@ -132,6 +131,11 @@ void SectionPages::pageChange() {
         inPageChange_ = false;
         return;
     }
+    // What is typed into a cell of the page is posted to the row it was
+    // typed into before the page shows other rows (another institution or
+    // form of study); the grid keeps the keyboard.
+    for (auto* grid : page->grids())
+        if (grid != nullptr) grid->view()->endEdit();
     // Leaving a page of speciality rows rebuilds the totals it fed, whatever
     // took the user away (another page, form of study or institution).
     flushPendingTotals();
@@ -141,6 +145,7 @@ void SectionPages::pageChange() {
     try {
         if (inst != nullptr && env_.db.isOpen()) {
             page->bind(inst->id, vo_);
+            page->setMarks(marks_);
             if (page->onSpecialityPage()) pendingTotals_ = std::make_pair(inst->id, vo_);
         } else {
             page->clear();
@@ -176,7 +181,46 @@ void SectionPages::recomputeTotals(int institution, int vo) {
         entry::updateDataR(env_.db, institution, vo);
     } catch (const std::exception& e) {
         emit databaseError(QString::fromUtf8(e.what()));
+        return;
     }
+    emit totalsRebuilt(institution);
+}
+
+void SectionPages::setMarks(std::shared_ptr<const ViolationMarks> marks) {
+    marks_ = std::move(marks);
+    bool changed = false;
+    for (int i = 0; i < count(); ++i) {
+        auto* p = qobject_cast<SectionPage*>(widget(i));
+        if (p == nullptr) continue;
+        p->setMarks(marks_);
+        // A tab is laid out again only when its mark comes or goes.
+        const bool marked = marks_ != nullptr && marks_->sectionMarked(p->sectionId());
+        if (marked == !tabIcon(i).isNull()) continue;
+        setTabIcon(i, marked ? violationIcon() : QIcon());
+        changed = true;
+    }
+    if (changed) fitTabTexts();
+}
+
+void SectionPages::showStep(const entry::EditStep& step) {
+    checks::ProtocolRecord place;
+    place.id = step.institution;
+    if (!step.cells.empty()) {
+        const auto& c = step.cells.front();
+        place.vo = c.key.vo;
+        place.dicVal = c.key.dicVal;
+        place.cell = {c.key.section, c.key.row, c.column};
+    } else if (!step.rows.empty()) {
+        const auto& key = step.rows.front().key;
+        place.vo = key.vo;
+        place.dicVal = key.dicVal;
+        place.cell = {key.section, key.row, 0};
+    } else {
+        pageChange();
+        return;
+    }
+    place.section = place.cell.section;
+    showCell(place);
 }
 
 FormGrid* SectionPages::showCell(const checks::ProtocolRecord& record) {

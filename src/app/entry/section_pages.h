@@ -3,6 +3,7 @@
 #include "app/entry/section_page.h"
 #include "core/checks/protocol_record.h"
 #include "core/db/institutions.h"
+#include "core/entry/edit_history.h"
 
 #include <QColor>
 #include <QTabWidget>
@@ -46,6 +47,14 @@ public:
     // cell. The institution is the caller's to select first. Returns the grid
     // of the cell, nullptr when the pages have no such cell.
     FormGrid* showCell(const checks::ProtocolRecord& record);
+    // Shows where a step taken back or redone wrote: the cell of its first
+    // value, or the page of the speciality row it added or deleted.
+    void showStep(const entry::EditStep& step);
+
+    // The marks of violated ratios: on the cells, the tabs of the pages, the
+    // forms of study and the inner pages that have some.
+    void setMarks(std::shared_ptr<const ViolationMarks> marks);
+    const std::shared_ptr<const ViolationMarks>& marks() const { return marks_; }
 
     // The next or previous section page that can be picked (step +1 or -1,
     // wrapping), and the next or previous inner page of a designed page.
@@ -64,6 +73,9 @@ signals:
     void refused(const QString& message);
     void databaseError(const QString& message);
     void pasteRefused(const QString& message);
+    void valuePending();
+    // Totals were rebuilt outside a step (a page of speciality rows left).
+    void totalsRebuilt(int institution);
 
 private:
     void connectPage(SectionPage* page);
@@ -78,6 +90,7 @@ private:
     bool inPageChange_ = false;
     // The institution and form of study of a speciality page last bound.
     std::optional<std::pair<int, int>> pendingTotals_;
+    std::shared_ptr<const ViolationMarks> marks_;
 };
 
 }  // namespace kmt3::app

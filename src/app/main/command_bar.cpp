@@ -24,6 +24,15 @@ CommandBar::CommandBar(const std::vector<Menu>& menus, const std::vector<Command
         action->setObjectName(c.id);
         action->setToolTip(c.caption);
         action->setEnabled(static_cast<bool>(c.handler));
+        if (!c.keys.isEmpty()) {
+            action->setShortcuts(c.keys);
+            action->setToolTip(c.caption + QStringLiteral(" (") + c.keys.front().toString(QKeySequence::NativeText) +
+                               QStringLiteral(")"));
+        }
+        if (c.checkable) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
         if (c.handler)
             connect(action, &QAction::triggered, this, [beforeEach, handler = c.handler] {
                 if (beforeEach) beforeEach();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <QStyle>
 #include <QToolBar>
@@ -17,7 +19,9 @@ enum class Shown { Always, HeadOnly, BranchOnly };
 
 // One command of the main window's bar: its caption (also its hint), the
 // sub-menu it sits in (none: a button of its own), which databases show it
-// and what it does. A command without a handler is shown disabled.
+// and what it does. A command without a handler is shown disabled. Keys
+// run it from anywhere in the window (the hint names the first); a checkable
+// command is a switch, on at first.
 struct Command {
     QString id;
     QString caption;
@@ -25,6 +29,8 @@ struct Command {
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     Shown shown = Shown::Always;
     std::function<void()> handler;
+    QList<QKeySequence> keys = {};
+    bool checkable = false;
 };
 
 // A sub-menu of the bar: a button that drops down its commands.

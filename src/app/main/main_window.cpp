@@ -2,8 +2,11 @@
 
 #include "app/checks/protocol_controller.h"
 #include "app/checks/protocol_panel.h"
+#include "app/entry/data_entry.h"
+#include "app/entry/live_check.h"
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
+#include "app/entry/violation_marks.h"
 #include "app/details/details_window.h"
 #include "app/exchange/backup_commands.h"
 #include "app/exchange/file_changes_window.h"
@@ -34,6 +37,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QTime>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -52,7 +58,10 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     : QMainWindow(parent), folder_(std::move(folder)), settings_(std::move(settings)), db_(std::move(db)) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kCaption);
-    env_ = std::make_unique<PageEnv>(PageEnv{db_, description_});
+    entry_ = new DataEntry(db_, description_, this);
+    liveCheck_ = new LiveCheck(db_, description_, this);
+    liveCheck_->setEnabled(settings_.liveCheck);
+    env_ = std::make_unique<PageEnv>(PageEnv{db_, description_, *entry_});
     buildCommandBar();
 
     auto* central = new QWidget(this);
@@ -89,6 +98,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     backups_ = new BackupCommands(BackupCommands::Context{db_, folder_, settings_, this,
                                                           [this] {
                                                               pages_->flushPendingTotals();
+                                                              entry_->cut(QStringLiteral("восстановлена резервная копия"));
                                                               db_.close();
                                                           },
                                                           [this] { dbActivate(); }},
@@ -103,12 +113,47 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     layout->addWidget(splitter_, 1);
     setCentralWidget(central);
 
+    // The status bar: the institution being edited, when a value was last
+    // written, and the violations the marks show.
+    editedLabel_ = new QLabel(this);
+    editedLabel_->setObjectName(QStringLiteral("EditedInstitution"));
+    savedLabel_ = new QLabel(this);
+    savedLabel_->setObjectName(QStringLiteral("SavedLabel"));
+    violationsButton_ = new QToolButton(this);
+    violationsButton_->setObjectName(QStringLiteral("ViolationsButton"));
+    violationsButton_->setAutoRaise(true);
+    violationsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    violationsButton_->setToolTip(QStringLiteral("Показать протокол контроля"));
+    violationsButton_->hide();
+    statusBar()->addPermanentWidget(editedLabel_, 1);
+    statusBar()->addPermanentWidget(violationsButton_);
+    statusBar()->addPermanentWidget(savedLabel_);
+    QObject::connect(violationsButton_, &QToolButton::clicked, this, [this] { command(QStringLiteral("Control"))->trigger(); });
+    QObject::connect(entry_, &DataEntry::written, this, [this] {
+        showSaved();
+        liveCheck_->schedule(currentInstitution());
+    });
+    QObject::connect(entry_, &DataEntry::historyChanged, this, &MainWindow::updateUndoCommands);
+    QObject::connect(pages_, &SectionPages::valuePending, savedLabel_, &QLabel::clear);
+    QObject::connect(pages_, &SectionPages::refused, savedLabel_, &QLabel::clear);
+    QObject::connect(pages_, &SectionPages::totalsRebuilt, this,
+                     [this] { liveCheck_->schedule(currentInstitution()); });
+    QObject::connect(liveCheck_, &LiveCheck::marksChanged, this, [this](const std::shared_ptr<const ViolationMarks>& marks) {
+        pages_->setMarks(marks);
+        showMarks();
+    });
+    updateUndoCommands();
+
     QObject::connect(selector_, &InstitutionSelector::closedUp, pages_, &SectionPages::pageChange);
     QObject::connect(pages_, &SectionPages::infoChanged, this, [this](const QString& text, const QColor& color) {
         infoPanel_->setText(text);
         QPalette pal = infoPanel_->palette();
         pal.setColor(QPalette::WindowText, color);
         infoPanel_->setPalette(pal);
+        // A page change follows every change of the institution: its
+        // figures are checked for the marks.
+        showEditedInstitution();
+        if (liveCheck_->institution() != currentInstitution()) liveCheck_->schedule(currentInstitution());
     });
     QObject::connect(pages_, &SectionPages::refused, this, &MainWindow::showMessage);
     QObject::connect(pages_, &SectionPages::databaseError, this, &MainWindow::showMessage);
@@ -140,6 +185,13 @@ void MainWindow::buildCommandBar() {
     const std::vector<Command> commands = {
         {QStringLiteral("Details"), QStringLiteral("Реквизиты"), {}, QStyle::SP_FileDialogDetailedView, Shown::Always,
          [this] { openDetails(); }},
+        {QStringLiteral("Undo"), QStringLiteral("Отменить"), {}, QStyle::SP_ArrowBack, Shown::Always,
+         [this] { undoStep(false); }, {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+        {QStringLiteral("Redo"), QStringLiteral("Повторить"), {}, QStyle::SP_ArrowForward, Shown::Always,
+         [this] { undoStep(true); }, {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+        {QStringLiteral("LiveCheck"), QStringLiteral("Проверка при вводе"), QStringLiteral("ControlMenu"),
+         QStyle::SP_CustomBase, Shown::Always,
+         [this] { liveCheck_->setEnabled(command(QStringLiteral("LiveCheck"))->isChecked()); }, {}, true},
         {QStringLiteral("MakeXML"), QStringLiteral("Сформировать выходной файл"), QStringLiteral("OutputMenu"),
          QStyle::SP_CustomBase, Shown::HeadOnly, [this] { outputs_->OperationINOUT(Operation::FederalFile); }},
         {QStringLiteral("MakeXMLAndSend"), QStringLiteral("Сформировать копию выходного файла и отправить на сервер"),
@@ -178,6 +230,7 @@ void MainWindow::buildCommandBar() {
     };
     const std::vector<BarEntry> layout = {
         {{}, QStringLiteral("Details")},     {},
+        {{}, QStringLiteral("Undo")},        {{}, QStringLiteral("Redo")},        {},
         {QStringLiteral("OutputMenu"), {}},  {QStringLiteral("ServiceMenu"), {}}, {},
         {QStringLiteral("PrintMenu"), {}},   {QStringLiteral("ControlMenu"), {}}, {},
         {QStringLiteral("HelpMenu"), {}},    {},
@@ -185,6 +238,7 @@ void MainWindow::buildCommandBar() {
     };
     bar_ = new CommandBar(menus, commands, layout, [this] { checkBrowse(); }, this);
     addToolBar(Qt::TopToolBarArea, bar_);
+    bar_->action(QStringLiteral("LiveCheck"))->setChecked(liveCheck_->isEnabled());
     // F1: the guide at the page for what the user is doing.
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     QObject::connect(helpKey, &QShortcut::activated, this, [this] {
@@ -218,6 +272,8 @@ void MainWindow::formShow() {
 bool MainWindow::dbActivate() {
     const bool ok = openDatabase(true);
     if (ok) pages_->pageChange();
+    // The figures may have changed underneath: the marks are checked again.
+    liveCheck_->schedule(currentInstitution());
     return ok;
 }
 
@@ -258,8 +314,16 @@ bool MainWindow::openDatabase(bool reopen) {
 
 void MainWindow::showMessage(const QString& text) { showError(this, text); }
 
+template <typename Run>
+void MainWindow::changingData(const QString& why, Run&& run) {
+    auto changes = [this] { return db_.isOpen() ? db_.scalarInt("SELECT total_changes()", 0) : -1; };
+    const auto before = changes();
+    run();
+    if (changes() != before) entry_->cut(why);
+}
+
 void MainWindow::openDetails() {
-    {
+    changingData(QStringLiteral("изменены реквизиты"), [this] {
         DetailsWindow window(DetailsWindow::Context{db_, folder_,
                                                     [this] {
                                                         if (const auto* inst = selector_->current())
@@ -267,16 +331,64 @@ void MainWindow::openDetails() {
                                                     }},
                              this);
         window.exec();
-    }
+    });
     dbActivate();
 }
 
 void MainWindow::openMerge() {
-    {
+    changingData(QStringLiteral("загружены данные филиала"), [this] {
         MergeWindow window(MergeWindow::Context{db_, folder_, settings_, [this] { return currentParent(); }}, this);
         window.exec();
-    }
+    });
     dbActivate();
+}
+
+void MainWindow::undoStep(bool redo) {
+    if (!db_.isOpen()) return;
+    const int institution = currentInstitution();
+    entry::UndoResult result;
+    if (!guarded(this, [&] { result = redo ? entry_->redo(institution) : entry_->undo(institution); })) return;
+    switch (result.status) {
+    case entry::UndoStatus::Done: pages_->showStep(*result.step); break;
+    case entry::UndoStatus::Nothing:
+        statusBar()->showMessage(redo ? QStringLiteral("Нечего повторять.") : QStringLiteral("Нечего отменять."), 5000);
+        break;
+    default:
+        dialogs().message(this, QString::fromStdString(result.message), QStringLiteral("Сообщение"),
+                          UserDialogs::Icon::Warning);
+        break;
+    }
+}
+
+void MainWindow::updateUndoCommands() {
+    const auto& history = entry_->history();
+    auto set = [this](const QString& id, const QString& caption, bool enabled, const entry::EditStep* step,
+                      const QString& key) {
+        QAction* action = command(id);
+        action->setEnabled(enabled);
+        action->setToolTip(caption + (step != nullptr ? QStringLiteral(": ") + QString::fromStdString(step->what()) : QString()) +
+                           QStringLiteral(" (") + key + QStringLiteral(")"));
+    };
+    set(QStringLiteral("Undo"), QStringLiteral("Отменить"), history.canUndo(), history.nextUndo(), QStringLiteral("Ctrl+Z"));
+    set(QStringLiteral("Redo"), QStringLiteral("Повторить"), history.canRedo(), history.nextRedo(), QStringLiteral("Ctrl+Y"));
+}
+
+void MainWindow::showSaved() {
+    savedLabel_->setText(QStringLiteral("Сохранено ") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void MainWindow::showMarks() {
+    const auto& marks = liveCheck_->marks();
+    const bool shown = liveCheck_->isEnabled() && marks != nullptr && marks->institution() >= 0;
+    violationsButton_->setVisible(shown);
+    if (!shown) return;
+    violationsButton_->setText(QStringLiteral("Нарушений: %1").arg(marks->count()));
+    violationsButton_->setIcon(marks->count() > 0 ? violationIcon() : QIcon());
+}
+
+void MainWindow::showEditedInstitution() {
+    const auto* inst = selector_->current();
+    editedLabel_->setText(inst != nullptr ? QStringLiteral("ОУ: ") + QString::fromStdString(inst->name) : QString());
 }
 
 void MainWindow::compareWithOutputFile() {

@@ -14,11 +14,14 @@
 class QAction;
 class QLabel;
 class QSplitter;
+class QToolButton;
 
 namespace kmt3::app {
 
 class BackupCommands;
 class CommandBar;
+class DataEntry;
+class LiveCheck;
 class FormGrid;
 class InstitutionSelector;
 class OutputCommands;
@@ -64,6 +67,14 @@ public:
     ProtocolPanel* protocol() const { return protocol_; }
     ProtocolController* checks() const { return checks_; }
     OutputCommands* outputs() const { return outputs_; }
+    DataEntry* dataEntry() const { return entry_; }
+    LiveCheck* liveCheck() const { return liveCheck_; }
+    // The status bar's parts: the institution being edited, when a value was
+    // last written ("Сохранено 12:03:41"), the violations of the marks
+    // ("Нарушений: 3", a click shows the protocol).
+    QLabel* editedLabel() const { return editedLabel_; }
+    QLabel* savedLabel() const { return savedLabel_; }
+    QToolButton* violationsButton() const { return violationsButton_; }
     SectionPage* page(int sectionId) const;
     SectionPage* activePage() const;
     QAction* command(const QString& id) const;
@@ -89,6 +100,16 @@ private:
     // shows the page again when they close.
     void openDetails();
     void openMerge();
+    // Runs a window that may change the database; when it did, the steps
+    // made before cannot be taken back (`why` says what replaced them).
+    template <typename Run>
+    void changingData(const QString& why, Run&& run);
+    // "Отменить" and "Повторить".
+    void undoStep(bool redo);
+    void updateUndoCommands();
+    void showSaved();
+    void showMarks();
+    void showEditedInstitution();
     // "Сравнить с выходным файлом": the selected institution's figures that
     // differ from the output archive made last (or one the user names); a
     // cell chosen there is shown.
@@ -118,6 +139,11 @@ private:
     ProtocolController* checks_ = nullptr;
     OutputCommands* outputs_ = nullptr;
     BackupCommands* backups_ = nullptr;
+    DataEntry* entry_ = nullptr;
+    LiveCheck* liveCheck_ = nullptr;
+    QLabel* editedLabel_ = nullptr;
+    QLabel* savedLabel_ = nullptr;
+    QToolButton* violationsButton_ = nullptr;
 };
 
 }  // namespace kmt3::app

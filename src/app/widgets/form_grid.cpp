@@ -322,10 +322,13 @@ void FormGrid::setModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure);
         connect(model, &QAbstractItemModel::columnsInserted, this, remeasure);
         connect(model, &QAbstractItemModel::columnsRemoved, this, remeasure);
-        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-            measureRows(from.row(), to.row());
-            fitColumns();
-        });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                    // A mark or a tool tip leaves the texts, and so the widths, as they are.
+                    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole)) return;
+                    measureRows(from.row(), to.row());
+                    fitColumns();
+                });
         connect(model, &QAbstractItemModel::headerDataChanged, this, [this] {
             measureFooter();
             fitColumns();

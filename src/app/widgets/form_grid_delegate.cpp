@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kmt3::app {
 
 namespace {
@@ -26,7 +28,25 @@ QRect FormGridDelegate::ellipsisRect(const QRect& cell) {
     return QRect(cell.right() - w, cell.top() + 1, w, cell.height() - 2);
 }
 
+void FormGridDelegate::paintViolationCorner(QPainter* painter, const QRect& cell) {
+    // A small triangle in the top right corner, as spreadsheets mark a note.
+    const int side = std::clamp(cell.height() / 3, 5, 8);
+    const QPoint corner = cell.topRight() + QPoint(1, 0);
+    const QPolygon triangle({corner - QPoint(side, 0), corner, corner + QPoint(0, side)});
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0xD0, 0x00, 0x00));
+    painter->drawPolygon(triangle);
+    painter->restore();
+}
+
 void FormGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    paintCell(painter, option, index);
+    if (index.data(ViolationRole).toBool()) paintViolationCorner(painter, option.rect);
+}
+
+void FormGridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto shade = static_cast<CellShade>(index.data(ShadeRole).toInt());
     if (shade == CellShade::None) {
         QStyleOptionViewItem opt = option;
@@ -70,6 +90,7 @@ QWidget* FormGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     // An editor opened by Tab or Enter shows its value selected: the first
     // click into it keeps that, so what is typed next replaces the value.
     editor->setProperty(kFresh, true);
+    connect(editor, &QLineEdit::textEdited, this, &FormGridDelegate::valuePending);
     return editor;
 }
 
@@ -109,6 +130,19 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
             break;
         case QEvent::KeyPress: editor->setProperty(kFresh, false); break;
         default: break;
+        }
+    }
+    if (editor != nullptr && event->type() == QEvent::ShortcutOverride) {
+        // Undo and redo keys belong to the editor while it has typing of its
+        // own to take back; otherwise to the window, whose last step they
+        // take back (the editor Enter opened on the next cell is left as it is).
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo) ||
+                          key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+        if ((undo && !editor->isUndoAvailable()) || (redo && !editor->isRedoAvailable())) {
+            event->ignore();
+            return true;
         }
     }
     if (editor != nullptr && event->type() == QEvent::KeyPress) {

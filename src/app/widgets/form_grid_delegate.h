@@ -28,8 +28,13 @@ public:
 
     static QRect ellipsisRect(const QRect& cell);
 
+    // The red corner of a cell a violated ratio reads.
+    static void paintViolationCorner(QPainter* painter, const QRect& cell);
+
 signals:
     void ellipsisClicked(const QModelIndex& index, const QPoint& globalPos);
+    // Text was typed into an editor and is not posted yet.
+    void valuePending();
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -37,6 +42,8 @@ protected:
                      const QModelIndex& index) override;
 
 private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     KeyFilter keyFilter_;
     // The model refused the last value written: the editor's cell stays
     // current instead of moving on.

@@ -15,6 +15,9 @@ enum GridRole {
     // double: the stored value of a value cell (invalid for captions and
     // empty values), for copying.
     RawValueRole,
+    // bool: a violated control ratio reads the cell (a red corner; its tool
+    // tip names the ratio).
+    ViolationRole,
 };
 
 enum class CellShade {

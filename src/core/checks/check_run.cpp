@@ -222,6 +222,10 @@ CheckData loadCheckData(const db::Database& db, int institutionId, int formId) {
     return CheckData(readRows(totals), readRows(specialities));
 }
 
+Protocol evaluateInstitution(const CheckData& data, int institutionId, int formId) {
+    return evaluate(data, institutionId, formId);
+}
+
 CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int formId) {
     CheckRunResult result;
     db::Transaction tx(db);

@@ -39,6 +39,10 @@ struct GateResult {
 // and the speciality rows, each by its own statement.
 CheckData loadCheckData(const db::Database& db, int institutionId, int formId = form::kFormId);
 
+// What a run records for one institution's figures: the violated ratios,
+// or, when a value is not a finite number, each cell that holds one. Pure.
+Protocol evaluateInstitution(const CheckData& data, int institutionId, int formId = form::kFormId);
+
 // "Протокол контроля": empties T_ERROR; when the institution has a total row
 // with a value, evaluates every ratio and fills T_ERROR with the violations.
 // All of it in one transaction: on a database error nothing changes and the

@@ -34,6 +34,21 @@ std::string twoDigits(int row) { return (row >= 0 && row < 10 ? "0" : "") + std:
 ProtocolRecord::Cell at(const Cell& c) { return {c.section, c.row, c.column}; }
 ProtocolRecord::Cell at(const Operand& o) { return {o.section, o.row, o.column}; }
 
+using Cells = std::vector<ProtocolRecord::Cell>;
+
+// The cells of one operand: one column, or the two of a same-row sum.
+void addCells(Cells& cells, const Operand& o) {
+    cells.push_back(at(o));
+    if (o.sign2 != 0) cells.push_back({o.section, o.row, o.column2});
+}
+
+// The columns of one row that a ratio between its columns reads.
+Cells rowCells(int section, int row, int left, const std::vector<int>& right) {
+    Cells cells{{section, row, left}};
+    for (const int c : right) cells.push_back({section, row, c});
+    return cells;
+}
+
 // Everything one evaluation needs to append a record.
 struct Sink {
     int id;
@@ -41,8 +56,8 @@ struct Sink {
     Protocol& out;
 
     void add(int vo, int section, int strk, int dicVal, std::string name, std::string err,
-             ProtocolRecord::Cell cell) const {
-        out.push_back({id, formId, vo, section, strk, dicVal, std::move(name), std::move(err), cell});
+             ProtocolRecord::Cell cell, Cells cells) const {
+        out.push_back({id, formId, vo, section, strk, dicVal, std::move(name), std::move(err), cell, std::move(cells)});
     }
 };
 
@@ -66,7 +81,8 @@ std::optional<std::string> rowRelation(int leftColumn, Op op, const std::vector<
 void withinRow(const SectionRatio& r, const CheckRow& row, int vo, int section, const Sink& sink) {
     if (auto err = rowRelation(r.left, r.op, r.right, row)) {
         const std::string nn = twoDigits(row.row);
-        sink.add(vo, section, row.row, 0, r.piece1 + nn + r.piece2 + nn, std::move(*err), {section, row.row, r.left});
+        sink.add(vo, section, row.row, 0, r.piece1 + nn + r.piece2 + nn, std::move(*err), {section, row.row, r.left},
+                 rowCells(section, row.row, r.left, r.right));
     }
 }
 
@@ -101,8 +117,10 @@ void withinColumn(const SectionRatio& r, const ColumnRows& rows, int column, int
         if (!rightText.empty() && rightText[0] == '+') rightText.erase(0, 1);
     }
     const std::string c = std::to_string(column);
+    Cells cells{{section, r.left, column}};
+    for (const int row : r.right) cells.push_back({section, row, column});
     sink.add(vo, section, 0, 0, r.piece1 + c + r.piece2 + c, leftText + std::string(opText(r.op)) + rightText,
-             {section, r.left, column});
+             {section, r.left, column}, std::move(cells));
 }
 
 // One cell <= another; a missing row gives 0 and an empty text.
@@ -114,7 +132,8 @@ void fixedCell(const CheckData& data, const SectionRatio& r, int vo, int section
     if (holds(Op::Le, roundTenths(left), roundTenths(right))) return;
     const std::string leftText = a ? valueText(left) : std::string();
     const std::string rightText = b ? valueText(right) : std::string();
-    sink.add(vo, section, 0, 0, r.piece1, leftText + std::string(opText(Op::Le)) + rightText, at(r.a));
+    sink.add(vo, section, 0, 0, r.piece1, leftText + std::string(opText(Op::Le)) + rightText, at(r.a),
+             {at(r.a), at(r.b)});
 }
 
 // a + b = c with each cell rounded before the addition; a missing cell is 0
@@ -126,7 +145,8 @@ void crossCell(const CheckData& data, const SectionRatio& r, int vo, const Sink&
     };
     const long double a = cell(r.a), b = cell(r.b), c = cell(r.c);
     if (roundTenths(a) + roundTenths(b) == roundTenths(c)) return;
-    sink.add(vo, 0, 0, 0, r.piece1, valueText(a) + " + " + valueText(b) + " = " + valueText(c), at(r.a));
+    sink.add(vo, 0, 0, 0, r.piece1, valueText(a) + " + " + valueText(b) + " = " + valueText(c), at(r.a),
+             {at(r.a), at(r.b), at(r.c)});
 }
 
 bool sameRange(const SectionRatio& a, const SectionRatio& b) {
@@ -190,24 +210,35 @@ long double operand(const CheckData& data, int vo, const Operand& o) {
     return v;
 }
 
+// The cells of a ratio across sections: its two or three operands.
+Cells crossCells(const CrossRatio& r) {
+    Cells cells;
+    addCells(cells, r.a);
+    addCells(cells, r.b);
+    if (r.shape != CrossShape::Equal) addCells(cells, r.c);
+    return cells;
+}
+
 void evaluateCross(const CheckData& data, const CrossRatio& r, int vo, const Sink& sink) {
     const long double a = operand(data, vo, r.a);
     const long double b = operand(data, vo, r.b);
     const long double ra = roundTenths(a), rb = roundTenths(b);
     switch (r.shape) {
     case CrossShape::Equal:
-        if (ra != rb) sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b), at(r.a));
+        if (ra != rb) sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b), at(r.a), crossCells(r));
         break;
     case CrossShape::Chain: {
         const long double c = operand(data, vo, r.c);
         if (ra != rb || rb != roundTenths(c))
-            sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " = " + valueText(c), at(r.a));
+            sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " = " + valueText(c), at(r.a),
+                     crossCells(r));
         break;
     }
     case CrossShape::Plus: {
         const long double c = operand(data, vo, r.c);
         if (ra != rb + roundTenths(c))
-            sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " + " + valueText(c), at(r.a));
+            sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " + " + valueText(c), at(r.a),
+                     crossCells(r));
         break;
     }
     }
@@ -233,7 +264,12 @@ void evaluateBalance(const CheckData& data, const BalanceRatio& r, int vo, const
     if (!terms.empty() && terms[0] == '+') terms.erase(0, 1);
     const CheckRow* rightRow = data.find(vo, r.right.section, r.right.row);
     const long double right = rightRow ? rightRow->value(r.right.column) : 0.0;
-    if (roundTenths(sum) != roundTenths(right)) sink.add(vo, 0, 0, 0, r.name, terms + " = " + valueText(right), at(r.right));
+    if (roundTenths(sum) != roundTenths(right)) {
+        Cells cells;
+        for (const BalanceTerm& t : r.terms) cells.push_back(at(t.cell));
+        cells.push_back(at(r.right));
+        sink.add(vo, 0, 0, 0, r.name, terms + " = " + valueText(right), at(r.right), std::move(cells));
+    }
 }
 
 void evaluateAcrossSections(const CheckData& data, const Sink& sink) {
@@ -258,7 +294,7 @@ void evaluateSpeciality(const SpecialityRatio& r, const CheckRow& row, int secti
     if (auto err = rowRelation(r.left, r.op, r.right, row)) {
         const std::string n = std::to_string(row.row);
         sink.add(row.vo, section, row.row, row.dicVal, r.piece1 + n + r.piece2 + n, std::move(*err),
-                 {section, row.row, r.left});
+                 {section, row.row, r.left}, rowCells(section, row.row, r.left, r.right));
     }
 }
 

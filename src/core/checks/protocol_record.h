@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kmt3::checks {
 
@@ -24,6 +25,9 @@ struct ProtocolRecord {
         int column = 0;
         bool operator==(const Cell&) const = default;
     } cell;
+    // Every cell the ratio reads, on both sides (empty for a record that is
+    // not a ratio's). Not a column of T_ERROR.
+    std::vector<Cell> cells{};
 
     // Records are equal when their T_ERROR rows are.
     bool operator==(const ProtocolRecord& o) const {

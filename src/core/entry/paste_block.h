@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/entry/clipboard_block.h"
 #include "core/entry/data_rows.h"
+#include "core/entry/enter_value.h"
 
 #include <functional>
 #include <optional>
@@ -12,12 +13,7 @@
 namespace kmt3::entry {
 
 // The grid cell a pasted cell lands on.
-struct PasteCell {
-    RowKey key;           // the T_DATA row shown in the grid row
-    int column = 0;       // GR number of the value column
-    std::string mask;     // display mask of the field ("0.0", "0" or empty)
-    bool locked = false;  // refuses typing: a locked cell, a row rule, a caption column
-};
+using PasteCell = EntryCell;
 
 // Tells, for a cell of the block (0-based row and column within the block),
 // which grid cell it lands on; nullopt when it falls outside the grid.
@@ -35,17 +31,15 @@ struct PasteRefusal {
 struct PasteResult {
     int written = 0;
     std::vector<PasteRefusal> refusals;  // in block order
+    std::vector<CellChange> changes;     // every cell written, in block order
 };
 
-inline constexpr const char* kPasteLockedMessage = "Ячейка недоступна для ввода.";
 inline constexpr const char* kPasteOutsideMessage = "Ячейка вне таблицы.";
-inline constexpr const char* kPasteMissingRowMessage = "Строки нет в базе данных.";
 
-// Pastes a block of cells: each cell's text goes through the key filter of
-// its section and value entry exactly as if typed (signs, a dot, a "2" on the
-// section 1.1 page are refused). Accepted values are written in one
-// transaction; refused cells are skipped and listed. A database failure
-// writes nothing and goes up.
+// Pastes a block of cells: each cell's text is entered as if typed
+// (enterValue: signs, a dot, a "2" on the section 1.1 page are refused).
+// Accepted values are written in one transaction; refused cells are skipped
+// and listed. A database failure writes nothing and goes up.
 PasteResult pasteBlock(db::Database& db, const ClipboardRows& block, const PasteTarget& target);
 
 }  // namespace kmt3::entry

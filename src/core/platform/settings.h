@@ -25,6 +25,9 @@ struct Settings {
     // box leaves out the line of one that is not set.
     std::string aboutUrl;
     std::string aboutEmail;
+    // The checks of the institution being edited run after each stored
+    // value and mark the cells of violated ratios.
+    bool liveCheck = true;
 };
 
 }  // namespace kmt3

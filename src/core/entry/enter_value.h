@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/db/database.h"
+#include "core/entry/data_rows.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kmt3::entry {
+
+// The value cell a text is entered into.
+struct EntryCell {
+    RowKey key;           // the T_DATA row shown in the grid row
+    int column = 0;       // GR number of the value column
+    std::string mask;     // display mask of the field ("0.0", "0" or empty)
+    bool locked = false;  // refuses typing: a locked cell, a row rule, a caption column
+};
+
+// One value cell as a write left it: its value before and after (nullopt for
+// a NULL that a hand-edited database may hold).
+struct CellChange {
+    RowKey key;
+    int column = 0;
+    std::optional<double> before;
+    std::optional<double> after;
+};
+
+enum class EntryRefusal { None, Locked, TooLong, BadFormat, MissingRow };
+
+inline constexpr const char* kLockedCellMessage = "Ячейка недоступна для ввода.";
+inline constexpr const char* kMissingRowMessage = "Строки нет в базе данных.";
+
+struct EnteredValue {
+    EntryRefusal refusal = EntryRefusal::None;
+    std::string message;         // why it was refused; empty when written
+    CellChange change;           // written: the cell before and after
+    std::optional<DataRow> row;  // written: the row as the database now holds it
+
+    bool written() const { return refusal == EntryRefusal::None; }
+    bool changed() const { return written() && change.before != change.after; }
+};
+
+// Enters a text into a value cell, the one way typing and pasting take:
+// each character through the key filter of the cell's section (a sign, or a
+// "2" on the page of section 1.1, refuses the text as one that could not be
+// typed), the text through value entry and the field's mask, then the write
+// and the row read back. A locked cell and a row that is no longer in the
+// database are refused, never written or created. A database failure goes
+// up (db::DbError) with nothing written.
+EnteredValue enterValue(db::Database& db, const EntryCell& cell, std::string_view text);
+
+}  // namespace kmt3::entry
