@@ -2,10 +2,16 @@
 // each iteration: the run for one institution with full figures (every
 // section, four forms of study, about 300 speciality rows) and the final gate
 // over a head institution with 50 branches. Counter "ratio" = checks / read.
+// Where the run writes its protocol, one synced commit of one page is timed
+// after it as well (not part of the run's time): "commit_ratio" = that commit
+// / read, the least any change costs on the disk in use, which the run's
+// ratio cannot go below.
 
 #include "bench_fixture.h"
 
 #include "core/checks/check_run.h"
+#include "core/checks/protocol_table.h"
+#include "core/db/transaction.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,102 +25,166 @@ namespace {
 // 8 speciality rows per row of the form and form of study: 38 × 8 ≈ 300.
 constexpr int kSpecialities = 8;
 
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A table of one row in a copy of a generated database, rewritten by the
+// commit timed beside a run.
+void addCommitTable(db::Database &db) {
+  db.execScript(
+      "CREATE TABLE IF NOT EXISTS bench_commit (k INTEGER PRIMARY KEY, v);");
+}
+
+double oneCommit(db::Database &db) {
+  const auto t0 = Clock::now();
+  db.execScript("BEGIN IMMEDIATE; INSERT OR REPLACE INTO bench_commit VALUES "
+                "(1, random()); COMMIT;");
+  return since(t0);
+}
+
 template <typename Op, typename Read>
-void timeBeside(benchmark::State& state, Op op, Read read) {
-    using Clock = std::chrono::steady_clock;
-    double opSeconds = 0, readSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(read());
-        const auto t1 = Clock::now();
-        op();
-        const auto t2 = Clock::now();
-        const double seconds = std::chrono::duration<double>(t2 - t1).count();
-        readSeconds += std::chrono::duration<double>(t1 - t0).count();
-        opSeconds += seconds;
-        state.SetIterationTime(seconds);
-    }
-    state.counters["read_ms"] = benchmark::Counter(readSeconds * 1e3 / static_cast<double>(state.iterations()));
-    state.counters["ratio"] = opSeconds / readSeconds;
+void timeBeside(benchmark::State &state, Op op, Read read,
+                db::Database *commitOn = nullptr) {
+  double opSeconds = 0, readSeconds = 0, commitSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(read());
+    const auto t1 = Clock::now();
+    op();
+    const double seconds = since(t1);
+    readSeconds += std::chrono::duration<double>(t1 - t0).count();
+    opSeconds += seconds;
+    state.SetIterationTime(seconds);
+    if (commitOn != nullptr)
+      commitSeconds += oneCommit(*commitOn);
+  }
+  state.counters["read_ms"] = benchmark::Counter(
+      readSeconds * 1e3 / static_cast<double>(state.iterations()));
+  state.counters["ratio"] = opSeconds / readSeconds;
+  if (commitOn != nullptr)
+    state.counters["commit_ratio"] = commitSeconds / readSeconds;
 }
 
-std::int64_t rows(const db::Database& db, const std::string& where) {
-    return db.scalarInt("SELECT count(*) FROM T_DATA WHERE " + where, 0);
+std::int64_t rows(const db::Database &db, const std::string &where) {
+  return db.scalarInt("SELECT count(*) FROM T_DATA WHERE " + where, 0);
 }
 
-}  // namespace
+} // namespace
 
-static void BM_CheckRun_OneInstitution(benchmark::State& state) {
-    const auto& file = bench::generatedDatabase(0, kSpecialities, true);
-    auto db = db::Database::open(file, bench::kPassword);
-    checks::CheckRunResult result;
-    timeBeside(
-        state, [&] { result = checks::runChecksForInstitution(db, 1); },
-        [&] { return bench::bareRead(db, "ID = 1"); });
-    state.counters["rows"] = static_cast<double>(rows(db, "ID = 1"));
-    state.counters["speciality_rows"] = static_cast<double>(rows(db, "ID = 1 AND DIC_VAL <> 0"));
-    state.counters["violations"] = static_cast<double>(result.records.size());
+static void BM_CheckRun_OneInstitution(benchmark::State &state) {
+  const auto &file = bench::generatedDatabase(0, kSpecialities, true);
+  auto db = db::Database::open(file, bench::kPassword);
+  checks::CheckRunResult result;
+  timeBeside(
+      state, [&] { result = checks::runChecksForInstitution(db, 1); },
+      [&] { return bench::bareRead(db, "ID = 1"); });
+  state.counters["rows"] = static_cast<double>(rows(db, "ID = 1"));
+  state.counters["speciality_rows"] =
+      static_cast<double>(rows(db, "ID = 1 AND DIC_VAL <> 0"));
+  state.counters["violations"] = static_cast<double>(result.records.size());
 }
-BENCHMARK(BM_CheckRun_OneInstitution)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRun_OneInstitution)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same with columns 3 and 6 of sections 2.3, 2.6 and 2.7 off by one: a
-// protocol of about a hundred records, emptied, written and committed each time.
-static void BM_CheckRun_OneInstitutionWithViolations(benchmark::State& state) {
-    const auto file = std::filesystem::temp_directory_path() / "kmt3-bench" / "gen-violations.mdb";
-    std::filesystem::copy_file(bench::generatedDatabase(0, kSpecialities, true), file,
-                               std::filesystem::copy_options::overwrite_existing);
-    auto db = db::Database::open(file, bench::kPassword);
-    db.execScript("UPDATE T_DATA SET GR3 = GR3 + 1, GR6 = GR6 + 1 WHERE ID = 1 AND ID_SECTION IN (7, 10, 11);");
-    checks::CheckRunResult result;
-    timeBeside(
-        state, [&] { result = checks::runChecksForInstitution(db, 1); },
-        [&] { return bench::bareRead(db, "ID = 1"); });
-    state.counters["violations"] = static_cast<double>(result.records.size());
+// protocol of about a hundred records, emptied, written and committed each
+// time.
+static void BM_CheckRun_OneInstitutionWithViolations(benchmark::State &state) {
+  const auto file = std::filesystem::temp_directory_path() / "kmt3-bench" /
+                    "gen-violations.mdb";
+  std::filesystem::copy_file(bench::generatedDatabase(0, kSpecialities, true),
+                             file,
+                             std::filesystem::copy_options::overwrite_existing);
+  auto db = db::Database::open(file, bench::kPassword);
+  db.execScript("UPDATE T_DATA SET GR3 = GR3 + 1, GR6 = GR6 + 1 WHERE ID = 1 "
+                "AND ID_SECTION IN (7, 10, 11);");
+  addCommitTable(db);
+  checks::CheckRunResult result;
+  timeBeside(
+      state, [&] { result = checks::runChecksForInstitution(db, 1); },
+      [&] { return bench::bareRead(db, "ID = 1"); }, &db);
+  state.counters["violations"] = static_cast<double>(result.records.size());
 }
-BENCHMARK(BM_CheckRun_OneInstitutionWithViolations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRun_OneInstitutionWithViolations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-static void BM_FinalGate_Head50Branches(benchmark::State& state) {
-    const auto& file = bench::generatedDatabase(50, kSpecialities, true);
-    auto db = db::Database::open(file, bench::kPassword);
-    checks::GateResult result;
-    timeBeside(
-        state, [&] { result = checks::checkOutputXml(db, 1); }, [&] { return bench::bareRead(db); });
-    state.counters["rows"] = static_cast<double>(rows(db, "1"));
-    state.counters["institutions"] = static_cast<double>(result.checkedInstitutions.size());
-    state.counters["violations"] = static_cast<double>(result.records.size());
+static void BM_FinalGate_Head50Branches(benchmark::State &state) {
+  const auto &file = bench::generatedDatabase(50, kSpecialities, true);
+  auto db = db::Database::open(file, bench::kPassword);
+  checks::GateResult result;
+  timeBeside(
+      state, [&] { result = checks::checkOutputXml(db, 1); },
+      [&] { return bench::bareRead(db); });
+  state.counters["rows"] = static_cast<double>(rows(db, "1"));
+  state.counters["institutions"] =
+      static_cast<double>(result.checkedInstitutions.size());
+  state.counters["violations"] = static_cast<double>(result.records.size());
 }
-BENCHMARK(BM_FinalGate_Head50Branches)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinalGate_Head50Branches)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The run for one institution right after a gate left a protocol of 200,000
 // records (about 50 MB): emptying it is part of the run. Counters as above,
-// and the pages of the file before and after.
-static void BM_CheckRun_AfterAProtocolOf200000Records(benchmark::State& state) {
-    const auto file = std::filesystem::temp_directory_path() / "kmt3-bench" / "gen-large-protocol.mdb";
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
-    std::filesystem::copy_file(bench::generatedDatabase(0, kSpecialities, true), file);
-    auto db = db::Database::open(file, bench::kPassword);
-    std::int64_t pagesBefore = 0, pagesAfter = 0;
-    using Clock = std::chrono::steady_clock;
-    double opSeconds = 0, readSeconds = 0;
-    for (auto _ : state) {
-        db.execScript(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-            "INSERT INTO T_ERROR SELECT 1, 22, 1, 7, 0, 0, printf('%.200c', 'x'), '12 = 10' FROM n;");
-        pagesBefore = db.scalarInt("PRAGMA page_count", 0);
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(bench::bareRead(db, "ID = 1"));
-        const auto t1 = Clock::now();
-        checks::runChecksForInstitution(db, 1);
-        const auto t2 = Clock::now();
-        pagesAfter = db.scalarInt("PRAGMA page_count", 0);
-        readSeconds += std::chrono::duration<double>(t1 - t0).count();
-        const double seconds = std::chrono::duration<double>(t2 - t1).count();
-        opSeconds += seconds;
-        state.SetIterationTime(seconds);
+// and the pages of the file before and after the run. Argument 1 runs the
+// same without a sync at each commit (synchronous = NORMAL, which a power cut
+// may undo: not what the program does), to tell the syncs' share.
+static void BM_CheckRun_AfterAProtocolOf200000Records(benchmark::State &state) {
+  const auto file = std::filesystem::temp_directory_path() / "kmt3-bench" /
+                    "gen-large-protocol.mdb";
+  for (const char *suffix : {"", "-wal", "-shm"})
+    std::filesystem::remove(file.string() + suffix);
+  std::filesystem::copy_file(bench::generatedDatabase(0, kSpecialities, true),
+                             file);
+  auto db = db::Database::open(file, bench::kPassword);
+  if (state.range(0) == 1)
+    db.execScript("PRAGMA synchronous = NORMAL;");
+  state.SetLabel(state.range(0) == 1 ? "WAL-NORMAL" : "WAL");
+  addCommitTable(db);
+  std::int64_t pagesBefore = 0, pagesAfter = 0;
+  double opSeconds = 0, readSeconds = 0, commitSeconds = 0;
+  for (auto _ : state) {
+    {
+      // Written as a gate writes its protocol.
+      db::Transaction tx(db);
+      checks::ProtocolTable protocol(db);
+      protocol.emptyForGate();
+      db.execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                    "FROM n WHERE i < 200000) "
+                    "INSERT INTO T_ERROR SELECT 1, 22, 1, 7, 0, 0, "
+                    "printf('%.200c', 'x'), '12 = 10' FROM n;");
+      protocol.giveBackAfterGate();
+      tx.commit();
+      db.emptyLargeLog();
     }
-    state.counters["read_ms"] = readSeconds * 1e3 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = opSeconds / readSeconds;
-    state.counters["pages_before"] = static_cast<double>(pagesBefore);
-    state.counters["pages_after"] = static_cast<double>(pagesAfter);
+    pagesBefore = db.scalarInt("PRAGMA page_count", 0);
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(bench::bareRead(db, "ID = 1"));
+    const auto t1 = Clock::now();
+    checks::runChecksForInstitution(db, 1);
+    const auto t2 = Clock::now();
+    pagesAfter = db.scalarInt("PRAGMA page_count", 0);
+    readSeconds += std::chrono::duration<double>(t1 - t0).count();
+    const double seconds = std::chrono::duration<double>(t2 - t1).count();
+    opSeconds += seconds;
+    state.SetIterationTime(seconds);
+    commitSeconds += oneCommit(db);
+  }
+  state.counters["read_ms"] =
+      readSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = opSeconds / readSeconds;
+  state.counters["commit_ratio"] = commitSeconds / readSeconds;
+  state.counters["pages_before"] = static_cast<double>(pagesBefore);
+  state.counters["pages_after"] = static_cast<double>(pagesAfter);
 }
-BENCHMARK(BM_CheckRun_AfterAProtocolOf200000Records)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRun_AfterAProtocolOf200000Records)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,10 @@
 // What a commit costs, in the two journal modes of the engine: the rollback
 // journal (DELETE) and the write-ahead log (WAL, what the program uses), both
-// synced in full so that a committed value survives a power cut. Each write
-// is timed beside the bare read of the same rows in the same iteration:
+// synced in full so that a committed value survives a power cut; and, for
+// comparison only, the write-ahead log without a sync at each commit
+// (WAL-NORMAL, which a power cut may undo: not what the program does), to
+// tell the sync's share of a write. Each write is timed beside the bare read
+// of the same rows in the same iteration:
 //   - the check run for one institution with about a hundred violations
 //     (the protocol emptied, written and committed);
 //   - the totals recomputation (UpdateDataR) of the full-time form of study
@@ -26,7 +29,7 @@ using namespace kmt3;
 
 namespace {
 
-const char* modeName(std::int64_t mode) { return mode == 0 ? "DELETE" : "WAL"; }
+const char* modeName(std::int64_t mode) { return mode == 0 ? "DELETE" : mode == 1 ? "WAL" : "WAL-NORMAL"; }
 
 // A copy of a generated database, opened in the journal mode asked for.
 db::Database openCopy(const std::filesystem::path& source, const std::string& name, std::int64_t mode) {
@@ -34,7 +37,8 @@ db::Database openCopy(const std::filesystem::path& source, const std::string& na
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file.string() + suffix);
     std::filesystem::copy_file(source, file);
     auto db = db::Database::open(file, bench::kPassword);
-    db.execScript(std::string("PRAGMA journal_mode = ") + modeName(mode) + "; PRAGMA synchronous = FULL;");
+    db.execScript(std::string("PRAGMA journal_mode = ") + (mode == 0 ? "DELETE" : "WAL") +
+                  "; PRAGMA synchronous = " + (mode == 2 ? "NORMAL" : "FULL") + ";");
     return db;
 }
 
@@ -72,7 +76,7 @@ static void BM_Commit_CheckRunWithViolations(benchmark::State& state) {
         [&] { return bench::bareRead(db, "ID = 1"); });
     state.counters["violations"] = static_cast<double>(violations);
 }
-BENCHMARK(BM_Commit_CheckRunWithViolations)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Commit_CheckRunWithViolations)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_Commit_UpdateDataR_500SpecialityRows(benchmark::State& state) {
     auto db = openCopy(bench::generatedDatabase(0, 45), "commit-totals", state.range(0));
@@ -91,7 +95,7 @@ static void BM_Commit_UpdateDataR_500SpecialityRows(benchmark::State& state) {
     state.counters["speciality_rows"] =
         static_cast<double>(db.scalarInt("SELECT count(*) FROM T_DATA WHERE " + rows + " AND DIC_VAL <> 0", 0));
 }
-BENCHMARK(BM_Commit_UpdateDataR_500SpecialityRows)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Commit_UpdateDataR_500SpecialityRows)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_Commit_OneValue(benchmark::State& state) {
     auto db = openCopy(bench::generatedDatabase(0, 5), "commit-value", state.range(0));
@@ -101,4 +105,4 @@ static void BM_Commit_OneValue(benchmark::State& state) {
         state, [] {}, [&] { entry::writeValue(db, key, 3, ++value); },
         [&] { return bench::bareRead(db, "ID = 1 AND ID_SECTION = 6 AND ID_VO = 1"); });
 }
-BENCHMARK(BM_Commit_OneValue)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Commit_OneValue)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);

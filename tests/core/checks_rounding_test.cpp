@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 using namespace kmt3::checks;
 
 TEST(CheckRounding, TenthsRoundHalfToEvenInExtendedPrecision) {
@@ -18,6 +22,34 @@ TEST(CheckRounding, TenthsRoundHalfToEvenInExtendedPrecision) {
         {0, 0},       {12.6, 126}, {1e17, 1e18},
     };
     for (const auto& c : cases) EXPECT_EQ(roundTenths(c.value), c.tenths) << c.value;
+}
+
+TEST(CheckRounding, ExactTiesGoToTheEvenCountAtEverySignAndSize) {
+    // m / 4 with m odd is a double whose tenths (2.5 m) lie exactly halfway
+    // between two whole counts: the even one is taken.
+    std::vector<long long> odd;
+    for (long long m = -41; m <= 41; m += 2) odd.push_back(m);
+    for (const long long big : {1LL << 40, 1LL << 50, (1LL << 52) - 2}) {
+        odd.push_back(big + 1);
+        odd.push_back(-big - 1);
+    }
+    for (const long long m : odd) {
+        const long long below = (5 * m - 1) / 2;  // 5 m is odd: the whole count just below the tenths
+        const long long even = below % 2 == 0 ? below : below + 1;
+        EXPECT_EQ(roundTenths(static_cast<double>(m) / 4), static_cast<long double>(even)) << m << "/4";
+    }
+}
+
+TEST(CheckRounding, WholeCountsAndValuesThatAreNotNumbersStayAsTheyAre) {
+    // Around 2^62 tenths and beyond every double is a whole number of tenths.
+    for (const double v : {4.6e17, 4.7e17, 1e18, 1e300}) {
+        EXPECT_EQ(roundTenths(v), static_cast<long double>(v) * 10) << v;
+        EXPECT_EQ(roundTenths(-v), -static_cast<long double>(v) * 10) << v;
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(roundTenths(inf), static_cast<long double>(inf));
+    EXPECT_EQ(roundTenths(-inf), -static_cast<long double>(inf));
+    EXPECT_TRUE(std::isnan(roundTenths(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(CheckRounding, SeparatelyRoundedAddendsAddExactly) {

@@ -3,6 +3,7 @@
 
 #include "core/checks/check_messages.h"
 #include "core/checks/check_run.h"
+#include "core/checks/protocol_table.h"
 #include "core/db/db_error.h"
 #include "core/db/institutions.h"
 #include "core/db/stored_query.h"
@@ -10,6 +11,8 @@
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <limits>
 #include <map>
@@ -382,6 +385,211 @@ TEST(CheckRunForInstitution, EmptyingALargeProtocolGivesItsPagesBackRunByRun) {
     EXPECT_LE(free(), 4096);
     // Pages freed elsewhere are still wiped as the engine's setting says.
     EXPECT_EQ(db.scalarInt("PRAGMA secure_delete", -1), 1);
+}
+
+namespace {
+
+// A protocol left by an earlier run or gate: `records` records of
+// institution 99, in the order found.
+void seedProtocol(db::Database& db, int records) {
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+            "INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) "
+            "SELECT 99, 22, 1, 6, 2, 0, 'old ' || i, '1 = 2' FROM n",
+            records);
+}
+
+std::vector<std::string> texts(const db::Database& db, const std::string& sql) {
+    std::vector<std::string> out;
+    auto st = db.prepare(sql);
+    while (st.step()) out.push_back(st.getText(0));
+    return out;
+}
+
+// What a reader of the file finds: every table and view with its definition.
+std::vector<std::string> schema(const db::Database& db) {
+    return texts(db, "SELECT type || ' ' || name || ': ' || ifnull(sql, '') FROM sqlite_master ORDER BY type, name");
+}
+
+// The rule texts the protocol query of one institution lists, in its order.
+std::vector<std::string> listed(const db::Database& db, int institution) {
+    std::vector<std::string> names;
+    auto st = db::openStoredQuery(db, "Q_Err_Rep", {std::to_string(institution), "22"});
+    const int column = st.columnIndex("err_name");
+    while (st.step()) names.push_back(st.getText(column));
+    return names;
+}
+
+std::vector<std::string> names(const std::vector<ErrorRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(std::get<6>(r));
+    return out;
+}
+
+}  // namespace
+
+TEST(ProtocolTable, EveryReaderFindsOnlyTheLatestProtocolWhateverTheSizeOfTheOneBefore) {
+    for (const int before : {0, 1, 512, 513, 5000}) {
+        SCOPED_TRACE(before);
+        TestFolder f;
+        auto db = f.open();
+        addInstitution(db, 1, 1, "Колледж");
+        addInstitution(db, 2, 1, "Филиал");
+        addViolation(db, 1);
+        addViolation(db, 2);
+        const auto tables = schema(db);
+        const auto definition = texts(db, "SELECT sql FROM sqlite_master WHERE name = 'T_ERROR'");
+        seedProtocol(db, before);
+
+        const auto run = runChecksForInstitution(db, 1);
+        ASSERT_EQ(run.records.size(), 1u);
+        const auto expected = asRows(run.records);
+        EXPECT_EQ(errorTable(db), expected);
+        EXPECT_EQ(listed(db, 1), names(expected));
+        EXPECT_TRUE(listed(db, 99).empty());
+        // Another copy of the program reads the same.
+        EXPECT_EQ(errorTable(f.open()), expected);
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_ERROR", -1), 1);
+        EXPECT_EQ(texts(db, "SELECT sql FROM sqlite_master WHERE name = 'T_ERROR'"), definition);
+
+        // The gate after it: its own protocol, and nothing of the earlier ones
+        // left in the file.
+        const auto gate = checkOutputXmlForFil(db);
+        EXPECT_EQ(gate.records.size(), 2u);
+        EXPECT_EQ(errorTable(db), asRows(gate.records));
+        EXPECT_EQ(listed(db, 2), names({asRows(gate.records)[1]}));
+        EXPECT_EQ(schema(db), tables);
+        EXPECT_EQ(texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    }
+}
+
+TEST(ProtocolTable, ALargeProtocolSetAsideIsFreedRunByRunUntilNothingIsLeft) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addCleanFigures(db, 1);
+    const auto tables = schema(db);
+    seedProtocol(db, 3000);
+    const auto pages = [&] { return db.scalarInt("PRAGMA page_count", -1); };
+    std::int64_t last = pages();
+    int runs = 0;
+    do {
+        EXPECT_EQ(runChecksForInstitution(db, 1).outcome, CheckOutcome::Clean);
+        EXPECT_TRUE(errorTable(db).empty());
+        EXPECT_LE(pages(), last);
+        last = pages();
+        ++runs;
+    } while (schema(db) != tables && runs < 20);
+    EXPECT_EQ(schema(db), tables);
+    EXPECT_GT(runs, 1);  // not all at once: the run does not wait for it
+    EXPECT_LE(runs, 7);
+    EXPECT_EQ(texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+TEST(ProtocolTable, TheLargeProtocolsOfRunAfterRunDoNotPileUpInTheFile) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addViolation(db, 1);
+    // 1000 speciality rows with GR5 above GR4: thousands of records a run.
+    db.execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                  "INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5) "
+                  "SELECT 1, 22, 1, 3, 2, i, 1, 2 FROM n;");
+    std::vector<std::int64_t> pages;
+    for (int run = 0; run < 8; ++run) {
+        const auto result = runChecksForInstitution(db, 1);
+        ASSERT_GT(result.records.size(), 1000u);
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_ERROR", -1), static_cast<std::int64_t>(result.records.size()));
+        pages.push_back(db.scalarInt("PRAGMA page_count", -1));
+    }
+    // The file's size goes up and down with what lies aside, never beyond it.
+    const auto firstHalf = *std::max_element(pages.begin(), pages.begin() + 4);
+    const auto secondHalf = *std::max_element(pages.begin() + 4, pages.end());
+    EXPECT_LE(secondHalf, firstHalf + 50) << firstHalf << " then " << secondHalf;
+}
+
+TEST(ProtocolTable, AGateGivesBackThePagesOfTheProtocolsItFreedBeyondAReserve) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addViolation(db, 1);
+    db.execScript(  // a protocol of about 13 MB
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+        "INSERT INTO T_ERROR SELECT 99, 22, 1, 8, 1, 0, printf('%.200c', 'x'), '1 = 2' FROM n;");
+    const auto pages = [&] { return db.scalarInt("PRAGMA page_count", -1); };
+    const auto full = pages();
+    // A run sets most of it aside; the gate frees it all.
+    runChecksForInstitution(db, 1);
+    EXPECT_FALSE(checkOutputXml(db, 1).pass);
+    EXPECT_EQ(errorTable(db).size(), 1u);
+    EXPECT_LE(db.scalarInt("PRAGMA freelist_count", -1), ProtocolTable::kFreePagesKept);
+    EXPECT_LT(pages(), full - 5000);
+    EXPECT_EQ(texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+TEST(ProtocolTable, ARunThatFailsLeavesTheLargeProtocolBeforeItAsItWas) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addViolation(db, 1);
+    // A file edited by hand: a form of study past 32 bits stops the run
+    // after the protocol was emptied.
+    db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) VALUES (1, 22, 4294967297, 8, 1, 0)");
+    seedProtocol(db, 3000);
+    const auto tables = schema(db);
+    const auto before = errorTable(db);
+    EXPECT_THROW(runChecksForInstitution(db, 1), db::DbError);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(schema(db), tables);
+    EXPECT_EQ(errorTable(db), before);
+    EXPECT_EQ(listed(db, 99).size(), 3000u);
+}
+
+TEST(ProtocolTable, AnIndexOnTheProtocolStaysWithIt) {
+    TestFolder f;
+    auto db = f.open();
+    addInstitution(db, 1, 1, "Колледж");
+    addViolation(db, 1);
+    seedProtocol(db, 3000);
+    db.execScript("CREATE INDEX protocol_by_rule ON T_ERROR (Name);");
+    const auto run = runChecksForInstitution(db, 1);
+    EXPECT_EQ(errorTable(db), asRows(run.records));
+    EXPECT_EQ(texts(db, "SELECT tbl_name FROM sqlite_master WHERE name = 'protocol_by_rule'"),
+              std::vector<std::string>{"T_ERROR"});
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_ERROR INDEXED BY protocol_by_rule WHERE Name > ''", -1), 1);
+}
+
+// A file made by an earlier version: the same tables, with or without pages
+// given back to the disk (auto-vacuum), holding the large protocol its last
+// gate left, written in place from rowid 1.
+TEST(ProtocolTable, AFileMadeByAnEarlierVersionKeepsWorkingRunAfterRunAndThroughAGate) {
+    for (const char* vacuum : {"NONE", "INCREMENTAL"}) {
+        SCOPED_TRACE(vacuum);
+        TestFolder f;
+        {
+            auto db = f.open();
+            addInstitution(db, 1, 1, "Колледж");
+            addViolation(db, 1);
+            db.execScript(std::string("PRAGMA auto_vacuum = ") + vacuum + "; VACUUM;");
+            seedProtocol(db, 3000);
+        }
+        auto db = f.open();
+        EXPECT_EQ(db.scalarInt("PRAGMA auto_vacuum", -1), std::string(vacuum) == "NONE" ? 0 : 2);
+        const auto tables = schema(db);
+        for (int run = 0; run < 3; ++run) {
+            const auto result = runChecksForInstitution(db, 1);
+            ASSERT_EQ(result.records.size(), 1u);
+            EXPECT_EQ(errorTable(db), asRows(result.records));
+            EXPECT_EQ(errorTable(f.open()), asRows(result.records));
+            EXPECT_EQ(listed(db, 1), names(asRows(result.records)));
+            EXPECT_TRUE(listed(db, 99).empty());
+        }
+        const auto gate = checkOutputXml(db, 1);
+        EXPECT_FALSE(gate.pass);
+        EXPECT_EQ(errorTable(db), asRows(gate.records));
+        EXPECT_EQ(schema(db), tables);
+        EXPECT_EQ(texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(runChecksForInstitution(db, 1).records.size(), 1u);
+    }
 }
 
 TEST(OutputGates, AnIdentifierPast32BitsStopsTheGateInsteadOfBeingCutShort) {

@@ -144,6 +144,70 @@ TEST(Database, LockFileIsHeldWhileOpenAndRemovedAfter) {
     EXPECT_FALSE(db::LockFile::isHeld(f.folder.database()));
 }
 
+// The statements open on a connection, finalized or not.
+int openStatements(const db::Database& db) {
+    int n = 0;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db.handle(), nullptr); st != nullptr; st = sqlite3_next_stmt(db.handle(), st))
+        ++n;
+    return n;
+}
+
+TEST(Database, AMovedConnectionKeepsItsLockAndAReplacedOneIsClosedAndLetGo) {
+    TestFolder first, second;
+    const auto held = [](const TestFolder& f) { return db::LockFile::isHeld(f.folder.database()); };
+    auto a = first.open();
+    addInstitution(a, 1, 1);
+    db::Database b = std::move(a);
+    EXPECT_FALSE(a.isOpen());
+    EXPECT_THROW(a.execScript("SELECT 1;"), db::DbError);
+    ASSERT_TRUE(b.isOpen());
+    EXPECT_EQ(b.path(), first.folder.database());
+    EXPECT_TRUE(held(first));
+    EXPECT_EQ(b.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 1);
+
+    // Moved onto an open connection: that one is closed (its log written
+    // back into the file and removed) and its lock let go.
+    b = second.open();
+    EXPECT_FALSE(held(first));
+    EXPECT_FALSE(std::filesystem::exists(first.folder.database().string() + "-wal"));
+    EXPECT_TRUE(held(second));
+    EXPECT_EQ(b.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 0);
+    EXPECT_EQ(first.open().scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 1);
+
+    b.close();
+    EXPECT_FALSE(b.isOpen());
+    EXPECT_FALSE(held(second));
+    // An open that fails holds nothing afterwards.
+    EXPECT_THROW(db::Database::open(second.folder.database(), "wrong"), db::DbError);
+    EXPECT_FALSE(held(second));
+}
+
+TEST(Statement, AMovedStatementGoesOnAndAReplacedOneIsFinalized) {
+    TestFolder f;
+    auto db = f.open();
+    for (int id = 1; id <= 3; ++id) addInstitution(db, id, 1);
+    {
+        auto st = db.prepare("SELECT ID FROM T_INSTITUTION ORDER BY ID");
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.getInt(0), 1);
+        db::Statement moved = std::move(st);
+        EXPECT_EQ(moved.getInt(0), 1);
+        ASSERT_TRUE(moved.step());
+        EXPECT_EQ(moved.getInt(0), 2);
+        EXPECT_EQ(openStatements(db), 1);
+
+        moved = db.prepare("SELECT count(*) FROM T_INSTITUTION");
+        EXPECT_EQ(openStatements(db), 1);
+        ASSERT_TRUE(moved.step());
+        EXPECT_EQ(moved.getInt(0), 3);
+        moved.reset();
+        // Finalized, the first one no longer holds its read open (a table
+        // cannot be dropped while a statement reads).
+        db.execScript("DROP TABLE T_TYPE_DB;");
+    }
+    EXPECT_EQ(openStatements(db), 0);
+}
+
 TEST(StoredQuery, RunsByNameWithPositionalTextParameters) {
     TestFolder f;
     auto db = f.open();
@@ -262,6 +326,47 @@ TEST(Database, CommitsGoThroughAWriteAheadLogSyncedInFull) {
     EXPECT_EQ(mode.getText(0), "wal");
     EXPECT_EQ(db.scalarInt("PRAGMA synchronous", -1), 2);  // FULL
     EXPECT_EQ(db.scalarInt("PRAGMA auto_vacuum", -1), 2);  // INCREMENTAL
+}
+
+TEST(Database, ALargeLogIsWrittenBackAndEmptiedUnlessAnotherConnectionReads) {
+    TestFolder f;
+    auto db = f.open();
+    const auto log = f.folder.database().string() + "-wal";
+    const auto fill = [&] {
+        db.execScript("CREATE TABLE IF NOT EXISTS filler (x); DELETE FROM filler;"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                      "INSERT INTO filler SELECT printf('%.200c', 'x') FROM n;");
+        return std::filesystem::file_size(log);
+    };
+    ASSERT_GT(fill(), db::Database::kLogSizeKept);
+    {
+        // Another copy of the program reads what was there before the last
+        // change: the log cannot be emptied under it, and nothing waits.
+        auto reader = f.open();
+        reader.execScript("BEGIN;");
+        EXPECT_EQ(reader.scalarInt("SELECT count(*) FROM filler", -1), 30000);
+        ASSERT_GT(fill(), db::Database::kLogSizeKept);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(db.emptyLargeLog());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_GT(std::filesystem::file_size(log), db::Database::kLogSizeKept);
+        reader.execScript("COMMIT;");
+    }
+    {
+        db::Transaction tx(db);
+        EXPECT_FALSE(db.emptyLargeLog());  // not inside a transaction
+    }
+    EXPECT_TRUE(db.emptyLargeLog());
+    // Emptied and started anew with one page, the schema version as it was.
+    const auto frame = static_cast<std::uintmax_t>(db.scalarInt("PRAGMA page_size", -1)) + 24;
+    EXPECT_EQ(std::filesystem::file_size(log), 32 + frame);
+    EXPECT_EQ(db.scalarInt("PRAGMA user_version", -1), db::kSchemaVersion);
+    EXPECT_FALSE(db.emptyLargeLog());  // a small log is left to the engine
+    db.execScript("UPDATE filler SET x = 'y' WHERE rowid = 1;");
+    db.close();
+    auto again = f.open();
+    EXPECT_EQ(again.scalarInt("SELECT count(*) FROM filler", -1), 30000);
+    EXPECT_EQ(again.scalarInt("SELECT count(*) FROM filler WHERE x = 'y'", -1), 1);
 }
 
 TEST(Database, ACopyOfAnOpenDatabaseHoldsTheLastCommit) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/form/codes.h"
 #include "core/form/fields.h"
 
 #include <array>
@@ -34,6 +35,19 @@ class CheckData {
 public:
     CheckData() = default;
     CheckData(std::vector<CheckRow> totalRows, std::vector<CheckRow> specialityRows);
+    // Gives the memory of its rows back to the thread's spare storage.
+    ~CheckData();
+    CheckData(const CheckData&) = default;
+    CheckData(CheckData&&) = default;
+    CheckData& operator=(const CheckData&) = default;
+    CheckData& operator=(CheckData&&) = default;
+
+    // An empty vector for the rows of a load, with the memory of an earlier
+    // load's rows where the thread keeps some. The rows of one institution
+    // take about 200 KB: given back to the system after each run and faulted
+    // in again page by page by the next, that memory would cost a tenth of
+    // reading the rows. At most two vectors of at most 1 MB are kept.
+    static std::vector<CheckRow> rowStorage();
 
     // The total row with this key, or nullptr. Where a hand-edited database
     // holds the key twice, the first row in the order read.
@@ -46,6 +60,19 @@ public:
     const std::vector<CheckRow>& specialityRows() const { return specialities_; }
 
 private:
+    // The keys the form uses (forms of study 0 to 7, sections up to 18, rows
+    // below 32) are found in a table of positions, every ratio's operand by
+    // one look; any other key (a database edited by hand) in a sorted index.
+    static constexpr int kTableVos = 8;
+    static constexpr int kTableSections = form::kSectionCount + 1;
+    static constexpr int kTableRows = 32;
+    static bool inTable(int vo, int section, int row) {
+        return vo >= 0 && vo < kTableVos && section >= 0 && section < kTableSections && row >= 0 && row < kTableRows;
+    }
+    static std::size_t slot(int vo, int section, int row) {
+        return static_cast<std::size_t>((vo * kTableSections + section) * kTableRows + row);
+    }
+
     struct IndexEntry {
         int vo, section, row;
         std::uint32_t position;  // in totals_
@@ -53,7 +80,8 @@ private:
 
     std::vector<CheckRow> totals_;
     std::vector<CheckRow> specialities_;
-    std::vector<IndexEntry> index_;  // sorted by key
+    std::vector<std::uint32_t> table_;  // position in totals_ + 1, or 0
+    std::vector<IndexEntry> index_;     // the keys outside the table, sorted
 };
 
 // Whether one of the rows holds a value sum greater than 0 (the columns added

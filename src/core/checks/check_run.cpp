@@ -1,23 +1,24 @@
 #include "core/checks/check_run.h"
 
 #include "core/checks/check_messages.h"
+#include "core/checks/protocol_table.h"
+#include "core/db/db_error.h"
 #include "core/db/transaction.h"
 #include "core/form/fields.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kmt3::checks {
 
 namespace {
 
-// The two phases of the check source: total rows, then speciality rows.
-const std::string kTotalRowsSql = "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL," + form::valueFieldList({.separator = ","}) +
-                                  " FROM T_DATA WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL=0 "
-                                  "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW;";
-const std::string kSpecialityRowsSql =
-    "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL," + form::valueFieldList({.separator = ","}) +
-    " FROM T_DATA WHERE ID=:ID AND ID_FORM=:ID_FORM AND DIC_VAL<>0 "
-    "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL;";
+// The check source: every row of one institution and form, read once in key
+// order. The total rows (DIC_VAL = 0) and the speciality rows are its two
+// phases, split in memory; each keeps the order its own statement would give.
+const std::string kRowsSql = "SELECT ID,ID_VO,ID_SECTION,ID_ROW,DIC_VAL," + form::valueFieldList({.separator = ","}) +
+                             " FROM T_DATA WHERE ID=:ID AND ID_FORM=:ID_FORM "
+                             "ORDER BY ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL;";
 
 // The sum of a row's values up to GR<last>. A NULL left by hand-editing
 // counts as 0 here as in the ratios.
@@ -39,65 +40,43 @@ std::string headHasDataSql() {
            " > 0 AND EXISTS (SELECT 1 FROM T_INSTITUTION i WHERE i.ID = d.ID) LIMIT 1";
 }
 
-std::vector<CheckRow> readRows(db::Statement& st) {
-    std::vector<CheckRow> rows;
+CheckData readCheckData(db::Statement& st, int institutionId, int formId) {
+    st.reset();
+    st.bindAll(institutionId, formId);
+    std::vector<CheckRow> totals = CheckData::rowStorage();
+    std::vector<CheckRow> specialities = CheckData::rowStorage();
     while (st.step()) {
-        CheckRow r;
+        const int dicVal = st.getInt(4);
+        CheckRow& r = (dicVal == 0 ? totals : specialities).emplace_back();
         r.vo = st.getInt(1);
         r.section = st.getInt(2);
         r.row = st.getInt(3);
-        r.dicVal = st.getInt(4);
+        r.dicVal = dicVal;
         // The engine reads a NULL (a database edited by hand) as 0.
         for (std::size_t i = 0; i < r.values.size(); ++i) r.values[i] = st.getDouble(static_cast<int>(5 + i));
-        rows.push_back(r);
     }
-    return rows;
+    return CheckData(std::move(totals), std::move(specialities));
 }
 
-// The statements of one run or gate, prepared once.
+// The check source of one run or gate, prepared once.
 class CheckSource {
 public:
-    explicit CheckSource(db::Database& db)
-        : db_(db), totals_(db.prepare(kTotalRowsSql)), specialities_(db.prepare(kSpecialityRowsSql)) {}
+    explicit CheckSource(const db::Database& db) : rows_(db.prepare(kRowsSql)) {}
 
-    CheckData load(int institutionId, int formId) {
-        return CheckData(read(totals_, institutionId, formId), read(specialities_, institutionId, formId));
-    }
-
-    std::vector<CheckRow> loadTotals(int institutionId, int formId) { return read(totals_, institutionId, formId); }
-    std::vector<CheckRow> loadSpecialities(int institutionId, int formId) {
-        return read(specialities_, institutionId, formId);
-    }
-
-    void append(const Protocol& records) {
-        if (records.empty()) return;
-        if (!insert_)
-            insert_ = db_.prepare("INSERT INTO T_ERROR (ID, Form_ID, VO_ID, Section_ID, STRK, DIC_VAL, Name, ERR) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        for (const ProtocolRecord& r : records) {
-            insert_->reset();
-            insert_->bindAll(r.id, r.formId, r.vo, r.section, r.strk, r.dicVal, r.name, r.err);
-            insert_->exec();
-        }
-    }
+    CheckData load(int institutionId, int formId) { return readCheckData(rows_, institutionId, formId); }
 
 private:
-    static std::vector<CheckRow> read(db::Statement& st, int institutionId, int formId) {
-        st.reset();
-        st.bindAll(institutionId, formId);
-        return readRows(st);
-    }
-
-    db::Database& db_;
-    db::Statement totals_;
-    db::Statement specialities_;
-    std::optional<db::Statement> insert_;
+    db::Statement rows_;
 };
 
 // A value that is not a finite number (an infinity written into the file by
 // hand or by another program) cannot take part in a ratio: each such cell is
 // recorded instead, so that the protocol names it and a gate refuses.
 void recordNotFinite(const std::vector<CheckRow>& rows, int institutionId, int formId, Protocol& out) {
+    const bool allFinite = std::all_of(rows.begin(), rows.end(), [](const CheckRow& r) {
+        return std::all_of(r.values.begin(), r.values.end(), [](double v) { return std::isfinite(v); });
+    });
+    if (allFinite) return;
     for (const CheckRow& r : rows) {
         for (int column = form::kFirstValueColumn; column <= form::kLastValueColumn; ++column) {
             const double v = r.value(column);
@@ -128,60 +107,19 @@ Protocol evaluate(const CheckData& data, int institutionId, int formId) {
     return evaluateChecks(data, institutionId, formId);
 }
 
-// Lets the engine free pages without overwriting them first, for one
-// statement. The protocol is computed from the figures and holds nothing that
-// the figures do not; emptying a large one would otherwise write every page
-// of it once more.
-class FastFree {
-public:
-    explicit FastFree(db::Database& db) : db_(db) { db_.execScript("PRAGMA secure_delete = OFF;"); }
-    ~FastFree() {
-        try {
-            db_.execScript("PRAGMA secure_delete = ON;");
-        } catch (...) {
-            // The setting of a connection that failed is no longer of use.
-        }
-    }
-    FastFree(const FastFree&) = delete;
-    FastFree& operator=(const FastFree&) = delete;
-
-private:
-    db::Database& db_;
-};
-
-// Free pages left in the file by a large protocol go back to the disk a part
-// at a time: giving back a page costs about as much as writing it, and a
-// gate refills them anyway.
-constexpr std::int64_t kFreePagesKept = 4096;
-constexpr std::int64_t kFreePagesGivenBackPerRun = 8192;
-
-// An empty T_ERROR is left alone: a run that finds nothing then writes
-// nothing, and costs no write to the file. Otherwise one statement without a
-// condition empties it (the engine drops its pages whole instead of deleting
-// row by row). With `giveBack` (a run for one institution, which fills few
-// rows) part of the pages a large protocol left free is given back, so that
-// the file shrinks run by run instead of keeping the size of the largest
-// protocol ever made.
-void emptyProtocol(db::Database& db, bool giveBack) {
-    if (db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_ERROR)", 0) != 0) {
-        const FastFree fast(db);
-        db.execScript("DELETE FROM T_ERROR;");
-    }
-    if (giveBack && db.scalarInt("PRAGMA freelist_count", 0) > kFreePagesKept)
-        db.execScript("PRAGMA incremental_vacuum(" + std::to_string(kFreePagesGivenBackPerRun) + ");");
-}
-
 // Empties T_ERROR and checks each institution in turn; the caller's
 // transaction makes it one change.
 Protocol checkInstitutions(db::Database& db, const std::vector<int>& institutions, int formId) {
+    ProtocolTable protocol(db);
+    protocol.emptyForGate();
     CheckSource source(db);
-    emptyProtocol(db, false);
     Protocol all;
     for (const int id : institutions) {
         const Protocol found = evaluate(source.load(id, formId), id, formId);
-        source.append(found);
+        protocol.append(found);
         all.insert(all.end(), found.begin(), found.end());
     }
+    protocol.giveBackAfterGate();
     return all;
 }
 
@@ -204,6 +142,13 @@ GateResult gate(db::Database& db, const std::vector<int>& institutions, int form
     db::Transaction tx(db);
     result.records = checkInstitutions(db, institutions, formId);
     tx.commit();
+    // A large protocol leaves a large log behind: the gate writes it back
+    // now instead of the next change, which would wait for cutting it short.
+    // The protocol is committed: when that fails, the engine does it later.
+    try {
+        db.emptyLargeLog();
+    } catch (const db::DbError&) {
+    }
     result.pass = result.records.empty();
     if (!result.pass) {
         result.message = warning(refusal, kMessageCaption);
@@ -215,11 +160,8 @@ GateResult gate(db::Database& db, const std::vector<int>& institutions, int form
 }  // namespace
 
 CheckData loadCheckData(const db::Database& db, int institutionId, int formId) {
-    auto totals = db.prepare(kTotalRowsSql);
-    auto specialities = db.prepare(kSpecialityRowsSql);
-    totals.bindAll(institutionId, formId);
-    specialities.bindAll(institutionId, formId);
-    return CheckData(readRows(totals), readRows(specialities));
+    auto rows = db.prepare(kRowsSql);
+    return readCheckData(rows, institutionId, formId);
 }
 
 Protocol evaluateInstitution(const CheckData& data, int institutionId, int formId) {
@@ -229,22 +171,23 @@ Protocol evaluateInstitution(const CheckData& data, int institutionId, int formI
 CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int formId) {
     CheckRunResult result;
     db::Transaction tx(db);
+    ProtocolTable protocol(db);
+    protocol.emptyForRun();
+    // Prepared after the protocol is emptied, which may change the tables.
     CheckSource source(db);
-    emptyProtocol(db, true);
-    // The total rows answer first whether there is anything to check; a value
-    // that is not a number is something to report whatever the sum says.
-    std::vector<CheckRow> totals = source.loadTotals(institutionId, formId);
+    const CheckData data = source.load(institutionId, formId);
+    // The total rows answer whether there is anything to check; a value that
+    // is not a number is something to report whatever the sum says.
     Protocol notFinite;
-    recordNotFinite(totals, institutionId, formId, notFinite);
-    if (notFinite.empty() && !anyValue(totals)) {
+    recordNotFinite(data.totalRows(), institutionId, formId, notFinite);
+    if (notFinite.empty() && !anyValue(data.totalRows())) {
         tx.commit();
         result.outcome = CheckOutcome::NoData;
         result.message = warning(kNoDataMessage, kErrorCaption);
         return result;
     }
-    const CheckData data(std::move(totals), source.loadSpecialities(institutionId, formId));
     result.records = evaluate(data, institutionId, formId);
-    source.append(result.records);
+    protocol.append(result.records);
     tx.commit();
     if (result.records.empty()) {
         result.outcome = CheckOutcome::Clean;

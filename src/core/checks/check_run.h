@@ -35,8 +35,8 @@ struct GateResult {
     bool headWithoutData = false;     // `HeadWithoutData` (final gate only)
 };
 
-// The figures one run reads for one institution and form: the total rows
-// and the speciality rows, each by its own statement.
+// The figures one run reads for one institution and form: its rows read once
+// in key order, split into the total rows and the speciality rows.
 CheckData loadCheckData(const db::Database& db, int institutionId, int formId = form::kFormId);
 
 // What a run records for one institution's figures: the violated ratios,

@@ -16,13 +16,21 @@ namespace {
 constexpr int kFirstGroup = 0;
 constexpr int kLastGroup = form::kSectionCount;
 
-bool holds(Op op, long double left, long double right) {
+bool compare(Op op, long double left, long double right) {
     switch (op) {
     case Op::Eq: return left == right;
     case Op::Le: return left <= right;
     case Op::Ge: return left >= right;
     }
     return false;
+}
+
+// Whether a relation holds between two operands, each rounded to tenths.
+// Rounding keeps order and equality, so a relation that holds between the
+// values as they are holds between them rounded: only one that fails is
+// rounded and compared again.
+bool holds(Op op, long double left, long double right) {
+    return compare(op, left, right) || compare(op, roundTenths(left), roundTenths(right));
 }
 
 // The text of a value in a values text.
@@ -71,7 +79,7 @@ std::optional<std::string> rowRelation(int leftColumn, Op op, const std::vector<
     const long double left = row.value(leftColumn);
     long double sum = 0;
     for (const int c : rightColumns) sum += row.value(c);
-    if (holds(op, roundTenths(left), roundTenths(sum))) return std::nullopt;
+    if (holds(op, left, sum)) return std::nullopt;
     std::string right;
     for (const int c : rightColumns) right += (right.empty() ? "" : "+") + valueText(row.value(c));
     return valueText(left) + std::string(opText(op)) + right;
@@ -106,7 +114,7 @@ void withinColumn(const SectionRatio& r, const ColumnRows& rows, int column, int
     long double right = 0;
     for (const CheckRow* row : rows.right)
         if (row) right += row->value(column);
-    if (holds(r.op, roundTenths(left), roundTenths(right))) return;
+    if (holds(r.op, left, right)) return;
 
     const std::string leftText = rows.left ? valueText(left) : std::string();
     std::string rightText;
@@ -129,7 +137,7 @@ void fixedCell(const CheckData& data, const SectionRatio& r, int vo, int section
     const CheckRow* b = data.find(vo, r.b.section, r.b.row);
     const long double left = a ? a->value(r.a.column) : 0.0;
     const long double right = b ? b->value(r.b.column) : 0.0;
-    if (holds(Op::Le, roundTenths(left), roundTenths(right))) return;
+    if (holds(Op::Le, left, right)) return;
     const std::string leftText = a ? valueText(left) : std::string();
     const std::string rightText = b ? valueText(right) : std::string();
     sink.add(vo, section, 0, 0, r.piece1, leftText + std::string(opText(Op::Le)) + rightText, at(r.a),
@@ -222,21 +230,22 @@ Cells crossCells(const CrossRatio& r) {
 void evaluateCross(const CheckData& data, const CrossRatio& r, int vo, const Sink& sink) {
     const long double a = operand(data, vo, r.a);
     const long double b = operand(data, vo, r.b);
-    const long double ra = roundTenths(a), rb = roundTenths(b);
     switch (r.shape) {
     case CrossShape::Equal:
-        if (ra != rb) sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b), at(r.a), crossCells(r));
+        if (!holds(Op::Eq, a, b))
+            sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b), at(r.a), crossCells(r));
         break;
     case CrossShape::Chain: {
         const long double c = operand(data, vo, r.c);
-        if (ra != rb || rb != roundTenths(c))
+        if (!holds(Op::Eq, a, b) || !holds(Op::Eq, b, c))
             sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " = " + valueText(c), at(r.a),
                      crossCells(r));
         break;
     }
     case CrossShape::Plus: {
+        // Each side's operands rounded before they are added.
         const long double c = operand(data, vo, r.c);
-        if (ra != rb + roundTenths(c))
+        if (roundTenths(a) != roundTenths(b) + roundTenths(c))
             sink.add(vo, 0, 0, 0, r.name, valueText(a) + " = " + valueText(b) + " + " + valueText(c), at(r.a),
                      crossCells(r));
         break;
@@ -249,27 +258,26 @@ void evaluateCross(const CheckData& data, const CrossRatio& r, int vo, const Sin
 // away from zero.
 void evaluateBalance(const CheckData& data, const BalanceRatio& r, int vo, const Sink& sink) {
     long double sum = 0;
+    for (const BalanceTerm& t : r.terms) {
+        if (const CheckRow* row = data.find(vo, t.cell.section, t.cell.row)) {
+            const long double v = row->value(t.cell.column);
+            sum += t.sign < 0 ? -v : v;
+        }
+    }
+    const CheckRow* rightRow = data.find(vo, r.right.section, r.right.row);
+    const long double right = rightRow ? rightRow->value(r.right.column) : 0.0;
+    if (holds(Op::Eq, sum, right)) return;
     std::string terms;
     for (const BalanceTerm& t : r.terms) {
         const char* sign = t.sign < 0 ? "-" : "+";
         const CheckRow* row = data.find(vo, t.cell.section, t.cell.row);
-        if (!row) {
-            terms += std::string(sign) + "0";
-            continue;
-        }
-        const long double v = row->value(t.cell.column);
-        sum += t.sign < 0 ? -v : v;
-        terms += sign + wholeNumberTextEven(v);
+        terms += row ? sign + wholeNumberTextEven(row->value(t.cell.column)) : std::string(sign) + "0";
     }
     if (!terms.empty() && terms[0] == '+') terms.erase(0, 1);
-    const CheckRow* rightRow = data.find(vo, r.right.section, r.right.row);
-    const long double right = rightRow ? rightRow->value(r.right.column) : 0.0;
-    if (roundTenths(sum) != roundTenths(right)) {
-        Cells cells;
-        for (const BalanceTerm& t : r.terms) cells.push_back(at(t.cell));
-        cells.push_back(at(r.right));
-        sink.add(vo, 0, 0, 0, r.name, terms + " = " + valueText(right), at(r.right), std::move(cells));
-    }
+    Cells cells;
+    for (const BalanceTerm& t : r.terms) cells.push_back(at(t.cell));
+    cells.push_back(at(r.right));
+    sink.add(vo, 0, 0, 0, r.name, terms + " = " + valueText(right), at(r.right), std::move(cells));
 }
 
 void evaluateAcrossSections(const CheckData& data, const Sink& sink) {

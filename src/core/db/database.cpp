@@ -14,27 +14,15 @@ namespace kmt3::db {
 
 namespace fs = std::filesystem;
 
-Database::~Database() { close(); }
-
-Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), lock_(std::move(other.lock_)) {}
-
-Database& Database::operator=(Database&& other) noexcept {
-    if (this != &other) {
-        close();
-        db_ = std::exchange(other.db_, nullptr);
-        path_ = std::move(other.path_);
-        lock_ = std::move(other.lock_);
-    }
-    return *this;
+void Database::Closer::operator()(sqlite3* handle) noexcept {
+    sqlite3_close_v2(handle);
+    lock.release();
 }
 
 void Database::close() {
-    if (db_ != nullptr) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-    lock_.release();
+    db_.reset();
+    // Held without a connection only while opening one failed.
+    db_.get_deleter().lock.release();
 }
 
 Database Database::open(const fs::path& file, const std::string& password) {
@@ -77,17 +65,20 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     Database result;
     result.path_ = file;
     // While a backup or restore holds the lock, the file is not read.
-    result.lock_ = LockFile(file);
+    LockFile lock(file);
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(toUtf8(file).c_str(), &result.db_, flags, nullptr);
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(toUtf8(file).c_str(), &handle, flags, nullptr);
+    // A handle comes back even when opening failed; it is closed all the same.
+    result.db_ = std::unique_ptr<sqlite3, Closer>(handle, Closer{std::move(lock)});
     if (rc != SQLITE_OK) {
-        if (result.db_ == nullptr) throw DbError("Не удалось открыть файл базы данных " + toUtf8(file), rc);
-        throw engineError(result.db_, rc);
+        if (handle == nullptr) throw DbError("Не удалось открыть файл базы данных " + toUtf8(file), rc);
+        throw engineError(handle, rc);
     }
-    rc = sqlite3_key(result.db_, password.data(), static_cast<int>(password.size()));
-    if (rc != SQLITE_OK) throw engineError(result.db_, rc);
-    sqlite3_busy_timeout(result.db_, 5000);
-    sqlite3_extended_result_codes(result.db_, 0);
+    rc = sqlite3_key(handle, password.data(), static_cast<int>(password.size()));
+    if (rc != SQLITE_OK) throw engineError(handle, rc);
+    sqlite3_busy_timeout(handle, kBusyWaitMs);
+    sqlite3_extended_result_codes(handle, 0);
 
     // The key is only tried on the first read: a wrong password or a file
     // that is not a database fails here.
@@ -100,35 +91,66 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     // given back to the disk (incremental vacuum after emptying the protocol).
     if (create) result.execScript("PRAGMA auto_vacuum = INCREMENTAL;");
     result.execScript(
-        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; "
-        "PRAGMA foreign_keys = ON;");
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = " +
+        std::to_string(kLogSizeKept) + "; PRAGMA foreign_keys = ON;");
     return result;
 }
 
 Statement Database::prepare(std::string_view sql) const {
-    Statement st(db_, sql);
+    Statement st(db_.get(), sql);
     if (sqlite3_stmt_readonly(st.handle()) == 0)
         throw std::logic_error("a statement that writes needs a writable connection: " + std::string(sql.substr(0, 60)));
     return st;
 }
 
-Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); }
+Statement Database::prepare(std::string_view sql) { return Statement(db_.get(), sql); }
 
 void Database::execScript(std::string_view sql) {
     if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
     const std::string text(sql);
     char* error = nullptr;
-    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
+    const int rc = sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
         sqlite3_free(error);
-        throw engineError(db_, rc);
+        throw engineError(db_.get(), rc);
     }
 }
 
-int Database::changes() const { return sqlite3_changes(db_); }
+bool Database::emptyLargeLog() {
+    if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
+    fs::path log = path_;
+    log += "-wal";
+    std::error_code ec;
+    const auto size = fs::file_size(log, ec);
+    if (ec || size <= kLogSizeKept) return false;
+    sqlite3_busy_timeout(db_.get(), 0);
+    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_.get(), kBusyWaitMs);
+    // Another connection reads, or this one is inside a transaction.
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return false;
+    if (rc != SQLITE_OK) throw engineError(db_.get(), rc);
+    restartLog();
+    return true;
+}
 
-std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+void Database::restartLog() {
+    sqlite3_busy_timeout(db_.get(), 0);
+    const int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_.get(), kBusyWaitMs);
+    if (rc != SQLITE_OK) return;
+    try {
+        const auto version = scalarInt("PRAGMA user_version", 0);
+        execScript("PRAGMA user_version = " + std::to_string(version) + "; COMMIT;");
+    } catch (...) {
+        if (inTransaction()) sqlite3_exec(db_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
 
-bool Database::inTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+int Database::changes() const { return sqlite3_changes(db_.get()); }
+
+std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_.get()); }
+
+bool Database::inTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_.get()) == 0; }
 
 }  // namespace kmt3::db

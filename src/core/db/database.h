@@ -3,7 +3,9 @@
 #include "core/db/lock_file.h"
 #include "core/db/statement.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,14 +24,10 @@ inline constexpr int kSchemaVersion = 1;
 // and a commit is on the disk when it returns (synchronous FULL), so a
 // committed value survives a power cut. Copy an open database with
 // copyDatabase(): the file alone may lack the last commits.
+// Move-only: a moved-from Database is closed.
 class Database {
 public:
     Database() = default;
-    ~Database();
-    Database(Database&& other) noexcept;
-    Database& operator=(Database&& other) noexcept;
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
 
     // Opens an existing file; throws DbError with a message that says what to
     // do when the password is empty, the file is missing, damaged, keyed with
@@ -40,6 +38,7 @@ public:
     static Database create(const std::filesystem::path& file, const std::string& password);
 
     bool isOpen() const noexcept { return db_ != nullptr; }
+    // Closes the connection, then lets the lock file go.
     void close();
     const std::filesystem::path& path() const noexcept { return path_; }
 
@@ -68,17 +67,45 @@ public:
         return st.getInt64(0);
     }
 
+    // Writes the log back into the file and empties it when it has grown
+    // beyond the size the engine keeps, so that the next change does not pay
+    // for cutting a large log short (a gate that wrote a large protocol
+    // leaves it so). Never waits: while another connection reads, the log
+    // stays as it is. True when the log was emptied. The log emptied is
+    // started anew at once (see restartLog).
+    bool emptyLargeLog();
+
     int changes() const;
     std::int64_t lastInsertRowId() const;
     bool inTransaction() const;
-    sqlite3* handle() const noexcept { return db_; }
+    sqlite3* handle() const noexcept { return db_.get(); }
+
+    // How long a statement waits for another copy that is writing.
+    static constexpr int kBusyWaitMs = 5000;
+    // The size the log is cut back to after it has grown beyond it.
+    static constexpr std::uintmax_t kLogSizeKept = 4 * 1024 * 1024;
 
 private:
+    // Closes the connection, then releases the lock file it holds: the close
+    // still writes to the file (it checkpoints the log), so nobody may take
+    // the file for a backup or restore before it is over.
+    struct Closer {
+        LockFile lock;
+        void operator()(sqlite3* handle) noexcept;
+    };
+
     static Database openWith(const std::filesystem::path& file, const std::string& password, bool create);
 
-    sqlite3* db_ = nullptr;
+    // The first change after the log was emptied starts it anew, and the
+    // engine then syncs the log once more than for any other change (about
+    // as much as the change itself costs). One write that changes nothing,
+    // the schema version written back as it is, takes that sync here, so
+    // that the user's next change does not. Never waits: while another
+    // connection writes, its change starts the log.
+    void restartLog();
+
     std::filesystem::path path_;
-    LockFile lock_;
+    std::unique_ptr<sqlite3, Closer> db_;
 };
 
 }  // namespace kmt3::db

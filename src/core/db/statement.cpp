@@ -7,37 +7,19 @@
 #include <strings.h>
 
 #include <limits>
-#include <utility>
 
 namespace kmt3::db {
+
+void Statement::Finalizer::operator()(sqlite3_stmt* handle) const noexcept { sqlite3_finalize(handle); }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
-    if (rc != SQLITE_OK) {
-        DbError error = engineError(db_, rc);
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        throw error;
-    }
+    sqlite3_stmt* handle = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
+    stmt_.reset(handle);
+    if (rc != SQLITE_OK) throw engineError(db_, rc);
     if (stmt_ == nullptr) throw DbError("Пустой текст запроса");
-}
-
-Statement::~Statement() {
-    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
-}
-
-Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
-
-Statement& Statement::operator=(Statement&& other) noexcept {
-    if (this != &other) {
-        if (stmt_ != nullptr) sqlite3_finalize(stmt_);
-        db_ = std::exchange(other.db_, nullptr);
-        stmt_ = std::exchange(other.stmt_, nullptr);
-    }
-    return *this;
 }
 
 void Statement::check(int rc) const {
@@ -45,22 +27,22 @@ void Statement::check(int rc) const {
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
-    check(sqlite3_bind_int64(stmt_, index, value));
+    check(sqlite3_bind_int64(stmt_.get(), index, value));
     return *this;
 }
 
 Statement& Statement::bind(int index, double value) {
-    check(sqlite3_bind_double(stmt_, index, value));
+    check(sqlite3_bind_double(stmt_.get(), index, value));
     return *this;
 }
 
 Statement& Statement::bind(int index, std::string_view value) {
-    check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    check(sqlite3_bind_text(stmt_.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement& Statement::bind(int index, std::nullptr_t) {
-    check(sqlite3_bind_null(stmt_, index));
+    check(sqlite3_bind_null(stmt_.get(), index));
     return *this;
 }
 
@@ -69,11 +51,11 @@ Statement& Statement::bind(int index, const std::optional<double>& value) {
 }
 
 bool Statement::step() {
-    const int rc = sqlite3_step(stmt_);
+    const int rc = sqlite3_step(stmt_.get());
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     DbError error = engineError(db_, rc);
-    sqlite3_reset(stmt_);
+    sqlite3_reset(stmt_.get());
     throw error;
 }
 
@@ -82,21 +64,21 @@ void Statement::exec() {
     }
 }
 
-void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::reset() { sqlite3_reset(stmt_.get()); }
 
-void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
+void Statement::clearBindings() { sqlite3_clear_bindings(stmt_.get()); }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const { return sqlite3_column_count(stmt_.get()); }
 
 std::string Statement::columnName(int column) const {
-    const char* name = sqlite3_column_name(stmt_, column);
+    const char* name = sqlite3_column_name(stmt_.get(), column);
     return name != nullptr ? name : std::string();
 }
 
 int Statement::columnIndex(std::string_view name) const {
     const int n = columnCount();
     for (int i = 0; i < n; ++i) {
-        const char* c = sqlite3_column_name(stmt_, i);
+        const char* c = sqlite3_column_name(stmt_.get(), i);
         if (c != nullptr && std::string_view(c).size() == name.size() &&
             strncasecmp(c, name.data(), name.size()) == 0)
             return i;
@@ -104,9 +86,9 @@ int Statement::columnIndex(std::string_view name) const {
     return -1;
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL; }
 
-std::int64_t Statement::getInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::getInt64(int column) const { return sqlite3_column_int64(stmt_.get(), column); }
 
 int Statement::getInt(int column) const {
     const std::int64_t value = getInt64(column);
@@ -116,7 +98,7 @@ int Statement::getInt(int column) const {
     return static_cast<int>(value);
 }
 
-double Statement::getDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+double Statement::getDouble(int column) const { return sqlite3_column_double(stmt_.get(), column); }
 
 std::optional<double> Statement::getOptionalDouble(int column) const {
     if (isNull(column)) return std::nullopt;
@@ -124,9 +106,9 @@ std::optional<double> Statement::getOptionalDouble(int column) const {
 }
 
 std::string Statement::getText(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
     if (text == nullptr) return {};
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)));
 }
 
 std::optional<std::string> Statement::getOptionalText(int column) const {
@@ -134,6 +116,6 @@ std::optional<std::string> Statement::getOptionalText(int column) const {
     return getText(column);
 }
 
-int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_.get()); }
 
 }  // namespace kmt3::db

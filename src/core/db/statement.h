@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,6 @@ namespace kmt3::db {
 class Statement {
 public:
     Statement(sqlite3* db, std::string_view sql);
-    ~Statement();
-    Statement(Statement&& other) noexcept;
-    Statement& operator=(Statement&& other) noexcept;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
 
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
@@ -61,13 +57,17 @@ public:
     std::optional<std::string> getOptionalText(int column) const;
 
     int parameterCount() const;
-    sqlite3_stmt* handle() const noexcept { return stmt_; }
+    sqlite3_stmt* handle() const noexcept { return stmt_.get(); }
 
 private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* handle) const noexcept;
+    };
+
     void check(int rc) const;
 
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3* db_ = nullptr;  // the connection it was prepared on, not owned
+    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
 };
 
 }  // namespace kmt3::db
