@@ -3,8 +3,6 @@
 #include "core/db/database.h"
 #include "core/db/db_builder.h"
 #include "core/db/db_error.h"
-#include "core/db/institution_import.h"
-#include "core/db/startup.h"
 #include "core/db/transaction.h"
 #include "core/entry/add_record.h"
 #include "core/entry/clipboard_block.h"
@@ -14,6 +12,8 @@
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/output_reader.h"
 #include "core/exchange/upload.h"
+#include "core/startup/institution_import.h"
+#include "core/startup/startup.h"
 
 #include <array>
 #include <cmath>
@@ -57,10 +57,10 @@ int institutionImport(const std::uint8_t* data, std::size_t size) {
     db::Transaction outer(db);
     db.exec("DELETE FROM T_INSTITUTION");
     try {
-        db::importInstitutionList(db, bytes, "list.xml");
+        startup::importInstitutionList(db, bytes, "list.xml");
     } catch (const db::DbError& e) {
         require(*e.what() != '\0');
-        require(db::isFirstRun(db));  // refused: nothing stored
+        require(startup::isFirstRun(db));  // refused: nothing stored
     }
     return 0;
 }

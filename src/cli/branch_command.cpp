@@ -3,9 +3,9 @@
 #include "cli/open_database.h"
 #include "cli/protocol_output.h"
 #include "cli/selected_institution.h"
-#include "core/db/startup.h"
 #include "core/details/branches.h"
 #include "core/details/institution_details.h"
+#include "core/startup/startup.h"
 
 #include <ostream>
 
@@ -53,7 +53,7 @@ int BranchCommand::run(Context& ctx, const Args& args) {
     const int selected = selectedInstitution(args, db);
     const auto id = details::addBranch(db, args.arguments().front(), parentOf(db, selected));
     if (!id) {
-        ctx.out << terminalText(db::kBranchNameEmptyMessage) << "\n";
+        ctx.out << terminalText(startup::kBranchNameEmptyMessage) << "\n";
         return kExitFinding;
     }
     ctx.out << *id << "\n";

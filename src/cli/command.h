@@ -17,9 +17,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFinding = 1;
 inline constexpr int kExitError = 2;
 
-// What output, export and send print when the checks before output refuse.
-inline constexpr const char* kOutputRefused = "Вывод отклонён.";
-
 // Wrong use of the command line: printed with the command's usage.
 class UsageError : public std::runtime_error {
 public:

@@ -2,17 +2,18 @@
 
 #include "cli/json.h"
 #include "cli/open_database.h"
+#include "core/db/database_type.h"
 #include "core/db/db_builder.h"
-#include "core/db/institution_import.h"
 #include "core/db/institutions.h"
 #include "core/details/reference_lists.h"
 #include "core/entry/dictionary.h"
-#include "core/db/startup.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
 #include "core/form/form_description.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
+#include "core/startup/institution_import.h"
+#include "core/startup/startup.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -162,12 +163,12 @@ int import(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
     const auto& pos = args.arguments();
     const auto file = pos.empty() ? ctx.folder.institutionList() : fromUtf8(pos[0]);
-    if (!db::isFirstRun(db)) {
+    if (!startup::isFirstRun(db)) {
         ctx.err << "В базе данных уже есть учреждения; список не загружен.\n";
         return kExitFinding;
     }
-    if (!db::importInstitutionFromXml(db, file)) {
-        ctx.err << db::kNoInstitutionListMessage << "\n";
+    if (!startup::importInstitutionFromXml(db, file)) {
+        ctx.err << startup::kNoInstitutionListMessage << "\n";
         return kExitError;
     }
     ctx.out << "Загружено учреждений: " << db::institutionCount(db) << " из " << toUtf8(file) << "\n";

@@ -3,7 +3,6 @@
 #include "cli/open_database.h"
 #include "cli/protocol_output.h"
 #include "cli/selected_institution.h"
-#include "core/checks/check_run.h"
 #include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
@@ -39,21 +38,20 @@ int ExportCommand::run(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
     const int institution = federal ? selectedInstitution(args, db) : 0;
 
-    const int headId = federal ? parentOf(db, institution) : 0;
-    const auto gate = federal ? checks::checkOutputXml(db, headId) : checks::checkOutputXmlForFil(db);
-    if (!gate.pass) {
-        ctx.out << kOutputRefused << "\n";
-        if (gate.message) ctx.out << terminalText(gate.message->text) << "\n";
-        if (gate.showProtocolOfAll) printProtocol(ctx.out, gate.records);
-        return kExitFinding;
-    }
+    const exchange::OutputRequest request{federal ? exchange::OutputKind::Federal : exchange::OutputKind::Head,
+                                          federal ? parentOf(db, institution) : 0, ctx.settings.archivePassword};
     const std::filesystem::path folder =
         !out.empty() ? fromUtf8(out) : federal ? ctx.folder.outputDataFolder() : ctx.folder.submitDataFolder();
-    createFolders(folder);
-    const std::string base =
-        federal ? exchange::createOutputXml(db, folder, headId, gate.headWithoutData, ctx.settings.archivePassword)
-                : exchange::createOutputXmlForFil(db, folder, ctx.settings.archivePassword);
-    ctx.out << toUtf8(exchange::outputArchivePath(folder, base)) << "\n";
+    const auto output = exchange::gateThenWrite(db, request, [&](const exchange::OutputWriter& write) {
+        createFolders(folder);
+        write(folder);
+        return true;
+    });
+    if (!output.gate.pass) {
+        printGate(ctx.out, output.gate);
+        return kExitFinding;
+    }
+    ctx.out << toUtf8(output.archive) << "\n";
     return kExitOk;
 }
 

@@ -30,13 +30,10 @@ int GateCommand::run(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
     const int institution = args.has("--institution") || federal ? selectedInstitution(args, db) : 0;
 
-    const auto result =
+    const auto gate =
         federal ? checks::checkOutputXml(db, parentOf(db, institution)) : checks::checkOutputXmlForFil(db);
-    ctx.out << (result.pass ? "Вывод возможен." : kOutputRefused) << "\n";
-    if (result.message) ctx.out << terminalText(result.message->text) << "\n";
-    if (federal) ctx.out << "HeadWithoutData: " << (result.headWithoutData ? "да" : "нет") << "\n";
-    if (result.showProtocolOfAll) printProtocol(ctx.out, result.records);
-    return result.pass ? kExitOk : kExitFinding;
+    printGate(ctx.out, gate, federal);
+    return gate.pass ? kExitOk : kExitFinding;
 }
 
 }  // namespace kmt3::cli

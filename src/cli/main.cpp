@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "core/db/lock_file.h"
 #include "core/platform/paths.h"
+#include "front/event_log_file.h"
 #include "front/program_setup.h"
 
 #include <QCommandLineParser>
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
     try {
         const QString exeDir = QCoreApplication::applicationDirPath();
         const ProgramFolder folder = front::resolveProgramFolder(global.dir, exeDir);
+        front::installEventLog(folder);
         cli::Context ctx{folder, front::loadSettings(folder), toUtf8(front::findProgramFiles(exeDir).dir), std::cout,
                          std::cerr};
         return command->run(ctx, args);

@@ -24,6 +24,13 @@ void printProtocolJson(std::ostream& out, const std::vector<checks::ProtocolReco
     out << "]\n";
 }
 
+void printGate(std::ostream& out, const checks::GateResult& gate, bool headWithoutData) {
+    out << (gate.pass ? "Вывод возможен." : "Вывод отклонён.") << "\n";
+    if (gate.message) out << terminalText(gate.message->text) << "\n";
+    if (headWithoutData) out << "HeadWithoutData: " << (gate.headWithoutData ? "да" : "нет") << "\n";
+    if (gate.showProtocolOfAll) printProtocol(out, gate.records);
+}
+
 std::string terminalText(std::string_view message) {
     std::string text;
     for (std::size_t i = 0; i < message.size(); ++i) {

@@ -3,7 +3,6 @@
 #include "cli/open_database.h"
 #include "cli/protocol_output.h"
 #include "cli/selected_institution.h"
-#include "core/checks/check_run.h"
 #include "core/exchange/send_copy.h"
 
 #include <ostream>
@@ -28,20 +27,12 @@ std::string SendCommand::description() const {
 int SendCommand::run(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
-    if (const auto message = exchange::uploadNotConfigured(ctx.settings)) {
-        ctx.err << terminalText(message->text) << "\n";
-        return kExitError;
-    }
-
-    const int headId = parentOf(db, institution);
-    const auto gate = checks::checkOutputXml(db, headId);
-    if (!gate.pass) {
-        ctx.out << kOutputRefused << "\n";
-        if (gate.message) ctx.out << terminalText(gate.message->text) << "\n";
-        if (gate.showProtocolOfAll) printProtocol(ctx.out, gate.records);
+    const auto sent = exchange::sendXmlToServer(db, ctx.folder, ctx.settings, parentOf(db, institution));
+    if (sent.gate && !sent.gate->pass) {
+        printGate(ctx.out, *sent.gate);
         return kExitFinding;
     }
-    const auto result = exchange::sendXmlToServer(db, ctx.folder, ctx.settings, headId, gate.headWithoutData);
+    const auto& result = sent.upload;
     if (result.status != exchange::UploadStatus::Answered) {
         ctx.err << terminalText(result.message.text) << "\n";
         return kExitError;

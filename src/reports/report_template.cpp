@@ -1,6 +1,7 @@
 #include "reports/report_template.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -278,10 +279,24 @@ QStringList ReportTemplate::barcodeNames() const {
     return names;
 }
 
+namespace {
+
+// Why a template file does not open, in the words the program uses for
+// files elsewhere; Qt's own text only for what these do not cover.
+QString openFailure(const QString& path, const QFile& file) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("файл или папка не найдены");
+    if (info.isDir()) return QStringLiteral("это папка, а не файл");
+    if (!info.isReadable()) return QStringLiteral("нет прав доступа");
+    return file.errorString();
+}
+
+}  // namespace
+
 std::optional<ReportTemplate> loadTemplate(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error != nullptr) *error = QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, file.errorString());
+        if (error != nullptr) *error = QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, openFailure(path, file));
         return std::nullopt;
     }
     auto t = parseTemplate(file.readAll(), error);

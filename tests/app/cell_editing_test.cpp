@@ -159,16 +159,16 @@ private slots:
             QCOMPARE(c->size(), QSize(478, 371));
             QVERIFY(c->entries().size() > 100);
             // The first click on a title sorts descending, the next ascending.
-            c->titleClick(0);
+            c->sortByTitle(0);
             QVERIFY(c->entries().front().kod > c->entries().back().kod);
-            c->titleClick(0);
+            c->sortByTitle(0);
             QVERIFY(c->entries().front().kod < c->entries().back().kod);
             c->selectRow(0);
-            c->btnAddRecClick();
+            c->addChosenSpeciality();
             c->selectRow(1);
-            c->btnAddRecClick();
+            c->addChosenSpeciality();
             c->selectRow(1);
-            c->btnAddRecClick();  // already there: refused, named
+            c->addChosenSpeciality();  // already there: refused, named
             QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
             QVERIFY(f.dialogs->texts().front().contains(QString::fromStdString(c->entries()[1].kodName)));
         }
@@ -193,12 +193,12 @@ private slots:
         showPage(*w, 3, 1, 0);
         grid->view()->setCurrentIndex(model->index(0, 0));
         f.dialogs->answers = {false};
-        page->delRecClick();
+        page->deleteSpeciality();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Удалить запись?"));
         grid->view()->setCurrentIndex(model->index(0, 0));
         f.dialogs->answers = {true};
-        page->delRecClick();
+        page->deleteSpeciality();
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(stored(db, totals + "1", 4), 7.0);
         QCOMPARE(stored(db, totals + "3", 4), 7.0);

@@ -8,8 +8,8 @@
 #include "app/widgets/multi_level_header.h"
 #include "app_fixture.h"
 #include "app/entry/section_pages.h"
-#include "core/db/startup.h"
 #include "core/platform/last_institution.h"
+#include "core/startup/startup.h"
 
 #include <QAction>
 #include <QLabel>
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(dialog.nameEdit()->toPlainText(), QStringLiteral("   "));
         auto* save = dialog.findChild<QPushButton*>(QStringLiteral("Save"));
         save->click();
-        QCOMPARE(f.dialogs->texts(), QStringList{QString::fromUtf8(db::kBranchNameEmptyMessage)});
+        QCOMPARE(f.dialogs->texts(), QStringList{QString::fromUtf8(startup::kBranchNameEmptyMessage)});
         QCOMPARE(saved.count(), 0);
         dialog.nameEdit()->insertPlainText(QStringLiteral("Филиал"));
         save->click();
@@ -338,4 +338,5 @@ private slots:
 };
 
 QTEST_MAIN(MainWindowTest)
+#include "core/startup/startup.h"
 #include "main_window_test.moc"

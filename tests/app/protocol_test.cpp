@@ -5,12 +5,14 @@
 #include "app/widgets/form_grid.h"
 #include "app_fixture.h"
 #include "app/checks/protocol_controller.h"
+#include "app/exchange/folder_window.h"
 #include "core/checks/check_messages.h"
 #include "app/reports/report_preview.h"
 #include "core/db/institutions.h"
 #include "core/entry/dictionary.h"
 #include "fixtures/xlsx_book.h"
 
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QGraphicsView>
@@ -304,31 +306,56 @@ private slots:
         QCOMPARE(preview->zoomFactor(), zoom);
     }
 
+    // The output commands as the user runs them: a refused gate shows its
+    // message and, with violations, the protocol of every institution, and
+    // no folder window opens; a gate that lets the output through opens it.
     void gatesRefuseOutputWhileAnyInstitutionViolatesARatio() {
-        AppFixture f;
-        auto db = f.folder.open();
-        auto w = f.openWindow();
-        // No data anywhere: the branch gate says so, the final gate lets it pass.
-        QVERIFY(!w->checks()->checkOutputXMLforFIL());
-        QCOMPARE(f.dialogs->texts().last(), qs(checks::kHeadOutputNoDataMessage));
-        QVERIFY(w->checks()->checkOutputXML(w->currentParent()));
-        QVERIFY(w->checks()->headWithoutData());
-
-        // Violations only in a branch: refused, the protocol of everyone.
-        addViolation(db, 3);
-        const auto before = f.dialogs->shown.size();
-        QVERIFY(!w->checks()->checkOutputXML(w->currentParent()));
-        QCOMPARE(f.dialogs->shown.size(), before + 1);
-        QCOMPARE(f.dialogs->texts().last(), qs(checks::kFederalOutputErrorsMessage));
-        QVERIFY(w->checks()->headWithoutData());
-        QVERIFY(w->protocol()->isVisible());
-        QCOMPARE(w->protocol()->records().front().id, 3);
-        QVERIFY(w->protocol()->violations()->topLevelItem(0)->text(0).startsWith(QStringLiteral("Филиал 2")));
-        QVERIFY(!w->checks()->checkOutputXMLforFIL());
-        QCOMPARE(f.dialogs->texts().last(), qs(checks::kHeadOutputErrorsMessage));
-
-        fixViolation(db, 3);
-        QVERIFY(w->checks()->checkOutputXML(w->currentParent()));
+        struct Case {
+            const char* name;
+            bool branchDatabase;
+            const char* command;
+            int violationIn;  // 0: no figures anywhere
+            bool fixed;
+            std::string_view message;  // empty: the gate lets the output through
+            int firstRecord;
+            const char* firstName;  // the institution the protocol's first line names
+        };
+        const Case cases[] = {
+            {"the head's file, no figures", true, "MakeForMainInst", 0, false, checks::kHeadOutputNoDataMessage, 0, ""},
+            {"the head's file, a violation", true, "MakeForMainInst", 9999, false, checks::kHeadOutputErrorsMessage,
+             9999, "Филиал"},
+            {"the head's file, fixed", true, "MakeForMainInst", 9999, true, {}, 0, ""},
+            {"the final file, no figures", false, "MakeXML", 0, false, {}, 0, ""},
+            {"the final file, a branch's violation", false, "MakeXML", 3, false, checks::kFederalOutputErrorsMessage,
+             3, "Филиал 2"},
+            {"the final file, fixed", false, "MakeXML", 3, true, {}, 0, ""},
+        };
+        for (const auto& c : cases) {
+            AppFixture f(2, c.branchDatabase);
+            auto db = f.folder.open();
+            if (c.violationIn != 0) addViolation(db, c.violationIn);
+            if (c.fixed) fixViolation(db, c.violationIn);
+            auto w = f.openWindow();
+            bool folderWindow = false;
+            if (c.message.empty())
+                test::whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
+                    folderWindow = true;
+                    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
+                });
+            test::clickCommand(*w, QString::fromLatin1(c.command));
+            QVERIFY2(folderWindow == c.message.empty(), c.name);
+            if (c.message.empty()) {
+                QVERIFY2(f.dialogs->shown.empty(), c.name);
+                QVERIFY2(!w->protocol()->isVisible(), c.name);
+                continue;
+            }
+            QCOMPARE(f.dialogs->texts(), QStringList{qs(c.message)});
+            QCOMPARE(w->protocol()->isVisible(), c.firstRecord != 0);
+            if (c.firstRecord == 0) continue;
+            QCOMPARE(w->protocol()->records().front().id, c.firstRecord);
+            QVERIFY2(w->protocol()->violations()->topLevelItem(0)->text(0).startsWith(QString::fromUtf8(c.firstName)),
+                     c.name);
+        }
     }
 };
 

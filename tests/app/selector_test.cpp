@@ -10,7 +10,7 @@
 #include "app_fixture.h"
 #include "core/db/engine_error.h"
 #include "core/db/lock_file.h"
-#include "core/db/startup.h"
+#include "core/startup/startup.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -126,18 +126,18 @@ private slots:
                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
         db::Database db;
-        const auto outcome = db::runStartup(f.folder.folder, Settings{}, db);
+        const auto outcome = startup::runStartup(f.folder.folder, Settings{}, db);
         ::close(fd);
         QVERIFY(seen);
-        QCOMPARE(outcome.window, db::StartWindow::None);
+        QCOMPARE(outcome.window, startup::StartWindow::None);
         QCOMPARE(QString::fromStdString(outcome.errorMessage),
-                 QString::fromStdString(std::string(db::kConnectErrorPrefix) +
+                 QString::fromStdString(std::string(startup::kConnectErrorPrefix) +
                                         db::databaseInUseMessage(f.folder.folder.database())));
         for (auto* top : QApplication::topLevelWidgets()) QVERIFY(top->objectName() != QLatin1String("LockWaitDialog"));
         QVERIFY(QApplication::overrideCursor() == nullptr);
         db::setLockWait({});
         // Once the copy lets go, the program starts at once.
-        QCOMPARE(db::runStartup(f.folder.folder, Settings{}, db).window, db::StartWindow::Main);
+        QCOMPARE(startup::runStartup(f.folder.folder, Settings{}, db).window, startup::StartWindow::Main);
     }
 };
 

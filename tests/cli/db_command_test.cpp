@@ -1,7 +1,7 @@
 // kmt3-cli db: creating, describing and filling a database from the command line.
 
 #include "cli/cli_runner.h"
-#include "core/db/startup.h"
+#include "core/db/database_type.h"
 
 #include <gtest/gtest.h>
 

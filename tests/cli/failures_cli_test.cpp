@@ -4,8 +4,8 @@
 
 #include "cli/cli_runner.h"
 #include "core/db/engine_error.h"
-#include "core/db/institution_import.h"
-#include "core/db/startup.h"
+#include "core/startup/institution_import.h"
+#include "core/startup/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ TEST(FailuresCli, ImportTakesOnlyRegularFilesAndNotIntoABranchDatabase) {
     test::writeText(branch.folder.institutionList(), "<L><I><ID>1</ID><PARENT_ID>1</PARENT_ID></I></L>");
     run = runCli(branch, "db import");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, std::string("kmt3-cli: ") + db::kBranchTakesNoListMessage + "\n");
-    EXPECT_TRUE(db::isFirstRun(branch.open()));
+    EXPECT_EQ(run.err, std::string("kmt3-cli: ") + startup::kBranchTakesNoListMessage + "\n");
+    EXPECT_TRUE(startup::isFirstRun(branch.open()));
 }
 
 TEST(FailuresCli, ReadOnlyFolderOrFileIsNamedWithWhatMustBeWritable) {
@@ -64,7 +64,7 @@ TEST(FailuresCli, ReadOnlyFolderOrFileIsNamedWithWhatMustBeWritable) {
         const auto run = test::runCli(f.dir.path(), "gen", unprivileged());
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err, "kmt3-cli: " + db::readOnlyFileMessage(f.folder.database()) + "\n");
-        EXPECT_TRUE(db::isFirstRun(f.open()));
+        EXPECT_TRUE(startup::isFirstRun(f.open()));
     }
 }
 
@@ -79,7 +79,7 @@ TEST(FailuresCli, AFileSizeLimitIsAWriteErrorLikeAFullDiskNotAKill) {
                            "»: файл достиг наибольшего размера, разрешённого системой. Изменения не сохранены "
                            "(код 10)\n");
     EXPECT_EQ(test::readText(f.folder.database()), before);
-    EXPECT_TRUE(db::isFirstRun(f.open()));
+    EXPECT_TRUE(startup::isFirstRun(f.open()));
 }
 
 TEST(FailuresCli, ADatabaseHeldByABackupIsWaitedForABoundedTimeThenSaid) {

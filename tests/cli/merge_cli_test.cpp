@@ -106,6 +106,8 @@ TEST(MergeCommand, TheBranchsOwnRowsArriveValueForValue) {
     run = runCli(head.folder, "merge '" + branch.archive.string() + "' --add");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Филиал в Твери добавлен в БД.\nID 5\n");
+    EXPECT_THAT(test::readText(head.folder.dir / "kmt3.log"),
+                HasSubstr("\tЗагрузка данных филиала\t" + branch.archive.string() + "\tфилиал добавлен\n"));
     EXPECT_EQ(rowsOf(head.folder, 5), branchRows);
 
     run = runCli(head.folder, "merge '" + branch.archive.string() + "' --replace 2");
@@ -212,6 +214,17 @@ TEST(BackupCommand, BackupChangeRestoreGivesTheDataBack) {
     run = runCli(head.folder, "restore '" + archive.string() + "'");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "Невозможно восстановить резервную копию БД.\nНаличие активных подключений к БД.\n");
+
+    // kmt3-cli wrote each of them to the working folder's log, one line
+    // each, without the database's password.
+    const std::string log = test::readText(head.folder.dir / "kmt3.log");
+    for (const std::string& line : {"\tСоздание резервной копии БД\t" + archive.string() + "\tсоздана\n",
+                                   "\tВосстановление резервной копии БД\t" + archive.string() + "\tвосстановлена\n",
+                                   "\tВосстановление резервной копии БД\t" + garbage.string() + "\tошибка: ",
+                                   "\tВосстановление резервной копии БД\t" + archive.string() +
+                                       "\tне восстановлена: база данных занята\n"})
+        EXPECT_THAT(log, HasSubstr(line));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("tovak")));
 }
 
 TEST(DetailsCommand, PrintsAndChangesByTheWindowsRules) {

@@ -9,6 +9,7 @@
 #include "core/form/fields.h"
 #include "core/platform/number_text.h"
 #include "printed_pages.h"
+#include "russian_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -907,9 +908,13 @@ TEST_F(PrintCli, WrongUseAndMissingTemplates) {
         EXPECT_THAT(run.err, ::testing::HasSubstr(c.message)) << c.args;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
     }
+    // A template that does not open: why, in Russian.
     std::filesystem::remove(dir / "Report_empty.fr3");
     const auto run = print("--type blank --pdf " + out);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, ::testing::HasSubstr("Report_empty.fr3"));
+    EXPECT_THAT(run.err, ::testing::HasSubstr("Report_empty.fr3: файл или папка не найдены"));
+    EXPECT_THAT(kmt3::test::englishWords(run.err), ::testing::IsEmpty()) << run.err;
     EXPECT_FALSE(std::filesystem::exists(out));
+    std::filesystem::create_directory(dir / "Report_empty.fr3");
+    EXPECT_THAT(print("--type blank --pdf " + out).err, ::testing::HasSubstr("Report_empty.fr3: это папка, а не файл"));
 }

@@ -67,10 +67,9 @@ inline const std::set<std::string>& allowedWords() {
 }
 
 // Messages of libraries that still reach the user in their own words; each
-// is to become a Russian sentence, and then leaves this list. Qt's file error
-// after "Не удалось открыть шаблон …:" (the report module's template loading).
+// is to become a Russian sentence, and then leaves this list.
 inline const std::vector<std::regex>& libraryMessagesNotYetInRussian() {
-    static const std::vector<std::regex> messages = {std::regex("No such file or directory")};
+    static const std::vector<std::regex> messages = {};
     return messages;
 }
 

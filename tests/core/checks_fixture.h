@@ -60,13 +60,13 @@ inline constexpr int kForm = 22;
 // The records one check group appends.
 inline checks::Protocol runGroup(const checks::CheckData& data, int group) {
     checks::Protocol out;
-    checks::proverka(data, kInstitution, kForm, group, out);
+    checks::evaluateGroup(data, kInstitution, kForm, group, out);
     return out;
 }
 
 inline checks::Protocol runSpecialityGroup(const checks::CheckData& data, int group) {
     checks::Protocol out;
-    checks::proverkaDic(data, kInstitution, kForm, group, out);
+    checks::evaluateSpecialityGroup(data, kInstitution, kForm, group, out);
     return out;
 }
 

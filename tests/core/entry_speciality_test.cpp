@@ -166,19 +166,19 @@ TEST(ClassifierSort, FirstClickSortsDescendingThenAlternates) {
     EXPECT_EQ(sort.marker(0), M::Up);
     EXPECT_EQ(sort.marker(1), M::Up);
 
-    EXPECT_EQ(sort.titleClick(0), (DictionaryOrder{DictionaryColumn::Kod, true}));
+    EXPECT_EQ(sort.sortByTitle(0), (DictionaryOrder{DictionaryColumn::Kod, true}));
     EXPECT_EQ(sort.marker(0), M::Down);
-    EXPECT_EQ(sort.titleClick(0), (DictionaryOrder{DictionaryColumn::Kod, false}));
+    EXPECT_EQ(sort.sortByTitle(0), (DictionaryOrder{DictionaryColumn::Kod, false}));
     EXPECT_EQ(sort.marker(0), M::Up);
-    EXPECT_EQ(sort.titleClick(0), (DictionaryOrder{DictionaryColumn::Kod, true}));
+    EXPECT_EQ(sort.sortByTitle(0), (DictionaryOrder{DictionaryColumn::Kod, true}));
 
     // each title keeps its own marker
-    EXPECT_EQ(sort.titleClick(1), (DictionaryOrder{DictionaryColumn::Name, true}));
-    EXPECT_EQ(sort.titleClick(1), (DictionaryOrder{DictionaryColumn::Name, false}));
+    EXPECT_EQ(sort.sortByTitle(1), (DictionaryOrder{DictionaryColumn::Name, true}));
+    EXPECT_EQ(sort.sortByTitle(1), (DictionaryOrder{DictionaryColumn::Name, false}));
     EXPECT_EQ(sort.marker(0), M::Down);
 
-    EXPECT_EQ(sort.titleClick(2), std::nullopt);
-    EXPECT_EQ(sort.titleClick(-1), std::nullopt);
+    EXPECT_EQ(sort.sortByTitle(2), std::nullopt);
+    EXPECT_EQ(sort.sortByTitle(-1), std::nullopt);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include "core/checks/check_run.h"
 #include "core/exchange/digest.h"
 #include "core/exchange/exchange_error.h"
+#include "core/exchange/archive.h"
 #include "core/exchange/output_document.h"
+#include "core/exchange/output_files.h"
 #include "exchange_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -310,4 +313,59 @@ TEST(OutputDocument, HashIsTheDigestOfTheInstitutionsRows) {
     const XmlDocument doc(federal(db).bytes);
     EXPECT_EQ(doc.all("//Institution/Hash"), (Names{md5(getHash(db, 1, false)), md5(getHash(db, 2, false))}));
     EXPECT_NE(getHash(db, 1, false), "");
+}
+
+// Gate, then write, as export, send and the window's output commands run it:
+// a refused gate asks for no folder and writes nothing; one that lets the
+// output through writes the file with the gate's HeadWithoutData; a folder
+// step that gives up leaves nothing reported as written.
+TEST(GateThenWrite, WritesOnlyWhatTheGateLetsThroughWithItsFlag) {
+    struct Case {
+        const char* name;
+        OutputKind kind;
+        Values headValues;  // section 2.5, full-time, row 01: GR5 <= GR4 passes
+        Values branchValues;
+        bool giveUp;         // the folder step answers "Отмена"
+        bool pass;
+        Names hashes;        // of the Institution elements written; empty: none written
+    };
+    const std::vector<Case> cases = {
+        {"final file, the head without data", OutputKind::Federal, {}, {{4, 3}, {5, 1}}, false, true, {"", "*"}},
+        {"final file, the head with data", OutputKind::Federal, {{4, 5}}, {{4, 3}, {5, 1}}, false, true, {"*", "*"}},
+        {"final file, given up in the folder step", OutputKind::Federal, {{4, 5}}, {}, true, true, {}},
+        {"final file, a branch's violation", OutputKind::Federal, {{4, 5}}, {{4, 1}, {5, 3}}, false, false, {}},
+        {"head's file, no data at all", OutputKind::Head, {}, {}, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder f;
+        auto db = f.open();
+        addInstitution(db, 1, 1, "Колледж");
+        addInstitution(db, 2, 1, "Филиал");
+        if (!c.headValues.empty()) addRow(db, 1, 1, 9, 1, 0, c.headValues);
+        if (!c.branchValues.empty()) addRow(db, 2, 1, 9, 1, 0, c.branchValues);
+        const auto dir = f.dir / "out";
+        std::filesystem::create_directories(dir);
+        int asked = 0;
+        const auto out = gateThenWrite(db, OutputRequest{c.kind, 1, "qmvtalro,sekgnuzpw586"},
+                                       [&](const OutputWriter& write) {
+                                           ++asked;
+                                           if (c.giveUp) return false;
+                                           write(dir);
+                                           return true;
+                                       });
+        EXPECT_EQ(out.gate.pass, c.pass);
+        EXPECT_EQ(asked, c.pass ? 1 : 0);
+        if (c.hashes.empty()) {
+            EXPECT_TRUE(out.archive.empty());
+            EXPECT_TRUE(std::filesystem::is_empty(dir));
+            continue;
+        }
+        ASSERT_EQ(out.archive, outputArchivePath(dir, out.baseName));
+        EXPECT_EQ(out.folder, dir);
+        const XmlDocument doc(readArchiveEntry(out.archive, out.baseName + ".xml", "qmvtalro,sekgnuzpw586", 1 << 24));
+        Names hashes;
+        for (const auto& h : doc.all("/Report/Institutions/Institution/Hash")) hashes.push_back(h.empty() ? "" : "*");
+        EXPECT_EQ(hashes, c.hashes);
+    }
 }

@@ -74,7 +74,7 @@ TEST(Upload, PostsTheArchiveAndTheHeadsId) {
     EXPECT_TRUE(r.accepted());
     EXPECT_EQ(r.message.text, "Копия выходного файла сформирована и отправлена на сервер.");
     EXPECT_EQ(r.message.caption, "Сообщение");
-    EXPECT_EQ(r.message.icon, checks::MessageIcon::Information);
+    EXPECT_EQ(r.message.icon, MessageIcon::Information);
 
     const auto u = server.last();
     ASSERT_TRUE(u);
@@ -95,22 +95,22 @@ TEST(Upload, TheServersAnswerCodes) {
         int code;
         std::string text;
         std::string caption;
-        checks::MessageIcon icon;
+        MessageIcon icon;
         bool plain;
     };
     const std::vector<Case> cases = {
         {"0", 0, "Копия выходного файла сформирована и отправлена на сервер.", "Сообщение",
-         checks::MessageIcon::Information, false},
-        {"1", 1, std::string(kSendError) + "Задан неверный параметр.", "Ошибка", checks::MessageIcon::Error, false},
+         MessageIcon::Information, false},
+        {"1", 1, std::string(kSendError) + "Задан неверный параметр.", "Ошибка", MessageIcon::Error, false},
         {"<html>2", 2, std::string(kSendError) + "Неверный формат выходного файла.", "Ошибка",
-         checks::MessageIcon::Error, false},
-        {"3", 3, std::string(kSendError) + "Сбор информации по форме завершен.", "Ошибка", checks::MessageIcon::Error,
+         MessageIcon::Error, false},
+        {"3", 3, std::string(kSendError) + "Сбор информации по форме завершен.", "Ошибка", MessageIcon::Error,
          false},
-        {"Сервер занят, повторите позже. 4", 4, "Сервер занят, повторите позже. 4", "", checks::MessageIcon::Information,
+        {"Сервер занят, повторите позже. 4", 4, "Сервер занят, повторите позже. 4", "", MessageIcon::Information,
          true},
-        {"Код 7", 7, "Код 7", "", checks::MessageIcon::Information, true},
+        {"Код 7", 7, "Код 7", "", MessageIcon::Information, true},
         // An answer in windows-1251 is shown as text all the same.
-        {"\xCA\xEE\xE4 9", 9, "Код 9", "", checks::MessageIcon::Information, true},
+        {"\xCA\xEE\xE4 9", 9, "Код 9", "", MessageIcon::Information, true},
     };
     Fixture f;
     CollectionServer server(kArchivePassword);
@@ -245,26 +245,51 @@ TEST(SendXmlToServer, WritesIntoSendDataAndSendsWhatItWrote) {
     Settings settings;
     settings.serverUrl = server.url();
     std::filesystem::remove_all(f.folder.dir / "SendData");
+    // Figures the gate lets through: section 2.5, row 01, GR5 <= GR4, a
+    // ratio that no other reads.
+    db.exec("DELETE FROM T_DATA");
+    addRow(db, 1, 1, 9, 1, 0, {{4, 5}, {5, 2}});
+    addRow(db, 2, 1, 9, 1, 0, {{4, 3}, {5, 1}});
     // Another archive of the same day elsewhere is not the one sent.
     const auto elsewhere = f.folder.dir / "Outputdata";
     std::filesystem::create_directories(elsewhere);
-    db.exec("UPDATE T_DATA SET GR3 = 9 WHERE ID = 2");
+    db.exec("UPDATE T_DATA SET GR4 = 9 WHERE ID = 2");
     const std::string base = createOutputXml(db, elsewhere, 1, false, kArchivePassword);
-    db.exec("UPDATE T_DATA SET GR3 = 4 WHERE ID = 2");
+    db.exec("UPDATE T_DATA SET GR4 = 4 WHERE ID = 2");
 
-    const auto r = sendXmlToServer(db, f.folder.folder, settings, 1, false);
-    EXPECT_EQ(r.code, 3);
+    const auto r = sendXmlToServer(db, f.folder.folder, settings, 1);
+    ASSERT_TRUE(r.gate && r.gate->pass);
+    EXPECT_EQ(r.upload.code, 3);
     const auto sent = f.folder.dir / "SendData" / (base + ".zip");
     ASSERT_TRUE(std::filesystem::exists(sent));
     EXPECT_EQ(server.last()->archive, readText(sent));
     EXPECT_NE(server.last()->archive, readText(elsewhere / (base + ".zip")));
 }
 
+TEST(SendXmlToServer, ARefusedGateWritesAndSendsNothing) {
+    Fixture f;
+    auto db = f.folder.open();
+    db.exec("DELETE FROM T_DATA");
+    addRow(db, 2, 1, 9, 1, 0, {{4, 2}, {5, 3}});  // GR5 above GR4 in the branch
+    CollectionServer server(kArchivePassword);
+    Settings settings;
+    settings.serverUrl = server.url();
+    std::filesystem::remove_all(f.folder.dir / "SendData");
+    const auto sent = sendXmlToServer(db, f.folder.folder, settings, 1);
+    ASSERT_TRUE(sent.gate);
+    EXPECT_FALSE(sent.gate->pass);
+    EXPECT_TRUE(sent.gate->showProtocolOfAll);
+    EXPECT_FALSE(server.last());
+    EXPECT_FALSE(std::filesystem::exists(f.folder.dir / "SendData"));
+}
+
 TEST(SendXmlToServer, NothingIsWrittenOrSentWithoutAServerAddress) {
     Fixture f;
     auto db = f.folder.open();
     std::filesystem::remove_all(f.folder.dir / "SendData");
-    const auto r = sendXmlToServer(db, f.folder.folder, Settings{}, 1, false);
+    const auto sent = sendXmlToServer(db, f.folder.folder, Settings{}, 1);
+    EXPECT_FALSE(sent.gate);  // nothing checked either
+    const auto& r = sent.upload;
     EXPECT_EQ(r.status, UploadStatus::Failed);
     EXPECT_THAT(r.message.text, HasSubstr("kmt3.ini"));
     EXPECT_THAT(r.message.text, HasSubstr("[server]"));

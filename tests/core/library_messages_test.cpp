@@ -5,7 +5,6 @@
 
 #include "core/db/database.h"
 #include "core/db/engine_error.h"
-#include "core/db/institution_import.h"
 #include "core/db/sqlite.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/backup.h"
@@ -16,6 +15,7 @@
 #include "core/form/fields.h"
 #include "core/platform/system_messages.h"
 #include "core/platform/xml_input.h"
+#include "core/startup/institution_import.h"
 #include "fixtures/collection_server.h"
 #include "fixtures/data_rows.h"
 #include "fixtures/english_words.h"
@@ -142,7 +142,7 @@ TEST(LibraryMessages, RealFailuresReachTheUserInRussian) {
          [] { return failure([] { exchange::readOutputDocument("<Report><Institutions></Data></Report>"); }); },
          "закрывающий тег </Data> не соответствует открывающему <Institutions> из строки 1 (код 76)"},
         {"libxml2: the institution list",
-         [&] { return failure([&] { auto db = f.open(); db::importInstitutionList(db, "<L><I>", "InfoScriptGenerate.xml"); }); },
+         [&] { return failure([&] { auto db = f.open(); startup::importInstitutionList(db, "<L><I>", "InfoScriptGenerate.xml"); }); },
          "строка 1"},
         {"the engine: a file that is no database",
          [&] { return failure([&] { db::Database::open(dir / "garbage.mdb", kPassword); }); },

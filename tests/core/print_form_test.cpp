@@ -111,8 +111,11 @@ TEST_F(PrintFixture, ReportCarriesTheInstitutionsFiguresOfTheFormOfStudy) {
     // Sections of another form of study print no figures.
     EXPECT_EQ(var(f, cellVariable(1, 1, 3)), "-");
 
-    // The speciality rows of the five sections, in the order of the grids.
-    for (const int n : kSpecialitySections) {
+    // The speciality rows of the five sections, in the order of the grids:
+    // the sections the form description designs, and no other data set.
+    EXPECT_EQ(specialitySections(description), (std::vector<int>{3, 4, 5, 12, 13}));
+    EXPECT_EQ(f.datasets.size(), specialitySections(description).size());
+    for (const int n : specialitySections(description)) {
         const auto& ds = f.datasets.at("frDS_R" + std::to_string(n));
         const auto count = db.scalarInt(
             "SELECT count(*) FROM T_DATA WHERE ID = 2 AND ID_VO = 3 AND ID_SECTION = ?1 AND DIC_VAL <> 0", 0, n);
@@ -213,7 +216,7 @@ TEST_F(PrintFixture, PagesShownByFormOfStudy) {
 
 TEST_F(PrintFixture, StoredQueriesOfThePrintedForm) {
     std::vector<std::pair<std::string, int>> queries = {{"Q_Report", 3}, {"Q_Report_S", 3}, {"Q_Titul", 1}};
-    for (const int n : kSpecialitySections) {
+    for (const int n : specialitySections(description)) {
         queries.emplace_back("Q_R" + std::to_string(n) + "_SPEC", 3);
         queries.emplace_back("Q_R" + std::to_string(n) + "_SPEC_S", 3);
     }

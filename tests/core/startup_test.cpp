@@ -1,6 +1,6 @@
 #include "core/db/db_error.h"
-#include "core/db/institution_import.h"
-#include "core/db/startup.h"
+#include "core/startup/institution_import.h"
+#include "core/startup/startup.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +73,8 @@ TEST(Startup, DatabaseWithInstitutionsOpensTheMainWindowWhateverItsType) {
         TestFolder f(branch);
         f.open().exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'x')");
         db::Database db;
-        const auto out = db::runStartup(f.folder, settings(), db);
-        EXPECT_EQ(out.window, db::StartWindow::Main);
+        const auto out = startup::runStartup(f.folder, settings(), db);
+        EXPECT_EQ(out.window, startup::StartWindow::Main);
         EXPECT_TRUE(db.isOpen());
     }
 }
@@ -83,27 +83,27 @@ TEST(Startup, FirstRunOfABranchDatabaseAsksForTheName) {
     TestFolder f(true);
     test::writeText(f.folder.institutionList(), kTwoInstitutions);  // not read for a branch
     db::Database db;
-    EXPECT_EQ(db::runStartup(f.folder, settings(), db).window, db::StartWindow::BranchName);
-    EXPECT_TRUE(db::isFirstRun(db));
+    EXPECT_EQ(startup::runStartup(f.folder, settings(), db).window, startup::StartWindow::BranchName);
+    EXPECT_TRUE(startup::isFirstRun(db));
 }
 
 TEST(Startup, FirstRunOfAHeadDatabaseImportsTheInstitutionList) {
     TestFolder f;
     test::writeText(f.folder.institutionList(), kTwoInstitutions);
     db::Database db;
-    EXPECT_EQ(db::runStartup(f.folder, settings(), db).window, db::StartWindow::Main);
+    EXPECT_EQ(startup::runStartup(f.folder, settings(), db).window, startup::StartWindow::Main);
     EXPECT_EQ(institutions(db).size(), 2u);
     // The next start opens the main window without importing again.
     db::Database again;
-    EXPECT_EQ(db::runStartup(f.folder, settings(), again).window, db::StartWindow::Main);
+    EXPECT_EQ(startup::runStartup(f.folder, settings(), again).window, startup::StartWindow::Main);
     EXPECT_EQ(institutions(again).size(), 2u);
 }
 
 TEST(Startup, MissingInstitutionListEndsWithItsMessage) {
     TestFolder f;
     db::Database db;
-    const auto out = db::runStartup(f.folder, settings(), db);
-    EXPECT_EQ(out.window, db::StartWindow::None);
+    const auto out = startup::runStartup(f.folder, settings(), db);
+    EXPECT_EQ(out.window, startup::StartWindow::None);
     EXPECT_EQ(out.errorMessage,
               "Не найден файл со списком образовательных учреждений\r\n"
               "Обратитесь к разработчикам программного обеспечения.");
@@ -117,14 +117,14 @@ TEST(Startup, FailedImportLeavesNothingBehindAndIsRetriedNextStart) {
                     "<L><I><ID>1</ID><PARENT_ID>1</PARENT_ID><NAME>a</NAME></I>"
                     "<I><ID>2</ID><PARENT_ID>1</PARENT_ID><KPP>123</KPP></I></L>");
     db::Database db;
-    const auto out = db::runStartup(f.folder, settings(), db);
-    EXPECT_EQ(out.window, db::StartWindow::None);
+    const auto out = startup::runStartup(f.folder, settings(), db);
+    EXPECT_EQ(out.window, startup::StartWindow::None);
     EXPECT_EQ(out.errorMessage.rfind("Ошибка подключения к БД - ", 0), 0u) << out.errorMessage;
     EXPECT_NE(out.errorMessage.find("KPP"), std::string::npos) << out.errorMessage;
-    EXPECT_TRUE(db::isFirstRun(f.open()));
+    EXPECT_TRUE(startup::isFirstRun(f.open()));
 
     test::writeText(f.folder.institutionList(), "<L><I><ID>1</ID><PARENT_ID>1</PARENT_ID></I></L>");
-    EXPECT_EQ(db::runStartup(f.folder, settings(), db).window, db::StartWindow::Main);
+    EXPECT_EQ(startup::runStartup(f.folder, settings(), db).window, startup::StartWindow::Main);
 }
 
 TEST(Startup, BadDatabaseEndsWithTheConnectionMessage) {
@@ -140,8 +140,8 @@ TEST(Startup, BadDatabaseEndsWithTheConnectionMessage) {
         TestFolder f;
         c.spoil(f);
         db::Database db;
-        const auto out = db::runStartup(f.folder, settings(), db);
-        EXPECT_EQ(out.window, db::StartWindow::None) << c.what;
+        const auto out = startup::runStartup(f.folder, settings(), db);
+        EXPECT_EQ(out.window, startup::StartWindow::None) << c.what;
         EXPECT_EQ(out.errorMessage.rfind("Ошибка подключения к БД - ", 0), 0u) << c.what;
         EXPECT_GT(out.errorMessage.size(), std::string("Ошибка подключения к БД - ").size()) << c.what;
     }
@@ -149,7 +149,7 @@ TEST(Startup, BadDatabaseEndsWithTheConnectionMessage) {
     Settings wrong;
     wrong.databasePassword = "not-the-password";
     db::Database db;
-    const auto out = db::runStartup(f.folder, wrong, db);
+    const auto out = startup::runStartup(f.folder, wrong, db);
     EXPECT_EQ(out.errorMessage, "Ошибка подключения к БД - Файл «" + f.folder.database().string() +
                                     "» не является базой данных программы или зашифрован другим паролем "
                                     "(код 26)");
@@ -159,7 +159,7 @@ TEST(InstitutionImport, SkipsOkoguAndEmptyElementsMatchesNamesInAnyCaseKeepsOrde
     TestFolder f;
     auto db = f.open();
     test::writeText(f.dir / "list.xml", kTwoInstitutions);
-    ASSERT_TRUE(db::importInstitutionFromXml(db, f.dir / "list.xml"));
+    ASSERT_TRUE(startup::importInstitutionFromXml(db, f.dir / "list.xml"));
     const auto rows = institutions(db);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, 1);
@@ -184,7 +184,7 @@ TEST(InstitutionImport, ReadsWindows1251AndUtf8Files) {
         TestFolder f;
         auto db = f.open();
         test::writeText(f.dir / "list.xml", bytes);
-        ASSERT_TRUE(db::importInstitutionFromXml(db, f.dir / "list.xml")) << what;
+        ASSERT_TRUE(startup::importInstitutionFromXml(db, f.dir / "list.xml")) << what;
         EXPECT_EQ(institutions(db).at(0).name, "Техникум №1") << what;
     }
 }
@@ -202,20 +202,20 @@ TEST(InstitutionImport, BadFilesThrowAndLeaveTheTableEmpty) {
         TestFolder f;
         auto db = f.open();
         test::writeText(f.dir / "list.xml", bytes);
-        EXPECT_THROW(db::importInstitutionFromXml(db, f.dir / "list.xml"), db::DbError) << what;
-        EXPECT_TRUE(db::isFirstRun(db)) << what;
+        EXPECT_THROW(startup::importInstitutionFromXml(db, f.dir / "list.xml"), db::DbError) << what;
+        EXPECT_TRUE(startup::isFirstRun(db)) << what;
     }
     TestFolder f;
     auto db = f.open();
-    EXPECT_FALSE(db::importInstitutionFromXml(db, f.dir / "absent.xml"));
+    EXPECT_FALSE(startup::importInstitutionFromXml(db, f.dir / "absent.xml"));
 }
 
 TEST(BranchOwnRecord, BlankNamesAreRefusedOthersStoredAsTyped) {
     TestFolder f(true);
     auto db = f.open();
-    for (const char* blank : {"", "   ", " \t "}) EXPECT_FALSE(db::saveBranchOwnRecord(db, blank)) << '"' << blank << '"';
-    EXPECT_TRUE(db::isFirstRun(db));
-    EXPECT_TRUE(db::saveBranchOwnRecord(db, "  Филиал в г. Энске "));
+    for (const char* blank : {"", "   ", " \t "}) EXPECT_FALSE(startup::saveBranchOwnRecord(db, blank)) << '"' << blank << '"';
+    EXPECT_TRUE(startup::isFirstRun(db));
+    EXPECT_TRUE(startup::saveBranchOwnRecord(db, "  Филиал в г. Энске "));
     auto st = db.prepare("SELECT ID, PARENT_ID, NAME FROM T_INSTITUTION");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.getInt(0), 9999);
@@ -232,9 +232,9 @@ std::string refusal(const std::string& bytes) {
     auto db = f.open();
     test::writeText(f.dir / "list.xml", bytes);
     try {
-        db::importInstitutionFromXml(db, f.dir / "list.xml");
+        startup::importInstitutionFromXml(db, f.dir / "list.xml");
     } catch (const db::DbError& e) {
-        EXPECT_TRUE(db::isFirstRun(db)) << "stored something: " << e.what();
+        EXPECT_TRUE(startup::isFirstRun(db)) << "stored something: " << e.what();
         return e.what();
     }
     return "imported";
@@ -323,7 +323,7 @@ TEST(InstitutionImport, TextIsStoredUnchangedOnlyEmptyElementsAreSkipped) {
     test::writeText(f.dir / "list.xml",
                     "<L><I><ID> 7 </ID><PARENT_ID>7</PARENT_ID><NAME>  Колледж  </NAME><POST> </POST>"
                     "<NAME_FULL></NAME_FULL><OKPO/><Leader_Fio>\tИванов\n</Leader_Fio></I></L>");
-    ASSERT_TRUE(db::importInstitutionFromXml(db, f.dir / "list.xml"));
+    ASSERT_TRUE(startup::importInstitutionFromXml(db, f.dir / "list.xml"));
     auto st = db.prepare("SELECT ID, NAME, POST, NAME_FULL IS NULL, OKPO IS NULL, Leader_Fio FROM T_INSTITUTION");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.getInt(0), 7);
@@ -339,7 +339,7 @@ TEST(InstitutionImport, OnlyRegularFilesUpToTheLimitAreRead) {
     auto db = f.open();
     const auto message = [&](const std::filesystem::path& file) {
         try {
-            db::importInstitutionFromXml(db, file);
+            startup::importInstitutionFromXml(db, file);
         } catch (const db::DbError& e) {
             return std::string(e.what());
         }
@@ -361,7 +361,7 @@ TEST(InstitutionImport, OnlyRegularFilesUpToTheLimitAreRead) {
                                               "» слишком велик (104857601 байт): читаются файлы не больше 100 МБ");
     test::writeText(f.dir / "empty.xml", "");
     EXPECT_EQ(message(f.dir / "empty.xml"), "Файл «empty.xml» пуст: в нём нет документа XML");
-    EXPECT_TRUE(db::isFirstRun(db));
+    EXPECT_TRUE(startup::isFirstRun(db));
 }
 
 // The parser's first error, in Russian with its code, naming the tags.
@@ -385,10 +385,10 @@ TEST(InstitutionImport, ABranchDatabaseDoesNotTakeTheList) {
     auto db = f.open();
     test::writeText(f.dir / "list.xml", kTwoInstitutions);
     try {
-        db::importInstitutionFromXml(db, f.dir / "list.xml");
+        startup::importInstitutionFromXml(db, f.dir / "list.xml");
         FAIL() << "a branch database took the list";
     } catch (const db::DbError& e) {
-        EXPECT_EQ(std::string(e.what()), db::kBranchTakesNoListMessage);
+        EXPECT_EQ(std::string(e.what()), startup::kBranchTakesNoListMessage);
     }
-    EXPECT_TRUE(db::isFirstRun(db));
+    EXPECT_TRUE(startup::isFirstRun(db));
 }

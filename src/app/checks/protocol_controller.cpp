@@ -41,7 +41,7 @@ ProtocolController::ProtocolController(db::Database& db, const form::FormDescrip
     });
 }
 
-void ProtocolController::showMessage(const checks::Message& message) { app::showMessage(dialogParent_, message); }
+void ProtocolController::showMessage(const Message& message) { app::showMessage(dialogParent_, message); }
 
 void ProtocolController::runForInstitution(int institution) {
     if (institution < 0 || !db_.isOpen()) return;
@@ -52,24 +52,12 @@ void ProtocolController::runForInstitution(int institution) {
         if (result.message) showMessage(*result.message);
         return;
     }
-    reportErr(institution, false, result.records);
+    showProtocol(institution, false, result.records);
 }
 
-bool ProtocolController::checkOutputXMLforFIL() {
-    checks::GateResult gate;
-    if (!guarded(dialogParent_, [&] { gate = checks::checkOutputXmlForFil(db_); })) return false;
+void ProtocolController::showRefusedGate(const checks::GateResult& gate) {
     if (gate.message) showMessage(*gate.message);
-    if (gate.showProtocolOfAll) reportErr(-1, true, gate.records);
-    return gate.pass;
-}
-
-bool ProtocolController::checkOutputXML(int selectedParentId) {
-    checks::GateResult gate;
-    if (!guarded(dialogParent_, [&] { gate = checks::checkOutputXml(db_, selectedParentId); })) return false;
-    headWithoutData_ = gate.headWithoutData;
-    if (gate.message) showMessage(*gate.message);
-    if (gate.showProtocolOfAll) reportErr(-1, true, gate.records);
-    return gate.pass;
+    if (gate.showProtocolOfAll) showProtocol(-1, true, gate.records);
 }
 
 void ProtocolController::hide() {
@@ -90,12 +78,12 @@ QString ProtocolController::whereText(const checks::ProtocolRecord& r, const QSt
     return where;
 }
 
-bool ProtocolController::reportErr(int institution, bool allInstitutions, const checks::Protocol& records) {
+bool ProtocolController::showProtocol(int institution, bool allInstitutions, const checks::Protocol& records) {
     reports::Dataset data;
     if (!guarded(dialogParent_, [&] { data = loadProtocol(db_, institution, allInstitutions); })) return false;
     if (data.rows.empty()) {
         if (!allInstitutions) {
-            dialogs().message(dialogParent_, qs(checks::kNoErrorsMessage), qs(checks::kMessageCaption),
+            dialogs().message(dialogParent_, qs(checks::kNoErrorsMessage), qs(kMessageCaption),
                               UserDialogs::Icon::Information);
             if (panel_->isVisible()) hide();
         }

@@ -27,12 +27,9 @@ public:
     // "Протокол контроля": checks the institution and shows the protocol, or
     // the message that there is nothing to show.
     void runForInstitution(int institution);
-    // The gates before output (`CheckOutputXMLforFIL`, `CheckOutputXML`):
-    // true when no institution's figures violate a ratio; otherwise the
-    // message and the protocol of every institution.
-    bool checkOutputXMLforFIL();
-    bool checkOutputXML(int selectedParentId);
-    bool headWithoutData() const { return headWithoutData_; }
+    // A gate before output that refused: its message and, when it found
+    // violations, the protocol of every institution.
+    void showRefusedGate(const checks::GateResult& gate);
     void hide();
 
 signals:
@@ -40,9 +37,10 @@ signals:
     void violationActivated(const kmt3::checks::ProtocolRecord& record);
 
 private:
-    // Shows T_ERROR (of one institution or of all); false when it has no row.
-    bool reportErr(int institution, bool allInstitutions, const checks::Protocol& records);
-    void showMessage(const checks::Message& message);
+    // `Report_Err`: shows T_ERROR (of one institution or of all); false when
+    // it has no row.
+    bool showProtocol(int institution, bool allInstitutions, const checks::Protocol& records);
+    void showMessage(const Message& message);
     QString whereText(const checks::ProtocolRecord& record, const QString& institutionName) const;
 
     db::Database& db_;
@@ -51,7 +49,6 @@ private:
     ProtocolPanel* panel_;
     QSplitter* splitter_;
     QWidget* dialogParent_;
-    bool headWithoutData_ = false;
 };
 
 }  // namespace kmt3::app

@@ -6,11 +6,11 @@
 #include "app/widgets/date_edit.h"
 #include "app/widgets/institution_selector.h"
 #include "core/db/institutions.h"
-#include "core/db/startup.h"
 #include "core/details/branches.h"
 #include "core/details/details_error.h"
 #include "core/details/reference_lists.h"
 #include "core/platform/last_institution.h"
+#include "core/startup/startup.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -216,7 +216,7 @@ void DetailsWindow::formShow() {
         }
         selectionChanged();
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(db::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
+        dialogs().message(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
                           QStringLiteral("Ошибка"), UserDialogs::Icon::Warning);
     }
 }

@@ -95,8 +95,8 @@ ClassifierWindow::ClassifierWindow(DataEntry& entry, Target target, QWidget* par
     grid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid_->setColumnWidth(0, 83);
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &ClassifierWindow::titleClick);
-    connect(grid_, &QTableView::doubleClicked, this, &ClassifierWindow::btnAddRecClick);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &ClassifierWindow::sortByTitle);
+    connect(grid_, &QTableView::doubleClicked, this, &ClassifierWindow::addChosenSpeciality);
 
     find_ = new QLineEdit(this);
     find_->setPlaceholderText(QStringLiteral("Код или часть наименования; Enter — дальше, Esc — закрыть"));
@@ -127,7 +127,7 @@ ClassifierWindow::ClassifierWindow(DataEntry& entry, Target target, QWidget* par
     btnAddRec->setObjectName(QStringLiteral("btnAddRec"));
     auto* btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    connect(btnAddRec, &QPushButton::clicked, this, &ClassifierWindow::btnAddRecClick);
+    connect(btnAddRec, &QPushButton::clicked, this, &ClassifierWindow::addChosenSpeciality);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 
     auto* bottom = new QHBoxLayout;
@@ -180,8 +180,8 @@ void ClassifierWindow::selectRow(int row) {
     grid_->scrollTo(model_->index(row, 0));
 }
 
-void ClassifierWindow::titleClick(int column) {
-    const auto order = sort_.titleClick(column);
+void ClassifierWindow::sortByTitle(int column) {
+    const auto order = sort_.sortByTitle(column);
     if (!order) return;
     entry::sortDictionary(entries_, *order);
     grid_->horizontalHeader()->viewport()->update();
@@ -205,7 +205,7 @@ bool ClassifierWindow::findNext(const QString& text) {
     return false;
 }
 
-void ClassifierWindow::btnAddRecClick() {
+void ClassifierWindow::addChosenSpeciality() {
     if (entries_.empty()) {
         close();
         return;

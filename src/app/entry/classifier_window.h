@@ -39,14 +39,14 @@ public:
     const entry::DictionaryEntry* selected() const;
     void selectRow(int row);
     // Sorts by a click on the title of column 0 (code) or 1 (name).
-    void titleClick(int column);
+    void sortByTitle(int column);
     // Finds the next entry whose code or name contains the text, from the
     // row after the selected one, wrapping around; false when none has it.
     bool findNext(const QString& text);
 
     // "Добавить" (and a double click): adds the selected entry; closes the
     // window when the dictionary is empty.
-    void btnAddRecClick();
+    void addChosenSpeciality();
 
 signals:
     // A speciality row was added: its grid shows it at once.

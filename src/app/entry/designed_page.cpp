@@ -145,7 +145,7 @@ FormGrid* DesignedPage::makeSpecialityGrid(QWidget* parent, const form::InnerPag
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
         showRowMenu(view->indexAt(pos), view->viewport()->mapToGlobal(pos));
     });
-    connect(view, &FormGridView::insertPressed, this, &DesignedPage::addNewRecClick);
+    connect(view, &FormGridView::insertPressed, this, &DesignedPage::addSpecialities);
     specialityGrids_.push_back(grid);
     specialityModels_.push_back(model);
     return grid;
@@ -215,9 +215,9 @@ void DesignedPage::showRowMenu(const QModelIndex& index, const QPoint& globalPos
     auto* model = specialityModel(innerIndex());
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("RowMenu"));
-    menu.addAction(QStringLiteral("Добавить запись"), this, &DesignedPage::addNewRecClick)
+    menu.addAction(QStringLiteral("Добавить запись"), this, &DesignedPage::addSpecialities)
         ->setObjectName(QStringLiteral("AddNewRec"));
-    auto* del = menu.addAction(QStringLiteral("Удалить запись"), this, &DesignedPage::delRecClick);
+    auto* del = menu.addAction(QStringLiteral("Удалить запись"), this, &DesignedPage::deleteSpeciality);
     del->setObjectName(QStringLiteral("DelRec"));
     del->setEnabled(model != nullptr && model->rowCount() > 0);
     menu.exec(globalPos);
@@ -233,14 +233,14 @@ ClassifierWindow* DesignedPage::createClassifier() {
     return window;
 }
 
-void DesignedPage::addNewRecClick() {
+void DesignedPage::addSpecialities() {
     if (boundInstitution_ < 0) return;
     ClassifierWindow* window = createClassifier();
     window->exec();
     delete window;
 }
 
-void DesignedPage::delRecClick() {
+void DesignedPage::deleteSpeciality() {
     if (!dialogs().ask(this, QStringLiteral("Удалить запись?"), QStringLiteral("Сообщение"),
                        UserDialogs::Icon::Information, UserDialogs::Buttons::OkCancel))
         return;

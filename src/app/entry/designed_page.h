@@ -44,10 +44,10 @@ public:
     // запись"), at a row or on an empty grid.
     void showRowMenu(const QModelIndex& index, const QPoint& globalPos);
     // "Добавить запись": the classifier of the inner page shown, modal.
-    void addNewRecClick();
+    void addSpecialities();
     ClassifierWindow* createClassifier();
     // "Удалить запись": the current speciality row, after the question.
-    void delRecClick();
+    void deleteSpeciality();
 
 signals:
     // Speciality rows were deleted: the window recomputes the totals.

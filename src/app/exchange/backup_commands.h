@@ -33,8 +33,9 @@ public:
     // `MakeBackup`: a consistent copy of the open database into
     // "dbkmt3.zip" in the folder; throws on failure.
     void makeBackup(const std::filesystem::path& folder);
-    // `dxBarButtonLoadFromBackupClick`: the archive chosen, checked, and put
-    // in the database's place; the window reconnects whatever happened.
+    // "Восстановить резервную копию БД": the archive chosen, checked and put
+    // in the database's place (exchange::restoreBackup); the window
+    // reconnects whatever happened.
     void loadFromBackup();
 
 private:

@@ -46,7 +46,7 @@ FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& wr
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("btnClose"));
-    connect(ok, &QPushButton::clicked, this, &FolderWindow::btnOKClick);
+    connect(ok, &QPushButton::clicked, this, &FolderWindow::writeIntoChosenFolder);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -79,7 +79,7 @@ void FolderWindow::selectPath(const QString& path) {
     setWindowTitle(selectedPath());
 }
 
-void FolderWindow::btnOKClick() {
+void FolderWindow::writeIntoChosenFolder() {
     const QString path = selectedPath();
     if (path.isEmpty()) return;
     // A failure keeps the window for another folder or "Отмена".

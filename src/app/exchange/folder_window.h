@@ -33,7 +33,7 @@ public:
     void selectPath(const QString& path);
 
 private:
-    void btnOKClick();
+    void writeIntoChosenFolder();
 
     Work work_;
     QFileSystemModel* model_;

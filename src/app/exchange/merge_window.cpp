@@ -1,9 +1,9 @@
 #include "app/exchange/merge_window.h"
 
 #include "app/ui/user_dialogs.h"
-#include "core/db/startup.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
+#include "core/startup/startup.h"
 
 #include <QAction>
 #include <QFrame>
@@ -150,7 +150,7 @@ void MergeWindow::formShow() {
     try {
         branches_ = exchange::listBranchesInDb(ctx_.db);
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(db::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
+        dialogs().message(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
                           QStringLiteral("Ошибка"), UserDialogs::Icon::Warning);
     }
     const QIcon yes = style()->standardIcon(QStyle::SP_DialogApplyButton);

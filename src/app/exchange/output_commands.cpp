@@ -45,34 +45,17 @@ OutputCommands::OutputCommands(Context context, QObject* parent) : QObject(paren
 
 void OutputCommands::OperationINOUT(Operation operation) {
     std::filesystem::path folder;
-    std::string baseName;
     switch (operation) {
     case Operation::HeadFile:
-        if (!ctx_.checks.checkOutputXMLforFIL()) return;
-        if (!chooseFolderAndWrite(
-                ctx_.folder.submitDataFolder(),
-                QStringLiteral("В выбранную папку будет записан файл dbkmt3f.zip с данными для головного "
-                               "образовательного учреждения."),
-                [&](const std::filesystem::path& p) {
-                    baseName = exchange::createOutputXmlForFil(ctx_.db, p, ctx_.settings.archivePassword);
-                },
-                folder))
-            return;
-        showMessage(ctx_.window, exchange::headFileWrittenMessage(baseName, folder));
-        break;
     case Operation::FederalFile: {
-        const int head = ctx_.selectedParent();
-        if (!ctx_.checks.checkOutputXML(head)) return;
-        const bool headWithoutData = ctx_.checks.headWithoutData();
-        if (!chooseFolderAndWrite(
-                ctx_.folder.outputDataFolder(), federalFileLine(ctx_.db, head),
-                [&](const std::filesystem::path& p) {
-                    baseName = exchange::createOutputXml(ctx_.db, p, head, headWithoutData,
-                                                         ctx_.settings.archivePassword);
-                },
-                folder))
-            return;
-        showMessage(ctx_.window, exchange::federalFileWrittenMessage(baseName, folder));
+        const bool federal = operation == Operation::FederalFile;
+        const exchange::OutputRequest request{federal ? exchange::OutputKind::Federal : exchange::OutputKind::Head,
+                                              federal ? ctx_.selectedParent() : 0, ctx_.settings.archivePassword};
+        const auto written = writeOutputFile(request);
+        if (!written) return;
+        folder = written->folder;
+        showMessage(ctx_.window, federal ? exchange::federalFileWrittenMessage(written->baseName, folder)
+                                         : exchange::headFileWrittenMessage(written->baseName, folder));
         break;
     }
     case Operation::SendCopy:
@@ -90,6 +73,29 @@ void OutputCommands::OperationINOUT(Operation operation) {
         break;
     }
     dialogs().openUrl(QUrl::fromLocalFile(qs(toUtf8(folder))));
+}
+
+std::optional<exchange::GatedOutput> OutputCommands::writeOutputFile(const exchange::OutputRequest& request) {
+    const bool federal = request.kind == exchange::OutputKind::Federal;
+    exchange::GatedOutput output;
+    const bool ran = guarded(ctx_.window, [&] {
+        output = exchange::gateThenWrite(ctx_.db, request, [&](const exchange::OutputWriter& write) {
+            std::filesystem::path chosen;
+            return chooseFolderAndWrite(
+                federal ? ctx_.folder.outputDataFolder() : ctx_.folder.submitDataFolder(),
+                federal ? federalFileLine(ctx_.db, request.headInstitutionId)
+                        : QStringLiteral("В выбранную папку будет записан файл dbkmt3f.zip с данными для головного "
+                                         "образовательного учреждения."),
+                [&](const std::filesystem::path& p) { write(p); }, chosen);
+        });
+    });
+    if (!ran) return std::nullopt;
+    if (!output.gate.pass) {
+        ctx_.checks.showRefusedGate(output.gate);
+        return std::nullopt;
+    }
+    if (output.folder.empty()) return std::nullopt;  // "Отмена"
+    return output;
 }
 
 bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start, const QString& written,
@@ -110,12 +116,13 @@ void OutputCommands::sendXmlToServer() {
         return;
     }
     const int head = ctx_.selectedParent();
-    if (!ctx_.checks.checkOutputXML(head)) return;
     exchange::SendCopy copy;
-    if (!guarded(ctx_.window, [&] {
-            copy = exchange::writeSendCopy(ctx_.db, ctx_.folder, ctx_.settings, head, ctx_.checks.headWithoutData());
-        }))
+    if (!guarded(ctx_.window, [&] { copy = exchange::writeSendCopy(ctx_.db, ctx_.folder, ctx_.settings, head); }))
         return;
+    if (!copy.gate.pass) {
+        ctx_.checks.showRefusedGate(copy.gate);
+        return;
+    }
     if (!std::filesystem::exists(copy.archive)) {
         dialogs().message(ctx_.window,
                           QStringLiteral("Ошибка отправки выходного файла на сервер.\n\rНе найден выходной файл."),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/exchange/output_files.h"
 #include "core/exchange/upload.h"
 #include "core/platform/program_folder.h"
 #include "core/platform/settings.h"
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -45,6 +47,10 @@ public:
     void setBackupWriter(BackupWriter writer) { backup_ = std::move(writer); }
 
 private:
+    // Gate, then write: the refused gate shown, else the folder window from
+    // the default folder and the file written where the user chose. None
+    // when nothing was written.
+    std::optional<exchange::GatedOutput> writeOutputFile(const exchange::OutputRequest& request);
     // The folder window from the default folder; true when the work was done
     // in `chosen`.
     bool chooseFolderAndWrite(const std::filesystem::path& start, const QString& written,

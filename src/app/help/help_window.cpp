@@ -1,8 +1,5 @@
 #include "app/help/help_window.h"
 
-#include "app/checks/protocol_panel.h"
-#include "app/entry/section_page.h"
-#include "app/main/main_window.h"
 #include "core/platform/paths.h"
 
 #include <QAction>
@@ -17,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace kmt3::app {
-
-namespace {
-
-const QString kContents = QStringLiteral("index.html");
-
-}  // namespace
 
 HelpWindow::HelpWindow(const QString& helpDir, QWidget* parent) : QDialog(parent, Qt::Window), dir_(helpDir) {
     setObjectName(QStringLiteral("HelpWindow"));
@@ -45,7 +36,7 @@ HelpWindow::HelpWindow(const QString& helpDir, QWidget* parent) : QDialog(parent
     contents->setObjectName(QStringLiteral("HelpContents"));
     connect(back, &QAction::triggered, browser_, &QTextBrowser::backward);
     connect(forward, &QAction::triggered, browser_, &QTextBrowser::forward);
-    connect(contents, &QAction::triggered, this, [this] { showTopic(kContents); });
+    connect(contents, &QAction::triggered, this, [this] { showTopic(kContentsTopic); });
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
         anchor_ = url.fragment();
         headingToTop();
@@ -65,7 +56,7 @@ HelpWindow::HelpWindow(const QString& helpDir, QWidget* parent) : QDialog(parent
 void HelpWindow::showTopic(const QString& topic) {
     const auto hash = topic.indexOf(QLatin1Char('#'));
     const QString page = hash < 0 ? topic : topic.left(hash);
-    QUrl url = QUrl::fromLocalFile(dir_ + QLatin1Char('/') + (QFileInfo::exists(dir_ + QLatin1Char('/') + page) ? page : kContents));
+    QUrl url = QUrl::fromLocalFile(dir_ + QLatin1Char('/') + (QFileInfo::exists(dir_ + QLatin1Char('/') + page) ? page : kContentsTopic));
     if (hash >= 0) url.setFragment(topic.mid(hash + 1));
     browser_->setSource(url);
     // The same page again changes no source: its heading is brought up here.
@@ -109,7 +100,7 @@ QString helpDir(const ProgramFolder& folder) { return QString::fromStdString(toU
 
 HelpWindow* showHelp(QWidget* from, const ProgramFolder& folder, const QString& topic) {
     const QString dir = helpDir(folder);
-    if (!QFileInfo::exists(dir + QLatin1Char('/') + kContents)) return nullptr;
+    if (!QFileInfo::exists(dir + QLatin1Char('/') + kContentsTopic)) return nullptr;
     QWidget* owner = from != nullptr ? from->window() : nullptr;
     HelpWindow* window = owner != nullptr ? owner->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (window == nullptr) window = new HelpWindow(dir, owner);
@@ -121,7 +112,7 @@ HelpWindow* showHelp(QWidget* from, const ProgramFolder& folder, const QString& 
 }
 
 QString helpTopicOf(const QWidget* window) {
-    if (window == nullptr) return kContents;
+    if (window == nullptr) return kContentsTopic;
     const QWidget* w = QApplication::focusWidget();
     if (w == nullptr || w->window() != window) w = window;
     for (; w != nullptr; w = w->parentWidget()) {
@@ -129,18 +120,10 @@ QString helpTopicOf(const QWidget* window) {
         if (topic.isValid()) return topic.toString();
         if (w == window) break;
     }
-    return kContents;
+    return kContentsTopic;
 }
 
 QString sectionTopic(int sectionId) { return QStringLiteral("sections.html#section-%1").arg(sectionId); }
-
-QString mainWindowTopic(const MainWindow& window) {
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && window.protocol()->isVisible() && window.protocol()->isAncestorOf(focus))
-        return QStringLiteral("control.html");
-    if (const auto* page = window.activePage()) return sectionTopic(page->sectionId());
-    return kContents;
-}
 
 void installHelpKey(QWidget* window, const ProgramFolder& folder) {
     auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);

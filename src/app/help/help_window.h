@@ -9,8 +9,6 @@ class QTextBrowser;
 
 namespace kmt3::app {
 
-class MainWindow;
-
 // The user's guide: the HTML pages of the program folder's "help" folder,
 // shown in a window of the program with back, forward and contents.
 class HelpWindow : public QDialog {
@@ -52,10 +50,11 @@ HelpWindow* showHelp(QWidget* from, const ProgramFolder& folder, const QString& 
 // "index.html" when none has one.
 QString helpTopicOf(const QWidget* window);
 
-// The page for the main window: the section page shown, or the control
-// protocol when it has the focus.
-QString mainWindowTopic(const MainWindow& window);
+// The pages of the guide a window hands to showHelp: the contents, a
+// section's page, the control protocol.
+inline const QString kContentsTopic = QStringLiteral("index.html");
 QString sectionTopic(int sectionId);
+inline const QString kControlTopic = QStringLiteral("control.html");
 
 // F1 in the window opens the guide at the window's page.
 void installHelpKey(QWidget* window, const ProgramFolder& folder);

@@ -3,6 +3,7 @@
 #include "app/main/lock_wait_indicator.h"
 #include "app/main/russian_locale.h"
 #include "app/main/start.h"
+#include "front/event_log_file.h"
 #include "front/program_setup.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     const ProgramFolder folder =
         front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
     const Settings settings = front::loadSettings(folder);
+    front::installEventLog(folder);
 
     if (app::startProgram(folder, settings) == nullptr) return 0;
     return app.exec();

@@ -4,6 +4,7 @@
 #include "app/checks/protocol_panel.h"
 #include "app/entry/data_entry.h"
 #include "app/entry/live_check.h"
+#include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
 #include "app/entry/violation_marks.h"
 #include "app/details/details_window.h"
@@ -19,11 +20,13 @@
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/institution_selector.h"
+#include "core/db/database_type.h"
 #include "core/db/institutions.h"
 #include "core/exchange/file_changes.h"
 #include "core/form/codes.h"
 #include "core/platform/last_institution.h"
 #include "core/platform/paths.h"
+#include "core/startup/startup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -215,7 +218,7 @@ void MainWindow::buildCommandBar() {
         {QStringLiteral("CompareWithOutputFile"), QStringLiteral("Сравнить с выходным файлом"),
          QStringLiteral("ControlMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { compareWithOutputFile(); }},
         {QStringLiteral("Help"), QStringLiteral("Содержание F1"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
-         Shown::Always, [this] { showHelp(this, folder_, mainWindowTopic(*this)); }},
+         Shown::Always, [this] { showHelp(this, folder_, helpTopic()); }},
         {QStringLiteral("About"), QStringLiteral("О Программе"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
          Shown::Always,
          [this] {
@@ -240,11 +243,18 @@ void MainWindow::buildCommandBar() {
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     QObject::connect(helpKey, &QShortcut::activated, this, [this] {
         checkBrowse();
-        showHelp(this, folder_, mainWindowTopic(*this));
+        showHelp(this, folder_, helpTopic());
     });
 }
 
 QAction* MainWindow::command(const QString& id) const { return bar_->action(id); }
+
+QString MainWindow::helpTopic() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && protocol_->isVisible() && protocol_->isAncestorOf(focus)) return kControlTopic;
+    if (const auto* page = activePage()) return sectionTopic(page->sectionId());
+    return kContentsTopic;
+}
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -256,18 +266,18 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::formShow() {
     protocol_->hide();
-    connect(false);
+    openDatabase(false);
 }
 
 bool MainWindow::dbActivate() {
-    const bool ok = connect(true);
+    const bool ok = openDatabase(true);
     if (ok) pages_->pageChange();
     // The figures may have changed underneath: the marks are checked again.
     liveCheck_->schedule(currentInstitution());
     return ok;
 }
 
-bool MainWindow::connect(bool reopen) {
+bool MainWindow::openDatabase(bool reopen) {
     try {
         if (reopen || !db_.isOpen()) {
             db_.close();
@@ -296,7 +306,7 @@ bool MainWindow::connect(bool reopen) {
     } catch (const std::exception& e) {
         db_.close();
         selector_->setInstitutions({});
-        dialogs().message(this, QString::fromUtf8(db::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
+        dialogs().message(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
                           QStringLiteral("Ошибка"), UserDialogs::Icon::Warning);
         return false;
     }

@@ -2,7 +2,7 @@
 
 #include "core/checks/protocol_record.h"
 #include "core/db/database.h"
-#include "core/db/startup.h"
+#include "core/db/database_type.h"
 #include "core/form/form_description.h"
 #include "core/platform/program_folder.h"
 #include "core/platform/settings.h"
@@ -90,7 +90,10 @@ private:
     void formShow();
     // Opens the database (unless start-up handed it over) and reads what the
     // window keeps of it.
-    bool connect(bool reopen);
+    bool openDatabase(bool reopen);
+    // The page of the guide for what the user is doing: the section page
+    // shown, or the control protocol when it has the focus.
+    QString helpTopic() const;
     void buildCommandBar();
     void showMessage(const QString& text);
     // The windows that change the database; the main window reconnects and

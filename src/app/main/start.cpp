@@ -3,7 +3,7 @@
 #include "app/widgets/branch_name_dialog.h"
 #include "app/main/main_window.h"
 #include "app/ui/user_dialogs.h"
-#include "core/db/startup.h"
+#include "core/startup/startup.h"
 #include "front/program_setup.h"
 
 #include <QApplication>
@@ -28,13 +28,13 @@ MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings) 
         return nullptr;
     }
     db::Database db;
-    const auto outcome = db::runStartup(folder, settings, db);
-    if (outcome.window == db::StartWindow::None) {
+    const auto outcome = startup::runStartup(folder, settings, db);
+    if (outcome.window == startup::StartWindow::None) {
         dialogs().message(nullptr, QString::fromUtf8(outcome.errorMessage), QStringLiteral("Ошибка"),
                           UserDialogs::Icon::Error);
         return nullptr;
     }
-    if (outcome.window == db::StartWindow::BranchName) {
+    if (outcome.window == startup::StartWindow::BranchName) {
         // The dialog is done before the main window opens, so nothing of it
         // stands between the user and the main window.
         BranchNameDialog dialog(db);

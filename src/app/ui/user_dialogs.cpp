@@ -139,12 +139,12 @@ void showError(QWidget* parent, const QString& text) {
     dialogs().message(parent, text, QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
 }
 
-void showMessage(QWidget* parent, const checks::Message& message) {
+void showMessage(QWidget* parent, const Message& message) {
     UserDialogs::Icon icon = UserDialogs::Icon::None;
     switch (message.icon) {
-    case checks::MessageIcon::Information: icon = UserDialogs::Icon::Information; break;
-    case checks::MessageIcon::Warning: icon = UserDialogs::Icon::Warning; break;
-    case checks::MessageIcon::Error: icon = UserDialogs::Icon::Error; break;
+    case MessageIcon::Information: icon = UserDialogs::Icon::Information; break;
+    case MessageIcon::Warning: icon = UserDialogs::Icon::Warning; break;
+    case MessageIcon::Error: icon = UserDialogs::Icon::Error; break;
     }
     dialogs().message(parent, QString::fromStdString(message.text), QString::fromStdString(message.caption), icon);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/checks/message.h"
+#include "core/platform/message.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,7 +41,7 @@ public:
 // The error message of a failed operation: caption "Ошибка", error icon.
 void showError(QWidget* parent, const QString& text);
 // A message core composed, with its own caption and icon.
-void showMessage(QWidget* parent, const checks::Message& message);
+void showMessage(QWidget* parent, const Message& message);
 
 // Runs `work`; an exception reaches the user as one error message (its text
 // after `prefix`) and the call answers false.

@@ -3,8 +3,8 @@
 #include "app/ui/one_line_memo.h"
 #include "app/ui/user_dialogs.h"
 #include "core/db/db_error.h"
-#include "core/db/startup.h"
 #include "core/details/institution_details.h"
+#include "core/startup/startup.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@
 namespace kmt3::app {
 
 BranchNameDialog::BranchNameDialog(db::Database& db, QWidget* parent)
-    : BranchNameDialog([&db](const std::string& name) { return db::saveBranchOwnRecord(db, name); }, parent) {}
+    : BranchNameDialog([&db](const std::string& name) { return startup::saveBranchOwnRecord(db, name); }, parent) {}
 
 BranchNameDialog::BranchNameDialog(Save save, QWidget* parent) : QDialog(parent), save_(std::move(save)) {
     const QString title = QStringLiteral("Введите наименование филиала");
@@ -47,15 +47,15 @@ BranchNameDialog::BranchNameDialog(Save save, QWidget* parent) : QDialog(parent)
     resize(420, 180);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    connect(btnSave, &QPushButton::clicked, this, &BranchNameDialog::btnSaveClick);
+    connect(btnSave, &QPushButton::clicked, this, &BranchNameDialog::saveName);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void BranchNameDialog::btnSaveClick() {
+void BranchNameDialog::saveName() {
     bool saved = false;
     if (!guarded(this, [&] { saved = save_(nameEdit_->toPlainText().toStdString()); })) return;
     if (!saved) {
-        showError(this, QString::fromUtf8(db::kBranchNameEmptyMessage));
+        showError(this, QString::fromUtf8(startup::kBranchNameEmptyMessage));
         return;
     }
     emit this->saved();

@@ -32,7 +32,7 @@ signals:
     void saved();
 
 private:
-    void btnSaveClick();
+    void saveName();
 
     Save save_;
     QPlainTextEdit* nameEdit_;

@@ -21,7 +21,4 @@ inline constexpr std::string_view kFederalOutputErrorsMessage =
 // finite number, after "Графа N строка NN: ".
 inline constexpr std::string_view kNotFiniteRule = "в базе данных записано не число, проверка не выполнена";
 
-inline constexpr std::string_view kErrorCaption = "Ошибка";
-inline constexpr std::string_view kMessageCaption = "Сообщение";
-
 }  // namespace kmt3::checks

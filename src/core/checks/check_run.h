@@ -2,9 +2,9 @@
 
 #include "core/checks/check_data.h"
 #include "core/checks/evaluator.h"
-#include "core/checks/message.h"
 #include "core/db/database.h"
 #include "core/form/codes.h"
+#include "core/platform/message.h"
 
 #include <optional>
 #include <string>

@@ -308,7 +308,7 @@ void evaluateSpeciality(const SpecialityRatio& r, const CheckRow& row, int secti
 
 }  // namespace
 
-void proverka(const CheckData& data, int institutionId, int formId, int group, Protocol& out) {
+void evaluateGroup(const CheckData& data, int institutionId, int formId, int group, Protocol& out) {
     const Sink sink{institutionId, formId, out};
     if (group == 0) {
         evaluateAcrossSections(data, sink);
@@ -317,7 +317,7 @@ void proverka(const CheckData& data, int institutionId, int formId, int group, P
     if (const SectionTable* table = sectionTable(group)) evaluateSection(data, *table, sink);
 }
 
-void proverkaDic(const CheckData& data, int institutionId, int formId, int group, Protocol& out) {
+void evaluateSpecialityGroup(const CheckData& data, int institutionId, int formId, int group, Protocol& out) {
     const SpecialityFamily* family = specialityFamily(group);
     if (!family) return;
     const Sink sink{institutionId, formId, out};
@@ -328,8 +328,8 @@ void proverkaDic(const CheckData& data, int institutionId, int formId, int group
 
 Protocol evaluateChecks(const CheckData& data, int institutionId, int formId) {
     Protocol out;
-    for (int g = kFirstGroup; g <= kLastGroup; ++g) proverka(data, institutionId, formId, g, out);
-    for (int g = kFirstGroup + 1; g <= kLastGroup; ++g) proverkaDic(data, institutionId, formId, g, out);
+    for (int g = kFirstGroup; g <= kLastGroup; ++g) evaluateGroup(data, institutionId, formId, g, out);
+    for (int g = kFirstGroup + 1; g <= kLastGroup; ++g) evaluateSpecialityGroup(data, institutionId, formId, g, out);
     return out;
 }
 

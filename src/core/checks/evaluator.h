@@ -13,11 +13,11 @@ using Protocol = std::vector<ProtocolRecord>;
 // one institution and appends a record for each violation, in the order of
 // evaluation. Group 0: the ratios across sections; group k (2, 4 … 18): the
 // ratios within section k; any other group has none.
-void proverka(const CheckData& data, int institutionId, int formId, int group, Protocol& out);
+void evaluateGroup(const CheckData& data, int institutionId, int formId, int group, Protocol& out);
 
 // `Proverka_Dic`: the same for the per-speciality ratios of group k (3, 4, 5,
 // 12, 13) on the speciality rows.
-void proverkaDic(const CheckData& data, int institutionId, int formId, int group, Protocol& out);
+void evaluateSpecialityGroup(const CheckData& data, int institutionId, int formId, int group, Protocol& out);
 
 // One institution's whole run: `Proverka` for the groups 0 … 18, then
 // `Proverka_Dic` for the groups 1 … 18. Pure: reads nothing but `data`.

@@ -2,8 +2,8 @@
 
 #include "core/datagen/consistent_figures.h"
 
+#include "core/db/database_type.h"
 #include "core/db/institutions.h"
-#include "core/db/startup.h"
 #include "core/db/transaction.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"

@@ -1,6 +1,7 @@
 #include "core/db/db_builder.h"
 
 #include "core/db/database.h"
+#include "core/db/database_type.h"
 #include "core/db/db_error.h"
 #include "core/db/transaction.h"
 #include "core/platform/paths.h"

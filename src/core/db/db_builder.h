@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/startup.h"
+#include "core/db/database_type.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #include "core/details/branches.h"
 
+#include "core/db/database_type.h"
 #include "core/db/institutions.h"
-#include "core/db/startup.h"
 #include "core/db/transaction.h"
 #include "core/details/details_error.h"
 #include "core/details/institution_details.h"

@@ -81,7 +81,7 @@ void sortDictionary(std::vector<DictionaryEntry>& entries, DictionaryOrder order
     });
 }
 
-std::optional<DictionaryOrder> ClassifierSort::titleClick(int column) {
+std::optional<DictionaryOrder> ClassifierSort::sortByTitle(int column) {
     if (column != 0 && column != 1) return std::nullopt;
     Marker& m = markers_[static_cast<std::size_t>(column)];
     const bool ascending = m == Marker::Down;

@@ -50,7 +50,7 @@ public:
 
     // A click on the title of grid column 0 (KOD) or 1 (NAME): the order to
     // apply. Other columns do nothing (nullopt).
-    std::optional<DictionaryOrder> titleClick(int column);
+    std::optional<DictionaryOrder> sortByTitle(int column);
     Marker marker(int column) const;
 
 private:

@@ -42,8 +42,8 @@ struct TotalsSummary {
 // form of study throws std::invalid_argument.
 TotalsSummary updateDataR(db::Database& db, int institution, int vo);
 
-// Delphi-style rounding of a float field read as an integer: to nearest,
-// ties to even (2.5 → 2, 3.5 → 4).
+// The rounding of a float field read as an integer: to nearest, ties to
+// even (2.5 → 2, 3.5 → 4).
 double roundToInteger(double value);
 
 }  // namespace kmt3::entry

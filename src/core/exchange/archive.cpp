@@ -1,6 +1,7 @@
 #include "core/exchange/archive.h"
 
 #include "core/exchange/exchange_error.h"
+#include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
@@ -128,8 +129,8 @@ using Fail = std::function<void(const std::string& what)>;
 // archive yet) is changed in a private folder beside it, closed there (the
 // archiver's own temporary file lands in that folder too) and renamed over
 // the archive in one step. A failure or a kill leaves the archive as it was.
-void updateArchive(const fs::path& archive, const std::function<void(zip_t*, const Fail&)>& change,
-                   const std::function<void(zip_t*, const Fail&)>& again) {
+void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*, const Fail&)>& change,
+                       const std::function<void(zip_t*, const Fail&)>& again) {
     std::error_code ec;
     const auto status = fs::status(archive, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
@@ -164,6 +165,16 @@ void updateArchive(const fs::path& archive, const std::function<void(zip_t*, con
     }
     fs::rename(inner, archive, ec);
     if (ec) throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+}
+
+void updateArchive(const fs::path& archive, const std::function<void(zip_t*, const Fail&)>& change,
+                   const std::function<void(zip_t*, const Fail&)>& again) {
+    try {
+        updateArchiveOnce(archive, change, again);
+    } catch (const ExchangeError& e) {
+        eventlog::record(eventlog::Event::RefusedWrite, archive, e.what());
+        throw;
+    }
 }
 
 // Adds the source as the entry, replacing one of the same name.

@@ -3,6 +3,7 @@
 #include "core/db/database_copy.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
+#include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_folder.h"
 
@@ -16,7 +17,9 @@ std::string backupWrittenMessage(const fs::path& folder) {
     return "Копия БД КМТ-3 сформирована.\r\nПроверьте наличие файла dbkmt3.zip в папке\r\n" + toUtf8(folder);
 }
 
-fs::path makeBackup(const db::Database& db, const fs::path& folder, const std::string& databasePassword) {
+namespace {
+
+fs::path backupOnce(const db::Database& db, const fs::path& folder, const std::string& databasePassword) {
     const auto bytes = static_cast<std::uintmax_t>(db.scalarInt("PRAGMA page_count", 0)) *
                        static_cast<std::uintmax_t>(db.scalarInt("PRAGMA page_size", 0));
     if (bytes > kMaxRestoredBytes)
@@ -37,6 +40,19 @@ fs::path makeBackup(const db::Database& db, const fs::path& folder, const std::s
     const fs::path archive = folder / kBackupArchiveName;
     writeArchiveFileEntry(archive, kBackupEntryName, copy);
     return archive;
+}
+
+}  // namespace
+
+fs::path makeBackup(const db::Database& db, const fs::path& folder, const std::string& databasePassword) {
+    try {
+        fs::path archive = backupOnce(db, folder, databasePassword);
+        eventlog::record(eventlog::Event::Backup, archive, "создана");
+        return archive;
+    } catch (const std::exception& e) {
+        eventlog::record(eventlog::Event::Backup, folder / kBackupArchiveName, std::string("ошибка: ") + e.what());
+        throw;
+    }
 }
 
 }  // namespace kmt3::exchange

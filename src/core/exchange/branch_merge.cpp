@@ -9,6 +9,7 @@
 #include "core/form/codes.h"
 #include "core/form/fields.h"
 #include "core/form/form_description.h"
+#include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 
 #include <map>
@@ -262,7 +263,9 @@ std::string addedMessage(const std::string& fileName) { return fileName + " до
 
 std::string replacedMessage(const std::string& fileName) { return fileName + " заменен в БД"; }
 
-int addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
+namespace {
+
+int addOnce(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
     const auto& inst = institutionAt(file, index);
     checkTexts(inst);
     checkRows(db, file);
@@ -274,8 +277,7 @@ int addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_
     return id;
 }
 
-void replaceBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int targetId,
-                           int headId) {
+void replaceOnce(db::Database& db, const OutputFileTables& file, std::size_t index, int targetId, int headId) {
     const auto& inst = institutionAt(file, index);
     checkTexts(inst);
     checkRows(db, file);
@@ -288,6 +290,33 @@ void replaceBranchFromFile(db::Database& db, const OutputFileTables& file, std::
     db.exec("DELETE FROM T_INSTITUTION WHERE ID = ?1", targetId);
     importInstitution(db, file, inst, targetId, headId);
     tx.commit();
+}
+
+// One line in the log for a merge, whatever its outcome.
+template <typename Merge>
+auto logged(const OutputFileTables& file, const std::string& done, Merge merge) {
+    try {
+        auto result = merge();
+        eventlog::record(eventlog::Event::Merge, file.source, done);
+        return result;
+    } catch (const std::exception& e) {
+        eventlog::record(eventlog::Event::Merge, file.source, std::string("ошибка: ") + e.what());
+        throw;
+    }
+}
+
+}  // namespace
+
+int addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
+    return logged(file, "филиал добавлен", [&] { return addOnce(db, file, index, headId); });
+}
+
+void replaceBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int targetId,
+                           int headId) {
+    logged(file, "данные филиала " + std::to_string(targetId) + " заменены", [&] {
+        replaceOnce(db, file, index, targetId, headId);
+        return 0;
+    });
 }
 
 }  // namespace kmt3::exchange

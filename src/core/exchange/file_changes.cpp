@@ -102,20 +102,20 @@ std::optional<std::filesystem::path> lastOutputArchive(const ProgramFolder& fold
     return newest;
 }
 
-checks::Message unchangedMessage(const std::filesystem::path& archive) {
+Message unchangedMessage(const std::filesystem::path& archive) {
     return {"Данные выбранного образовательного учреждения не изменились после формирования файла\r\n" +
                 toUtf8(archive) + ".",
-            "Сообщение", checks::MessageIcon::Information};
+            "Сообщение", MessageIcon::Information};
 }
 
-checks::Message notInFileMessage(const std::filesystem::path& archive) {
+Message notInFileMessage(const std::filesystem::path& archive) {
     return {"В файле " + toUtf8(archive) + "\r\nнет данных выбранного образовательного учреждения.", "Сообщение",
-            checks::MessageIcon::Warning};
+            MessageIcon::Warning};
 }
 
-checks::Message noOutputArchiveMessage() {
+Message noOutputArchiveMessage() {
     return {"В папках Outputdata, SubmitData и SendData нет выходных файлов.\r\nУкажите файл для сравнения.",
-            "Сообщение", checks::MessageIcon::Information};
+            "Сообщение", MessageIcon::Information};
 }
 
 }  // namespace kmt3::exchange

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/checks/message.h"
 #include "core/db/database.h"
 #include "core/form/codes.h"
+#include "core/platform/message.h"
 #include "core/platform/program_folder.h"
 
 #include <filesystem>
@@ -48,8 +48,8 @@ std::optional<std::filesystem::path> lastOutputArchive(const ProgramFolder& fold
 // information), or the file has no institution of that ID ("Сообщение",
 // warning); no archive in the default folders ("Сообщение", information:
 // the user picks one).
-checks::Message unchangedMessage(const std::filesystem::path& archive);
-checks::Message notInFileMessage(const std::filesystem::path& archive);
-checks::Message noOutputArchiveMessage();
+Message unchangedMessage(const std::filesystem::path& archive);
+Message notInFileMessage(const std::filesystem::path& archive);
+Message noOutputArchiveMessage();
 
 }  // namespace kmt3::exchange

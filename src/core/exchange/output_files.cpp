@@ -1,6 +1,5 @@
 #include "core/exchange/output_files.h"
 
-#include "core/checks/check_messages.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/output_document.h"
 #include "core/platform/paths.h"
@@ -19,9 +18,9 @@ std::string writeArchive(const db::Database& db, const std::filesystem::path& pa
     return document.baseName;
 }
 
-checks::Message written(std::string_view first, const std::string& baseName, const std::filesystem::path& folder) {
+Message written(std::string_view first, const std::string& baseName, const std::filesystem::path& folder) {
     return {std::string(first) + "\r\nПроверьте наличие файла " + baseName + ".zip в папке" + "\r\n" + toUtf8(folder),
-            std::string(checks::kMessageCaption), checks::MessageIcon::Information};
+            std::string(kMessageCaption), MessageIcon::Information};
 }
 
 }  // namespace
@@ -42,11 +41,34 @@ std::string createOutputXmlForFil(const db::Database& db, const std::filesystem:
     return writeArchive(db, pathXml, options, archivePassword);
 }
 
-checks::Message headFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder) {
+GatedOutput gateThenWrite(db::Database& db, const OutputRequest& request, const OutputFolderStep& folder) {
+    GatedOutput out;
+    const bool federal = request.kind == OutputKind::Federal;
+    out.gate = federal ? checks::checkOutputXml(db, request.headInstitutionId) : checks::checkOutputXmlForFil(db);
+    if (!out.gate.pass) return out;
+    const OutputWriter write = [&](const std::filesystem::path& pathXml) {
+        const std::string baseName =
+            federal ? createOutputXml(db, pathXml, request.headInstitutionId, out.gate.headWithoutData,
+                                      request.archivePassword)
+                    : createOutputXmlForFil(db, pathXml, request.archivePassword);
+        out.folder = pathXml;
+        out.baseName = baseName;
+        out.archive = outputArchivePath(pathXml, baseName);
+        return out.archive;
+    };
+    if (!folder(write)) {
+        out.folder.clear();
+        out.baseName.clear();
+        out.archive.clear();
+    }
+    return out;
+}
+
+Message headFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder) {
     return written("Данные для головного образовательного учреждения сформированы.", baseName, folder);
 }
 
-checks::Message federalFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder) {
+Message federalFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder) {
     return written("Данные для Центрстат сформированы.", baseName, folder);
 }
 

@@ -2,8 +2,11 @@
 
 #include "core/checks/check_run.h"
 #include "core/db/database.h"
+#include "core/exchange/output_document.h"
+#include "core/platform/message.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace kmt3::exchange {
@@ -29,8 +32,40 @@ inline std::filesystem::path outputArchivePath(const std::filesystem::path& fold
     return folder / (baseName + ".zip");
 }
 
+// An output file asked for: the file for the head institution (Head) or the
+// final file for the federal body (Federal).
+struct OutputRequest {
+    OutputKind kind = OutputKind::Federal;
+    // Federal: the PARENT_ID of the selected institution, the head whose
+    // figures decide `HeadWithoutData` and whose OKPO names the file.
+    int headInstitutionId = 0;
+    std::string archivePassword;
+};
+
+// Writes the requested archive into a folder and returns the archive's
+// path; throws as createOutputXml does, leaving the folder as it was.
+using OutputWriter = std::function<std::filesystem::path(const std::filesystem::path& folder)>;
+// Where the archive goes once the gate let it through: hands `write` the
+// folder (a window may hand it another one after a write failed) and
+// answers false when the user gave up, nothing written.
+using OutputFolderStep = std::function<bool(const OutputWriter& write)>;
+
+struct GatedOutput {
+    checks::GateResult gate;        // the gate's answer; nothing is written unless it passed
+    std::filesystem::path folder;   // where the archive was written; empty when none was
+    std::string baseName;           // of the archive written
+    std::filesystem::path archive;  // the archive written
+};
+
+// Gate, then write: the gate of the request (`CheckOutputXMLforFIL` before
+// the head's file, `CheckOutputXML` before the federal one); when it lets
+// the output through, `folder` is called with the writer, which writes the
+// file with the gate's `HeadWithoutData`. A refused gate is returned as it
+// is for the caller to show; the gate's database errors go to the caller.
+GatedOutput gateThenWrite(db::Database& db, const OutputRequest& request, const OutputFolderStep& folder);
+
 // The messages after a file was written (caption "Сообщение", information).
-checks::Message headFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder);
-checks::Message federalFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder);
+Message headFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder);
+Message federalFileWrittenMessage(const std::string& baseName, const std::filesystem::path& folder);
 
 }  // namespace kmt3::exchange

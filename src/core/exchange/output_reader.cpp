@@ -708,6 +708,7 @@ OutputFileTables readOutputArchive(const std::filesystem::path& archive, const s
     OutputFileTables tables;
     keepInfo(tables, readFromArchive(archive, outputEntryName(archive), password, kMaxDocumentBytes, mode,
                                      collectInto(tables)));
+    tables.source = archive;
     return tables;
 }
 
@@ -715,6 +716,7 @@ OutputFileTables readOutputEntry(const std::filesystem::path& archive, const std
                                  const std::string& password, std::uintmax_t maxBytes, ReadMode mode) {
     OutputFileTables tables;
     keepInfo(tables, readFromArchive(archive, entry, password, maxBytes, mode, collectInto(tables)));
+    tables.source = archive;
     return tables;
 }
 

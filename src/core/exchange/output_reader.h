@@ -53,6 +53,7 @@ struct OutputFileTables {
     std::vector<InstitutionFromXml> MemTable_OU_FROM_XML;
     std::vector<DataFromXml> MemTable_DATA_FROM_XML;
     bool federal = false;  // the document has `List_Filials`: a file for the federal body
+    std::filesystem::path source;  // the archive it was read from
     // `Service/Type_DB`: the type of the database the file was made in (1 a
     // branch's); none when the file does not say or says no number.
     std::optional<int> typeDb;

@@ -8,6 +8,7 @@
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
 #include "core/form/codes.h"
+#include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
@@ -204,7 +205,9 @@ void checkRestorable(const fs::path& file, const std::string& databasePassword, 
     }
 }
 
-RestoreOutcome restoreBackup(const fs::path& database, const fs::path& archive, const std::string& databasePassword) {
+namespace {
+
+RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, const std::string& databasePassword) {
     const ExclusiveLock lock(database);
     if (!lock.held()) return RestoreOutcome::InUse;
 
@@ -261,6 +264,20 @@ RestoreOutcome restoreBackup(const fs::path& database, const fs::path& archive, 
     // The rename on the disk too; the database is in place whatever this says.
     syncFolder(database);
     return RestoreOutcome::Restored;
+}
+
+}  // namespace
+
+RestoreOutcome restoreBackup(const fs::path& database, const fs::path& archive, const std::string& databasePassword) {
+    try {
+        const RestoreOutcome outcome = restoreOnce(database, archive, databasePassword);
+        eventlog::record(eventlog::Event::Restore, archive,
+                         outcome == RestoreOutcome::Restored ? "восстановлена" : "не восстановлена: база данных занята");
+        return outcome;
+    } catch (const std::exception& e) {
+        eventlog::record(eventlog::Event::Restore, archive, std::string("ошибка: ") + e.what());
+        throw;
+    }
 }
 
 }  // namespace kmt3::exchange

@@ -1,29 +1,29 @@
 #include "core/exchange/send_copy.h"
 
-#include "core/checks/check_messages.h"
 #include "core/exchange/output_files.h"
 #include "core/platform/system_messages.h"
 
 namespace kmt3::exchange {
 
-std::optional<checks::Message> uploadNotConfigured(const Settings& settings) {
+std::optional<Message> uploadNotConfigured(const Settings& settings) {
     if (auto problem = proxyProblem(settings.proxy))
-        return checks::Message{std::move(*problem), std::string(checks::kErrorCaption), checks::MessageIcon::Error};
+        return Message{std::move(*problem), std::string(kErrorCaption), MessageIcon::Error};
     if (!settings.serverUrl.empty()) return std::nullopt;
-    return checks::Message{"Не задан адрес сервера для отправки копии выходного файла.\n\r"
-                           "Укажите его в параметре url раздела [server] файла kmt3.ini "
-                           "(или в переменной окружения KMT3_SERVER_URL).",
-                           std::string(checks::kErrorCaption), checks::MessageIcon::Error};
+    return Message{"Не задан адрес сервера для отправки копии выходного файла.\n\r"
+                   "Укажите его в параметре url раздела [server] файла kmt3.ini "
+                   "(или в переменной окружения KMT3_SERVER_URL).",
+                   std::string(kErrorCaption), MessageIcon::Error};
 }
 
-SendCopy writeSendCopy(const db::Database& db, const ProgramFolder& folder, const Settings& settings,
-                       int headInstitutionId, bool headWithoutData) {
+SendCopy writeSendCopy(db::Database& db, const ProgramFolder& folder, const Settings& settings, int headInstitutionId) {
     const auto dir = folder.sendDataFolder();
-    createFolders(dir);
-    SendCopy copy;
-    copy.baseName = createOutputXml(db, dir, headInstitutionId, headWithoutData, settings.archivePassword);
-    copy.archive = outputArchivePath(dir, copy.baseName);
-    return copy;
+    GatedOutput out = gateThenWrite(db, OutputRequest{OutputKind::Federal, headInstitutionId, settings.archivePassword},
+                                    [&](const OutputWriter& write) {
+                                        createFolders(dir);
+                                        write(dir);
+                                        return true;
+                                    });
+    return SendCopy{std::move(out.gate), std::move(out.baseName), std::move(out.archive)};
 }
 
 UploadRequest uploadRequest(const Settings& settings, const std::filesystem::path& archive, int headInstitutionId) {
@@ -38,16 +38,18 @@ UploadRequest uploadRequest(const Settings& settings, const std::filesystem::pat
     return request;
 }
 
-UploadResult sendXmlToServer(const db::Database& db, const ProgramFolder& folder, const Settings& settings,
-                             int headInstitutionId, bool headWithoutData, const UploadControl& control) {
+SendResult sendXmlToServer(db::Database& db, const ProgramFolder& folder, const Settings& settings,
+                           int headInstitutionId, const UploadControl& control) {
+    SendResult result;
     if (auto message = uploadNotConfigured(settings)) {
-        UploadResult r;
-        r.status = UploadStatus::Failed;
-        r.message = std::move(*message);
-        return r;
+        result.upload.status = UploadStatus::Failed;
+        result.upload.message = std::move(*message);
+        return result;
     }
-    const SendCopy copy = writeSendCopy(db, folder, settings, headInstitutionId, headWithoutData);
-    return uploadArchive(uploadRequest(settings, copy.archive, headInstitutionId), control);
+    SendCopy copy = writeSendCopy(db, folder, settings, headInstitutionId);
+    result.gate = std::move(copy.gate);
+    if (result.gate->pass) result.upload = uploadArchive(uploadRequest(settings, copy.archive, headInstitutionId), control);
+    return result;
 }
 
 }  // namespace kmt3::exchange

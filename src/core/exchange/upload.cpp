@@ -1,6 +1,6 @@
 #include "core/exchange/upload.h"
 
-#include "core/checks/check_messages.h"
+#include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 
 #include <curl/curl.h>
@@ -26,8 +26,8 @@ constexpr std::string_view kCancelled = "Отправка копии выход�
 // An answer longer than this is not one of the server's.
 constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 
-checks::Message error(std::string text) {
-    return {std::move(text), std::string(checks::kErrorCaption), checks::MessageIcon::Error};
+Message error(std::string text) {
+    return {std::move(text), std::string(kErrorCaption), MessageIcon::Error};
 }
 
 UploadResult failed(std::string text) {
@@ -215,21 +215,23 @@ UploadResult interpretAnswer(const std::string& raw) {
     r.code = last - '0';
     switch (r.code) {
     case 0:
-        r.message = {"Копия выходного файла сформирована и отправлена на сервер.", std::string(checks::kMessageCaption),
-                     checks::MessageIcon::Information};
+        r.message = {"Копия выходного файла сформирована и отправлена на сервер.", std::string(kMessageCaption),
+                     MessageIcon::Information};
         break;
     case 1: r.message = error(std::string(kSendError) + "Задан неверный параметр."); break;
     case 2: r.message = error(std::string(kSendError) + "Неверный формат выходного файла."); break;
     case 3: r.message = error(std::string(kSendError) + "Сбор информации по форме завершен."); break;
     default:
-        r.message = {r.answer, {}, checks::MessageIcon::Information};
+        r.message = {r.answer, {}, MessageIcon::Information};
         r.plainMessage = true;
         break;
     }
     return r;
 }
 
-UploadResult uploadArchive(const UploadRequest& request, const UploadControl& control) {
+namespace {
+
+UploadResult uploadOnce(const UploadRequest& request, const UploadControl& control) {
     std::string archive;
     {
         std::ifstream in(request.archive, std::ios::binary);
@@ -296,7 +298,7 @@ UploadResult uploadArchive(const UploadRequest& request, const UploadControl& co
     if (rc == CURLE_ABORTED_BY_CALLBACK) {
         UploadResult r;
         r.status = UploadStatus::Cancelled;
-        r.message = {std::string(kCancelled), std::string(checks::kMessageCaption), checks::MessageIcon::Information};
+        r.message = {std::string(kCancelled), std::string(kMessageCaption), MessageIcon::Information};
         return r;
     }
     if (transfer.tooLong) return failed(std::string(kSendError) + "Ответ сервера слишком длинный.");
@@ -308,6 +310,20 @@ UploadResult uploadArchive(const UploadRequest& request, const UploadControl& co
     if (status >= 400)
         return failed(std::string(kSendError) + "Сервер ответил ошибкой HTTP " + std::to_string(status) + ".");
     return interpretAnswer(transfer.body);
+}
+
+}  // namespace
+
+UploadResult uploadArchive(const UploadRequest& request, const UploadControl& control) {
+    UploadResult r = uploadOnce(request, control);
+    std::string outcome;
+    switch (r.status) {
+    case UploadStatus::Answered: outcome = "ответ сервера " + std::to_string(r.code) + ": " + r.message.text; break;
+    case UploadStatus::Cancelled: outcome = "прервано"; break;
+    case UploadStatus::Failed: outcome = "ошибка: " + r.message.text; break;
+    }
+    eventlog::record(eventlog::Event::Upload, request.archive, std::move(outcome));
+    return r;
 }
 
 }  // namespace kmt3::exchange

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/checks/check_run.h"
 #include "core/exchange/proxy.h"
+#include "core/platform/message.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,7 +51,7 @@ struct UploadResult {
     std::string answer;
     // What to show. For codes 4 to 9 the answer itself, in a plain message
     // box: no caption, no icon (plainMessage).
-    checks::Message message;
+    Message message;
     bool plainMessage = false;
     bool accepted() const { return status == UploadStatus::Answered && code == 0; }
 };

@@ -1,5 +1,6 @@
 #include "core/platform/atomic_file.h"
 
+#include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
@@ -97,7 +98,9 @@ void syncFolder(const fs::path& folder) {
 
 bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
     const auto fail = [&](const std::string& why) {
-        if (error != nullptr) *error = "Не удалось записать файл " + toUtf8(file) + ": " + why + ".";
+        const std::string sentence = "Не удалось записать файл " + toUtf8(file) + ": " + why + ".";
+        eventlog::record(eventlog::Event::RefusedWrite, file, sentence);
+        if (error != nullptr) *error = sentence;
         return false;
     };
     if (file.filename().empty() || file.filename() == "." || file.filename() == "..")

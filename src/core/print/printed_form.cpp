@@ -98,6 +98,13 @@ std::vector<int> sectionPages(int vo) {
     return pages;
 }
 
+std::vector<int> specialitySections(const form::FormDescription& description) {
+    std::vector<int> sections;
+    for (const auto& s : description.sections())
+        if (s.designed()) sections.push_back(s.id);
+    return sections;
+}
+
 int DataTable::fieldIndex(std::string_view field) const {
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i] == field) return static_cast<int>(i);
@@ -149,7 +156,7 @@ PrintedForm preparePrintedForm(const db::Database& db, const form::FormDescripti
         // selected: its figures, its title page and its digest.
         const int id = summary ? request.head : request.institution;
         const std::string suffix = summary ? "_SPEC_S" : "_SPEC";
-        for (const int n : kSpecialitySections)
+        for (const int n : specialitySections(description))
             out.datasets["frDS_R" + std::to_string(n)] = readSpecialities(
                 db, "Q_R" + std::to_string(n) + suffix, queryParams(id, request.formId, request.vo));
         addCellVariables(out.variables, description,

@@ -48,9 +48,10 @@ inline constexpr std::string_view kEmptyReportTemplate = "Report_empty.fr3";
 // The section pages shown for a form of study.
 std::vector<int> sectionPages(int vo);
 
-// The sections with speciality rows and the report data sets that carry
-// them ("frDS_R" + section).
-inline constexpr std::array<int, 5> kSpecialitySections = {3, 4, 5, 12, 13};
+// The sections with speciality rows (the designed sections of the form
+// description), in the description's order; the report data set
+// "frDS_R" + section carries each one's rows.
+std::vector<int> specialitySections(const form::FormDescription& description);
 
 struct PrintRequest {
     DocumentType type = DocumentType::Report;

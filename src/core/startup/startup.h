@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace kmt3::db {
+namespace kmt3::startup {
 
 // The window the program starts with.
 enum class StartWindow {
@@ -30,14 +30,10 @@ inline constexpr const char* kNoInstitutionListMessage =
 // The start-up decision: opens the database into `db` (left open when a
 // window follows, closed otherwise), imports the institution list on a head
 // database's first run.
-StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings, Database& db);
+StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings, db::Database& db);
 
 // True when the database has no institution yet.
-bool isFirstRun(const Database& db);
-// T_TYPE_DB of the database: 1 marks a branch's database, anything else a
-// head institution's.
-enum class DatabaseType { Head = 0, Branch = 1 };
-DatabaseType databaseType(const Database& db);
+bool isFirstRun(const db::Database& db);
 
 // The branch's own record of a branch database's first run.
 inline constexpr int kBranchOwnId = 9999;
@@ -45,6 +41,6 @@ inline constexpr const char* kBranchNameEmptyMessage =
     "Не введено наименование филиала.\r\nВведите полное наименование филиала.";
 // Stores the name as typed (not trimmed). Returns false, writing nothing,
 // when the name is empty or blank.
-bool saveBranchOwnRecord(Database& db, const std::string& name);
+bool saveBranchOwnRecord(db::Database& db, const std::string& name);
 
-}  // namespace kmt3::db
+}  // namespace kmt3::startup

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kmt3::db {
+namespace kmt3::startup {
 
 // Fills T_INSTITUTION from the institution list file: each child element of
 // the document element is one institution, each of its child elements one
@@ -20,13 +20,13 @@ namespace kmt3::db {
 // transaction: a failure throws DbError and leaves the table as it was. A
 // branch's database does not take the list. Returns false when the file does
 // not exist.
-bool importInstitutionFromXml(Database& db, const std::filesystem::path& file);
+bool importInstitutionFromXml(db::Database& db, const std::filesystem::path& file);
 
 // The same from the bytes of a list; `name` names it in messages.
-void importInstitutionList(Database& db, const std::string& bytes, const std::string& name);
+void importInstitutionList(db::Database& db, const std::string& bytes, const std::string& name);
 
 inline constexpr const char* kBranchTakesNoListMessage =
     "База данных филиала не принимает список образовательных учреждений: в ней хранится только сам филиал, "
     "его наименование вводится при первом запуске программы";
 
-}  // namespace kmt3::db
+}  // namespace kmt3::startup

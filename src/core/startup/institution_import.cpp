@@ -1,8 +1,8 @@
-#include "core/db/institution_import.h"
+#include "core/startup/institution_import.h"
 
+#include "core/db/database_type.h"
 #include "core/db/db_error.h"
 #include "core/db/institutions.h"
-#include "core/db/startup.h"
 #include "core/db/transaction.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
@@ -20,7 +20,7 @@
 #include <strings.h>
 #include <vector>
 
-namespace kmt3::db {
+namespace kmt3::startup {
 
 namespace fs = std::filesystem;
 
@@ -100,7 +100,7 @@ struct Value {
 // and the value.
 void convert(Value& v, const Place& place) {
     const std::string field = std::string(v.column->name);
-    const auto refuse = [&](const std::string& why) { throw DbError(place.text() + ": " + why); };
+    const auto refuse = [&](const std::string& why) { throw db::DbError(place.text() + ": " + why); };
     switch (v.column->kind) {
     case Kind::Integer: {
         const std::string_view digits = trimmed(v.text);
@@ -132,7 +132,7 @@ void convert(Value& v, const Place& place) {
     }
 }
 
-void insertInstitution(Database& db, const std::vector<Value>& values, const Place& place) {
+void insertInstitution(db::Database& db, const std::vector<Value>& values, const Place& place) {
     std::string columns, markers;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) {
@@ -142,7 +142,7 @@ void insertInstitution(Database& db, const std::vector<Value>& values, const Pla
         columns += values[i].column->name;  // our own column names only
         markers += "?" + std::to_string(i + 1);
     }
-    Statement st = db.prepare("INSERT INTO T_INSTITUTION (" + columns + ") VALUES (" + markers + ")");
+    db::Statement st = db.prepare("INSERT INTO T_INSTITUTION (" + columns + ") VALUES (" + markers + ")");
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int index = static_cast<int>(i + 1);
         const auto& v = values[i];
@@ -154,25 +154,25 @@ void insertInstitution(Database& db, const std::vector<Value>& values, const Pla
     }
     try {
         st.exec();
-    } catch (const DbError& e) {
-        throw DbError(place.text() + ": " + e.what(), e.code());
+    } catch (const db::DbError& e) {
+        throw db::DbError(place.text() + ": " + e.what(), e.code());
     }
 }
 
 }  // namespace
 
-void importInstitutionList(Database& db, const std::string& bytes, const std::string& name) {
-    if (databaseType(db) == DatabaseType::Branch) throw DbError(kBranchTakesNoListMessage);
+void importInstitutionList(db::Database& db, const std::string& bytes, const std::string& name) {
+    if (db::databaseType(db) == db::DatabaseType::Branch) throw db::DbError(kBranchTakesNoListMessage);
     XmlDocument doc;
     try {
         doc = parseUntrustedXml(bytes, name);
     } catch (const InputError& e) {
-        throw DbError(e.what());
+        throw db::DbError(e.what());
     }
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (root == nullptr) throw DbError("Файл «" + name + "» не содержит корневого элемента");
+    if (root == nullptr) throw db::DbError("Файл «" + name + "» не содержит корневого элемента");
 
-    Transaction tx(db);
+    db::Transaction tx(db);
     std::map<std::int64_t, Place> ids;
     int number = 0;
     for (xmlNode* inst = root->children; inst != nullptr; inst = inst->next) {
@@ -187,7 +187,7 @@ void importInstitutionList(Database& db, const std::string& bytes, const std::st
             if (text.empty()) continue;
             const Column* column = findColumn(fieldName);
             if (column == nullptr)
-                throw DbError(place.text() + ": в таблице T_INSTITUTION нет поля «" + std::string(fieldName) + "»");
+                throw db::DbError(place.text() + ": в таблице T_INSTITUTION нет поля «" + std::string(fieldName) + "»");
             Value value{column, std::move(text), 0, {}};
             convert(value, place);
             // A column named twice takes its last value.
@@ -199,12 +199,12 @@ void importInstitutionList(Database& db, const std::string& bytes, const std::st
         }
         const auto id = std::find_if(values.begin(), values.end(), [](const Value& v) { return v.column == &kIdColumn; });
         if (id == values.end())
-            throw DbError(place.text() + ": нет кода учреждения (элемента ID или он пуст)");
+            throw db::DbError(place.text() + ": нет кода учреждения (элемента ID или он пуст)");
         if (const auto taken = ids.find(id->integer); taken != ids.end())
-            throw DbError(place.text() + ": код ID " + std::to_string(id->integer) + " уже указан: " +
+            throw db::DbError(place.text() + ": код ID " + std::to_string(id->integer) + " уже указан: " +
                           taken->second.text());
-        if (institutionExists(db, static_cast<int>(id->integer)))
-            throw DbError(place.text() + ": учреждение с кодом ID " + std::to_string(id->integer) +
+        if (db::institutionExists(db, static_cast<int>(id->integer)))
+            throw db::DbError(place.text() + ": учреждение с кодом ID " + std::to_string(id->integer) +
                           " уже есть в базе данных");
         ids.emplace(id->integer, place);
         insertInstitution(db, values, place);
@@ -212,18 +212,18 @@ void importInstitutionList(Database& db, const std::string& bytes, const std::st
     tx.commit();
 }
 
-bool importInstitutionFromXml(Database& db, const fs::path& file) {
-    if (databaseType(db) == DatabaseType::Branch) throw DbError(kBranchTakesNoListMessage);
+bool importInstitutionFromXml(db::Database& db, const fs::path& file) {
+    if (db::databaseType(db) == db::DatabaseType::Branch) throw db::DbError(kBranchTakesNoListMessage);
     std::error_code ec;
     if (!fs::exists(file, ec)) return false;
     std::string bytes;
     try {
         bytes = readInputFile(file);
     } catch (const InputError& e) {
-        throw DbError(e.what());
+        throw db::DbError(e.what());
     }
     importInstitutionList(db, bytes, toUtf8(file.filename()));
     return true;
 }
 
-}  // namespace kmt3::db
+}  // namespace kmt3::startup

@@ -1,29 +1,25 @@
-#include "core/db/startup.h"
+#include "core/startup/startup.h"
 
-#include "core/db/db_error.h"
-#include "core/db/institution_import.h"
+#include "core/db/database_type.h"
+#include "core/startup/institution_import.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace kmt3::db {
+namespace kmt3::startup {
 
-bool isFirstRun(const Database& db) { return db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_INSTITUTION)", 0) == 0; }
+bool isFirstRun(const db::Database& db) { return db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_INSTITUTION)", 0) == 0; }
 
-DatabaseType databaseType(const Database& db) {
-    return db.scalarInt("SELECT TYPE_DB FROM T_TYPE_DB", 0) == 1 ? DatabaseType::Branch : DatabaseType::Head;
-}
-
-StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings, Database& db) {
+StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings, db::Database& db) {
     StartupOutcome out;
     try {
         db.close();
-        db = Database::open(folder.database(), settings.databasePassword);
+        db = db::Database::open(folder.database(), settings.databasePassword);
         if (!isFirstRun(db)) {
             out.window = StartWindow::Main;
             return out;
         }
-        if (databaseType(db) == DatabaseType::Branch) {
+        if (db::databaseType(db) == db::DatabaseType::Branch) {
             out.window = StartWindow::BranchName;
             return out;
         }
@@ -40,7 +36,7 @@ StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings,
     return out;
 }
 
-bool saveBranchOwnRecord(Database& db, const std::string& name) {
+bool saveBranchOwnRecord(db::Database& db, const std::string& name) {
     // Blank means nothing but spaces and control characters.
     const bool blank = std::all_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' '; });
     if (blank) return false;
@@ -48,4 +44,4 @@ bool saveBranchOwnRecord(Database& db, const std::string& name) {
     return true;
 }
 
-}  // namespace kmt3::db
+}  // namespace kmt3::startup

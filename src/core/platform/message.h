@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-namespace kmt3::checks {
+namespace kmt3 {
 
 // A message the front end shows for an operation of core: its text (line
 // breaks as the form writes them), caption and icon.
@@ -14,4 +15,9 @@ struct Message {
     MessageIcon icon = MessageIcon::Information;
 };
 
-}  // namespace kmt3::checks
+// The captions of the form's message boxes: errors, and notices, results
+// and questions.
+inline constexpr std::string_view kErrorCaption = "Ошибка";
+inline constexpr std::string_view kMessageCaption = "Сообщение";
+
+}  // namespace kmt3
