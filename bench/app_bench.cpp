@@ -1,4 +1,5 @@
-// The main window: start-up until it is shown, a page change on a
+// The main window: start-up until its first page is shown and until every
+// page has been built, a page change on a
 // speciality page with 300 rows, and the marks of violated ratios after a
 // value stored there, each beside the bare read of the same rows.
 
@@ -84,7 +85,9 @@ void BM_BareRead_Institution(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRead_Institution)->Unit(benchmark::kMillisecond);
 
-void BM_StartupToMainWindowShown(benchmark::State& state) {
+// Start-up until the window is shown with its first section page bound and
+// painted: what the user waits for before the first key.
+void BM_StartupToFirstPageShown(benchmark::State& state) {
     const ProgramFolder folder{folder300()};
     for (auto _ : state) {
         app::MainWindow window(folder, Settings{}, db::Database{});
@@ -95,7 +98,29 @@ void BM_StartupToMainWindowShown(benchmark::State& state) {
         window.close();
     }
 }
-BENCHMARK(BM_StartupToMainWindowShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstPageShown)->Unit(benchmark::kMillisecond);
+
+// Start-up, then every section page shown once, as by Ctrl+PgDown through
+// the tabs: every page built, bound and painted.
+void BM_StartupToEveryPageBuilt(benchmark::State& state) {
+    const ProgramFolder folder{folder300()};
+    int pages = 0;
+    for (auto _ : state) {
+        app::MainWindow window(folder, Settings{}, db::Database{});
+        window.resize(1400, 900);
+        window.show();
+        QApplication::processEvents();
+        pages = window.pages()->count();
+        for (int i = 1; i < pages; ++i) {
+            window.pages()->setCurrentIndex(i);
+            QApplication::processEvents();
+        }
+        benchmark::DoNotOptimize(window.activePage());
+        window.close();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_StartupToEveryPageBuilt)->Unit(benchmark::kMillisecond);
 
 // The institution list as the selector reads it, and the window opening on
 // it; the memory the window takes at its peak above what was held before.

@@ -3,7 +3,7 @@
 // database again whatever the restore met.
 
 #include "app/exchange/folder_window.h"
-#include "app/main/institution_selector.h"
+#include "app/widgets/institution_selector.h"
 #include "app/main/main_window.h"
 #include "app_fixture.h"
 #include "core/exchange/archive.h"

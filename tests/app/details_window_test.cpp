@@ -3,8 +3,8 @@
 // window shows the new state afterwards.
 
 #include "app/details/details_window.h"
-#include "app/main/branch_name_dialog.h"
-#include "app/main/institution_selector.h"
+#include "app/widgets/branch_name_dialog.h"
+#include "app/widgets/institution_selector.h"
 #include "app/main/main_window.h"
 #include "app_fixture.h"
 #include "core/db/institutions.h"

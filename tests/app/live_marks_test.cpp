@@ -11,7 +11,7 @@
 #include "app/entry/violation_marks.h"
 #include "app/exchange/folder_window.h"
 #include "app/widgets/form_grid.h"
-#include "app/main/institution_selector.h"
+#include "app/widgets/institution_selector.h"
 #include "app/widgets/grid_roles.h"
 #include "app_fixture.h"
 #include "core/checks/live_check.h"

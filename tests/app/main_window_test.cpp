@@ -2,8 +2,8 @@
 #include "app/entry/built_page.h"
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
-#include "app/main/branch_name_dialog.h"
-#include "app/main/institution_selector.h"
+#include "app/widgets/branch_name_dialog.h"
+#include "app/widgets/institution_selector.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/multi_level_header.h"
 #include "app_fixture.h"
@@ -20,6 +20,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kmt3;
 using test::AppFixture;
@@ -44,8 +46,9 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Форма № КМТ-3 (2012)"));
         QCOMPARE(w->pages()->count(), 18);
         for (int i = 0; i < 18; ++i) {
-            auto* page = qobject_cast<app::SectionPage*>(w->pages()->widget(i));
+            auto* page = w->page(i + 1);
             QVERIFY(page != nullptr);
+            QCOMPARE(w->pages()->indexOf(page), i);
             QCOMPARE(page->sectionId(), i + 1);
         }
         // The tab captions are the sections' names when they all fit, else
@@ -159,6 +162,36 @@ private slots:
                 }
             }
         }
+    }
+
+    // A page is built when it is first shown: each one reached by the page
+    // keys in a fresh window shows its own section with the institution's
+    // figures, and the keys go on from it.
+    void everyPageReachedByThePageKeysShowsItsFigures() {
+        AppFixture f;
+        auto w = f.openWindow();
+        QCOMPARE(w->activePage()->sectionId(), 1);
+        for (int step = 1; step <= 18; ++step) {
+            QTest::keyClick(w->pages()->tabBar(), Qt::Key_PageDown, Qt::ControlModifier);
+            const int section = step % 18 + 1;
+            auto* page = w->activePage();
+            QVERIFY(page != nullptr);
+            QCOMPARE(page->sectionId(), section);
+            QCOMPARE(w->pages()->currentWidget(), page);
+            QVERIFY(page->isVisible());
+            QVERIFY2(w->infoPanel()->text().startsWith(page->caption()), qPrintable(w->infoPanel()->text()));
+            // A designed page opens on its speciality rows, which a new
+            // database has none of: its total rows are one inner page back.
+            if (auto* designed = qobject_cast<app::DesignedPage*>(page)) {
+                QTest::keyClick(w->pages()->tabBar(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                QCOMPARE(designed->innerIndex(), designed->totalsIndex());
+            }
+            const auto models = page->models();
+            QVERIFY2(std::any_of(models.begin(), models.end(), [](const auto* m) { return m != nullptr && m->rowCount() > 0; }),
+                     qPrintable(page->caption()));
+        }
+        QTest::keyClick(w->pages()->tabBar(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(w->activePage()->sectionId(), 18);
     }
 
     void builtSectionWithAnAppendix() {

@@ -4,7 +4,7 @@
 // nothing; the main window shows the new state afterwards.
 
 #include "app/exchange/merge_window.h"
-#include "app/main/institution_selector.h"
+#include "app/widgets/institution_selector.h"
 #include "app/main/main_window.h"
 #include "app_fixture.h"
 #include "core/datagen/datagen.h"

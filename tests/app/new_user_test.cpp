@@ -7,7 +7,7 @@
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
 #include "app/entry/section_pages.h"
-#include "app/main/branch_name_dialog.h"
+#include "app/widgets/branch_name_dialog.h"
 #include "app/main/main_window.h"
 #include "app/main/start.h"
 #include "app/widgets/form_grid.h"

@@ -8,7 +8,7 @@
 #include "app/entry/designed_page.h"
 #include "app/entry/section_pages.h"
 #include "app/exchange/merge_window.h"
-#include "app/main/institution_selector.h"
+#include "app/widgets/institution_selector.h"
 #include "app/main/main_window.h"
 #include "app/widgets/form_grid.h"
 #include "app_fixture.h"

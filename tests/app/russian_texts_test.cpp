@@ -13,7 +13,7 @@
 #include "app/exchange/folder_window.h"
 #include "app/exchange/merge_window.h"
 #include "app/help/help_window.h"
-#include "app/main/branch_name_dialog.h"
+#include "app/widgets/branch_name_dialog.h"
 #include "app/main/main_window.h"
 #include "app/main/russian_locale.h"
 #include "app/main/start.h"

@@ -5,7 +5,7 @@
 #include "app/entry/data_rows_model.h"
 
 #include <QAbstractItemModel>
-#include "app/main/institution_selector.h"
+#include "app/widgets/institution_selector.h"
 #include "app/main/lock_wait_indicator.h"
 #include "app_fixture.h"
 #include "core/db/engine_error.h"

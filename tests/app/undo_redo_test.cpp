@@ -11,7 +11,7 @@
 #include "app/exchange/folder_window.h"
 #include "app/exchange/merge_window.h"
 #include "app/details/details_window.h"
-#include "app/main/institution_selector.h"
+#include "app/widgets/institution_selector.h"
 #include "app/widgets/form_grid.h"
 #include "app_fixture.h"
 #include "core/exchange/output_files.h"

@@ -1,10 +1,10 @@
 #include "app/details/details_window.h"
 
-#include "app/main/branch_name_dialog.h"
-#include "app/main/institution_selector.h"
 #include "app/ui/one_line_memo.h"
 #include "app/ui/user_dialogs.h"
+#include "app/widgets/branch_name_dialog.h"
 #include "app/widgets/date_edit.h"
+#include "app/widgets/institution_selector.h"
 #include "core/db/institutions.h"
 #include "core/details/branches.h"
 #include "core/details/details_error.h"

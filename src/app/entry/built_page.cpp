@@ -109,7 +109,7 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
 FormGrid* BuiltPage::makeGrid(DataRowsModel* model, const std::vector<form::FormColumn>& description,
                               QWidget* parent) {
     auto* grid = new FormGrid(parent);
-    model->setColumns(columnsFromDescription(description, &unknown_));
+    model->setColumns(columnsFromDescription(description));
     grid->setModel(model);
     int frozen = 0;
     for (std::size_t i = 0; i < model->columns().size(); ++i) {
@@ -123,6 +123,17 @@ FormGrid* BuiltPage::makeGrid(DataRowsModel* model, const std::vector<form::Form
     grid->view()->gridDelegate()->setKeyFilter([sectionId](QChar c) { return filterKey(c, sectionId); });
     connectGrid(grid);
     return grid;
+}
+
+std::vector<QString> BuiltPage::unknownFields(const form::FormDescription& description,
+                                              const form::SectionInfo& section) {
+    // The grids of the page: the main table's, and the appendix part's where
+    // it is described for built pages.
+    std::vector<QString> unknown;
+    columnsFromDescription(description.columns(section.id), &unknown);
+    if (section.appendix && section.appendix->type == form::SectionType::Built)
+        columnsFromDescription(description.appendixColumns(section.id), &unknown);
+    return unknown;
 }
 
 void BuiltPage::bind(int institution, int vo) {

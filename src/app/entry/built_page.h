@@ -26,8 +26,10 @@ public:
     FormGrid* appendixGrid() const { return appendixGrid_; }
     DataRowsModel* model() const { return model_; }
     DataRowsModel* appendixModel() const { return appendixModel_; }
-    // Columns of the description that name a field the grids do not know.
-    const std::vector<QString>& unknownFields() const { return unknown_; }
+    // Columns of a section's description that name a field the grids do not
+    // know, one text a column, without building the page.
+    static std::vector<QString> unknownFields(const form::FormDescription& description,
+                                              const form::SectionInfo& section);
 
 private:
     FormGrid* makeGrid(DataRowsModel* model, const std::vector<form::FormColumn>& description, QWidget* parent);
@@ -36,7 +38,6 @@ private:
     FormGrid* appendixGrid_ = nullptr;
     DataRowsModel* model_ = nullptr;
     DataRowsModel* appendixModel_ = nullptr;
-    std::vector<QString> unknown_;
 };
 
 }  // namespace kmt3::app

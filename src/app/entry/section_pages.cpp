@@ -16,32 +16,67 @@ namespace kmt3::app {
 SectionPages::SectionPages(const PageEnv& env, CurrentInstitution current, QWidget* parent)
     : QTabWidget(parent), env_(env), current_(std::move(current)) {
     setObjectName(QStringLiteral("SectionPages"));
-    connect(this, &QTabWidget::currentChanged, this, [this] {
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        if (settingTabs_) return;
+        // The page shown is built before anything looks at it.
+        if (index >= 0) pageAt(index);
         if (!inPageChange_) pageChange();
     });
 }
 
 QStringList SectionPages::build() {
     QStringList unknown;
-    inPageChange_ = true;
+    settingTabs_ = true;
     for (const auto& section : env_.description.sections()) {
-        SectionPage* page = nullptr;
-        if (section.designed()) {
-            page = new DesignedPage(env_, section, this);
-        } else {
-            auto* built = new BuiltPage(env_, section, this);
-            for (const auto& u : built->unknownFields())
+        if (!section.designed())
+            for (const auto& u : BuiltPage::unknownFields(env_.description, section))
                 unknown << QStringLiteral("Раздел %1: %2").arg(QString::fromStdString(section.nameShort), u);
-            page = built;
-        }
-        addTab(page, page->caption());
-        connectPage(page);
+        sections_.push_back(&section);
+        addTab(new QWidget(this), QString::fromStdString(section.name));
     }
     setCurrentIndex(0);
+    settingTabs_ = false;
+    inPageChange_ = true;
+    pageAt(0);
     inPageChange_ = false;
     fitTabTexts();
     pageChange();
     return unknown;
+}
+
+SectionPage* SectionPages::pageAt(int index) {
+    QWidget* slot = widget(index);
+    if (slot == nullptr) return nullptr;
+    if (auto* built = qobject_cast<SectionPage*>(slot)) return built;
+    const auto& section = *sections_[static_cast<std::size_t>(index)];
+    SectionPage* page = nullptr;
+    if (section.designed())
+        page = new DesignedPage(env_, section, this);
+    else
+        page = new BuiltPage(env_, section, this);
+    connectPage(page);
+    if (marks_ != nullptr) page->setMarks(marks_);
+    // The page takes its placeholder's place; the tab stays as it was.
+    const bool shown = currentIndex() == index;
+    const QString text = tabText(index);
+    const QString tip = tabToolTip(index);
+    const QIcon icon = tabIcon(index);
+    const bool enabled = isTabEnabled(index);
+    const bool settingTabs = std::exchange(settingTabs_, true);
+    removeTab(index);
+    insertTab(index, page, icon, text);
+    setTabToolTip(index, tip);
+    setTabEnabled(index, enabled);
+    if (shown) setCurrentIndex(index);
+    settingTabs_ = settingTabs;
+    delete slot;
+    return page;
+}
+
+int SectionPages::indexOfSection(int sectionId) const {
+    for (std::size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i]->id == sectionId) return static_cast<int>(i);
+    return -1;
 }
 
 void SectionPages::resizeEvent(QResizeEvent* event) {
@@ -55,8 +90,8 @@ void SectionPages::fitTabTexts() {
         const QFontMetrics fm(tabBar()->font());
         int total = 0;
         for (int i = 0; i < count(); ++i) {
-            const auto* p = qobject_cast<SectionPage*>(widget(i));
-            const QString text = full ? p->caption() : QString::fromStdString(p->section().nameShort);
+            const auto& section = *sections_[static_cast<std::size_t>(i)];
+            const QString text = QString::fromStdString(full ? section.name : section.nameShort);
             // The style's padding of a tab, measured on the tab as it stands.
             const int padding = tabBar()->tabRect(i).width() - fm.horizontalAdvance(tabText(i));
             total += fm.horizontalAdvance(text) + std::max(padding, 12);
@@ -65,9 +100,9 @@ void SectionPages::fitTabTexts() {
     };
     const bool full = widthWith(true) <= width();
     for (int i = 0; i < count(); ++i) {
-        const auto* p = qobject_cast<SectionPage*>(widget(i));
-        setTabText(i, full ? p->caption() : QString::fromStdString(p->section().nameShort));
-        setTabToolTip(i, QString::fromStdString(p->section().name + ". " + p->section().caption));
+        const auto& section = *sections_[static_cast<std::size_t>(i)];
+        setTabText(i, QString::fromStdString(full ? section.name : section.nameShort));
+        setTabToolTip(i, QString::fromStdString(section.name + ". " + section.caption));
     }
 }
 
@@ -101,11 +136,7 @@ void SectionPages::connectPage(SectionPage* page) {
     }
 }
 
-SectionPage* SectionPages::page(int sectionId) const {
-    for (int i = 0; i < count(); ++i)
-        if (auto* p = qobject_cast<SectionPage*>(widget(i)); p != nullptr && p->sectionId() == sectionId) return p;
-    return nullptr;
-}
+SectionPage* SectionPages::page(int sectionId) { return pageAt(indexOfSection(sectionId)); }
 
 SectionPage* SectionPages::activePage() const { return qobject_cast<SectionPage*>(currentWidget()); }
 
@@ -124,9 +155,9 @@ void SectionPages::pageChange() {
     inPageChange_ = true;
     const auto* inst = current_();
     // The branches' page only for the head institution.
-    if (auto* branches = page(form::kSection1_2))
-        setTabEnabled(indexOf(branches), inst != nullptr && inst->isHead());
-    SectionPage* page = activePage();
+    if (const int branches = indexOfSection(form::kSection1_2); branches >= 0)
+        setTabEnabled(branches, inst != nullptr && inst->isHead());
+    SectionPage* page = pageAt(currentIndex());
     if (page == nullptr) {
         inPageChange_ = false;
         return;
@@ -190,11 +221,10 @@ void SectionPages::setMarks(std::shared_ptr<const ViolationMarks> marks) {
     marks_ = std::move(marks);
     bool changed = false;
     for (int i = 0; i < count(); ++i) {
-        auto* p = qobject_cast<SectionPage*>(widget(i));
-        if (p == nullptr) continue;
-        p->setMarks(marks_);
+        // Pages not built yet take the marks when they are built.
+        if (auto* p = qobject_cast<SectionPage*>(widget(i))) p->setMarks(marks_);
         // A tab is laid out again only when its mark comes or goes.
-        const bool marked = marks_ != nullptr && marks_->sectionMarked(p->sectionId());
+        const bool marked = marks_ != nullptr && marks_->sectionMarked(sections_[static_cast<std::size_t>(i)]->id);
         if (marked == !tabIcon(i).isNull()) continue;
         setTabIcon(i, marked ? violationIcon() : QIcon());
         changed = true;

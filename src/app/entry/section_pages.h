@@ -11,14 +11,17 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kmt3::app {
 
 // The section pages of the main window, one per section of the form in the
 // order of their ids: designed pages for the sections with speciality rows,
-// pages built from the form description for the others. Keeps the current
-// form of study and rebinds the page shown whenever the page, its inner page,
-// its form of study or the institution changes.
+// pages built from the form description for the others. A page is built when
+// it is first needed (shown, or asked for by `page`); until then its tab holds
+// an empty placeholder. Keeps the current form of study and rebinds the page
+// shown whenever the page, its inner page, its form of study or the
+// institution changes.
 class SectionPages : public QTabWidget {
     Q_OBJECT
 public:
@@ -27,11 +30,14 @@ public:
 
     SectionPages(const PageEnv& env, CurrentInstitution current, QWidget* parent = nullptr);
 
-    // Builds a page for every section of the form description and shows the
-    // first. Returns texts about columns the grids cannot show, one a column.
+    // Makes a tab for every section of the form description and shows the
+    // first page. Returns texts about columns the grids cannot show, one a
+    // column.
     QStringList build();
 
-    SectionPage* page(int sectionId) const;
+    // The page of a section, built if it was not yet; nullptr for a section
+    // the form does not have.
+    SectionPage* page(int sectionId);
     SectionPage* activePage() const;
     int studyForm() const { return vo_; }
 
@@ -78,6 +84,9 @@ signals:
     void totalsRebuilt(int institution);
 
 private:
+    // The page of a tab, built in place of its placeholder if it was not yet.
+    SectionPage* pageAt(int index);
+    int indexOfSection(int sectionId) const;
     void connectPage(SectionPage* page);
     void recomputeTotals(int institution, int vo);
     // Tab captions: "Раздел 2.1.1" while every tab fits, else the number
@@ -86,6 +95,10 @@ private:
 
     PageEnv env_;
     CurrentInstitution current_;
+    // The section of every tab, in tab order.
+    std::vector<const form::SectionInfo*> sections_;
+    // While the tabs are made, or a built page takes its placeholder's place.
+    bool settingTabs_ = false;
     int vo_ = 0;
     bool inPageChange_ = false;
     // The institution and form of study of a speciality page last bound.

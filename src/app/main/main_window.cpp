@@ -14,12 +14,12 @@
 #include "app/exchange/output_commands.h"
 #include "app/help/help_window.h"
 #include "app/main/command_bar.h"
-#include "app/main/institution_selector.h"
+#include "app/main/program_event_filter.h"
 #include "app/reports/about_box.h"
-#include "app/reports/report_preview.h"
 #include "app/reports/reports_window.h"
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
+#include "app/widgets/institution_selector.h"
 #include "core/db/database_type.h"
 #include "core/db/institutions.h"
 #include "core/exchange/file_changes.h"
@@ -32,7 +32,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QShortcut>
@@ -42,7 +41,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -109,7 +107,9 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
     splitter_->setSizes({600, 192});
-    qApp->installEventFilter(this);
+    // F1 in every window, the page keys and the wheel, across the program.
+    events_ = new ProgramEventFilter(this, folder_, pages_, protocol_, this);
+    qApp->installEventFilter(events_);
     layout->addWidget(splitter_, 1);
     setCentralWidget(central);
 
@@ -163,7 +163,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
 }
 
 MainWindow::~MainWindow() {
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(events_);
     // The pages go first, while the connection and the form description they
     // draw on still exist, and without calling back into a window that is
     // going away.
@@ -496,44 +496,6 @@ int MainWindow::protocolLeastHeight() const {
     const auto* list = protocol_->violations();
     const int line = list->fontMetrics().height() + 4;
     return protocol_->height() - list->viewport()->height() + 3 * line;
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Ctrl+PgDown / Ctrl+PgUp change the section page and Ctrl+Tab the inner
-    // page from anywhere in the window, a grid included.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        // F1 in a window of the program that names its page of the guide.
-        if (key->key() == Qt::Key_F1 && widget != nullptr && widget->window() != this &&
-            widget->window()->property("helpTopic").isValid()) {
-            showHelp(widget->window(), folder_, helpTopicOf(widget->window()));
-            return true;
-        }
-        const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
-        if (ctrl && widget != nullptr && widget->window() == this && QApplication::activeModalWidget() == nullptr) {
-            switch (key->key()) {
-            case Qt::Key_PageDown: pages_->stepPage(+1); return true;
-            case Qt::Key_PageUp: pages_->stepPage(-1); return true;
-            case Qt::Key_Tab: pages_->stepInnerPage(+1); return true;
-            case Qt::Key_Backtab: pages_->stepInnerPage(-1); return true;
-            default: break;
-            }
-        }
-    }
-    // Every turn of the wheel over the window also scrolls the protocol.
-    // An event passed on to the parents is counted once.
-    if (event->type() == QEvent::Wheel && protocol_->isVisible()) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        const bool seen = wheel == lastWheel_ && wheel->timestamp() == lastWheelTime_;
-        if (!seen && widget != nullptr && widget->window() == this && !protocol_->preview()->isAncestorOf(widget)) {
-            lastWheel_ = wheel;
-            lastWheelTime_ = wheel->timestamp();
-            protocol_->preview()->scrollBy(wheel->angleDelta().y());
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::rememberInstitution(int id) { writeLastInstitution(folder_.lastInstitutionFile(), id); }

@@ -25,6 +25,7 @@ class LiveCheck;
 class FormGrid;
 class InstitutionSelector;
 class OutputCommands;
+class ProgramEventFilter;
 class ProtocolController;
 class ProtocolPanel;
 class SectionPage;
@@ -84,7 +85,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void formShow();
@@ -127,8 +127,6 @@ private:
     std::unique_ptr<PageEnv> env_;
     db::DatabaseType dbType_ = db::DatabaseType::Head;
     bool shown_ = false;
-    const QEvent* lastWheel_ = nullptr;
-    quint64 lastWheelTime_ = 0;
 
     CommandBar* bar_ = nullptr;
     InstitutionSelector* selector_ = nullptr;
@@ -141,6 +139,7 @@ private:
     BackupCommands* backups_ = nullptr;
     DataEntry* entry_ = nullptr;
     LiveCheck* liveCheck_ = nullptr;
+    ProgramEventFilter* events_ = nullptr;
     QLabel* editedLabel_ = nullptr;
     QLabel* savedLabel_ = nullptr;
     QToolButton* violationsButton_ = nullptr;

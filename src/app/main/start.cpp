@@ -1,6 +1,6 @@
 #include "app/main/start.h"
 
-#include "app/main/branch_name_dialog.h"
+#include "app/widgets/branch_name_dialog.h"
 #include "app/main/main_window.h"
 #include "app/ui/user_dialogs.h"
 #include "core/startup/startup.h"

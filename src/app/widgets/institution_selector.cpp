@@ -1,4 +1,4 @@
-#include "app/main/institution_selector.h"
+#include "app/widgets/institution_selector.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "app/main/branch_name_dialog.h"
+#include "app/widgets/branch_name_dialog.h"
 
 #include "app/ui/one_line_memo.h"
 #include "app/ui/user_dialogs.h"
