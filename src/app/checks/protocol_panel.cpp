@@ -2,6 +2,7 @@
 
 #include "app/reports/report_preview.h"
 #include "app/ui/user_dialogs.h"
+#include "app/widgets/activating_list.h"
 #include "core/platform/paths.h"
 #include "front/report_file.h"
 
@@ -16,25 +17,6 @@
 #include <QVBoxLayout>
 
 namespace kmt3::app {
-
-namespace {
-
-// Enter on a violation does what a double click does.
-class ViolationList : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
-            emit itemActivated(currentItem(), 0);
-            return;
-        }
-        QTreeWidget::keyPressEvent(event);
-    }
-};
-
-}  // namespace
 
 ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     auto* bar = new QToolBar(this);
@@ -76,7 +58,7 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     connect(zoomIn, &QAction::triggered, preview_, &ReportPreview::zoomIn);
     connect(zoomOut, &QAction::triggered, preview_, &ReportPreview::zoomOut);
     connect(preview_, &ReportPreview::zoomChanged, actual, [this, actual] { actual->setText(preview_->zoomText()); });
-    list_ = new ViolationList(split);
+    list_ = new ActivatingList(split);
     list_->setObjectName(QStringLiteral("ViolationList"));
     list_->setHeaderLabels({QStringLiteral("Нарушение (двойной щелчок — перейти к ячейке)"), QStringLiteral("Значения")});
     list_->setRootIsDecorated(false);

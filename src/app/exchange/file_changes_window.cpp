@@ -1,6 +1,7 @@
 #include "app/exchange/file_changes_window.h"
 
 #include "app/ui/user_dialogs.h"
+#include "app/widgets/activating_list.h"
 #include "core/entry/dictionary.h"
 #include "core/platform/number_text.h"
 #include "core/platform/paths.h"
@@ -31,21 +32,6 @@ QString labelText(const std::string& text) {
 
 QString valueText(const std::optional<double>& v) { return v ? qs(formatValue(*v)) : QString(); }
 
-// Enter on a cell does what a double click does.
-class ChangeList : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
-            emit itemActivated(currentItem(), 0);
-            return;
-        }
-        QTreeWidget::keyPressEvent(event);
-    }
-};
-
 }  // namespace
 
 FileChangesWindow::FileChangesWindow(Context context, QWidget* parent) : QDialog(parent), ctx_(std::move(context)) {
@@ -66,7 +52,7 @@ FileChangesWindow::FileChangesWindow(Context context, QWidget* parent) : QDialog
     bold.setBold(true);
     summary_->setFont(bold);
 
-    list_ = new ChangeList(this);
+    list_ = new ActivatingList(this);
     list_->setObjectName(QStringLiteral("ChangesList"));
     list_->setHeaderLabels({QStringLiteral("Форма обучения"), QStringLiteral("Раздел"), QStringLiteral("Строка"),
                             QStringLiteral("Специальность (государство)"), QStringLiteral("Графа"),
