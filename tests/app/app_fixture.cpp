@@ -1,6 +1,8 @@
 #include "app_fixture.h"
 
 #include "app/entry/data_rows_model.h"
+#include "app/entry/designed_page.h"
+#include "app/widgets/form_grid.h"
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
 
@@ -13,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QRadioButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +89,30 @@ void showPage(app::MainWindow& w, int section, int vo, int inner) {
     if (vo > 0) page->setStudyForm(vo);
     if (inner >= 0) page->setInnerIndex(inner);
     w.pages()->pageChange();
+}
+
+void clickTab(QTabBar* bar, int index) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center()); }
+
+void goTo(app::MainWindow& w, int section, int vo, int inner) {
+    auto* page = w.page(section);
+    clickTab(w.pages()->tabBar(), w.pages()->indexOf(page));
+    if (vo > 0 && w.currentVo() != vo) {
+        auto* group = page->findChild<QGroupBox*>(QStringLiteral("RadioGroup_%1").arg(section));
+        const auto& forms = page->section().studyForms;
+        for (std::size_t i = 0; i < forms.size(); ++i)
+            if (forms[i].vo == vo) {
+                auto* radio = group->findChildren<QRadioButton*>().at(static_cast<qsizetype>(i));
+                QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+            }
+    }
+    if (inner >= 0) clickTab(qobject_cast<app::DesignedPage*>(page)->innerPages()->tabBar(), inner);
+    QApplication::processEvents();
+}
+
+app::DataRowsModel* modelOf(app::FormGrid* grid) { return qobject_cast<app::DataRowsModel*>(grid->model()); }
+
+void leaveEditor() {
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 int columnOf(const app::DataRowsModel& model, int gr) {

@@ -35,6 +35,27 @@ void showPage(app::MainWindow& w, int section, int vo = 0, int inner = -1);
 
 }  // namespace kmt3::test
 
+class QTabBar;
+
+namespace kmt3::app {
+class DataRowsModel;
+class FormGrid;
+}
+
+namespace kmt3::test {
+
+// Clicks a tab of a tab bar where it is seen.
+void clickTab(QTabBar* bar, int index);
+// Picks a page, its form of study and its inner page with clicks: the page's
+// tab, the radio button of the form of study, the inner page's tab.
+void goTo(app::MainWindow& w, int section, int vo = 0, int inner = -1);
+// The model of a grid of figures.
+app::DataRowsModel* modelOf(app::FormGrid* grid);
+// Leaves an editor that Enter opened on the next cell, as Escape does.
+void leaveEditor();
+
+}  // namespace kmt3::test
+
 class QMessageBox;
 class QToolBar;
 class QString;

@@ -33,31 +33,11 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::clickTab;
+using test::goTo;
 using test::columnOf;
 
 namespace {
-
-void clickTab(QTabBar* bar, int index) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center()); }
-
-// Picks a page, its form of study and its inner page with clicks.
-void goTo(app::MainWindow& w, int section, int vo, int inner = -1) {
-    auto* page = w.page(section);
-    clickTab(w.pages()->tabBar(), w.pages()->indexOf(page));
-    if (vo > 0 && w.currentVo() != vo) {
-        auto* group = page->findChild<QGroupBox*>(QStringLiteral("RadioGroup_%1").arg(section));
-        const auto& forms = page->section().studyForms;
-        for (std::size_t i = 0; i < forms.size(); ++i)
-            if (forms[i].vo == vo) {
-                auto* radio = group->findChildren<QRadioButton*>().at(static_cast<qsizetype>(i));
-                QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
-            }
-    }
-    if (inner >= 0) {
-        auto* designed = qobject_cast<app::DesignedPage*>(page);
-        clickTab(designed->innerPages()->tabBar(), inner);
-    }
-    QApplication::processEvents();
-}
 
 // A kind of grid: how to reach one of its members, and the grid.
 struct Kind {

@@ -23,12 +23,11 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::clickTab;
 using test::clickWhereSeen;
 using test::whenShown;
 
 namespace {
-
-void clickTab(QTabBar* bar, int index) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center()); }
 
 QRadioButton* studyFormButton(app::SectionPage* page, const std::string& item) {
     auto* group = page->findChild<QGroupBox*>(QStringLiteral("RadioGroup_%1").arg(page->sectionId()));

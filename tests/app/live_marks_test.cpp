@@ -41,35 +41,15 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::clickTab;
+using test::goTo;
+using test::modelOf;
+using test::leaveEditor;
 using test::clickCommand;
 using test::columnOf;
 using test::whenShown;
 
 namespace {
-
-void clickTab(QTabBar* bar, int index) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center()); }
-
-void goTo(app::MainWindow& w, int section, int vo, int inner = -1) {
-    auto* page = w.page(section);
-    clickTab(w.pages()->tabBar(), w.pages()->indexOf(page));
-    if (vo > 0 && w.currentVo() != vo) {
-        auto* group = page->findChild<QGroupBox*>(QStringLiteral("RadioGroup_%1").arg(section));
-        const auto& forms = page->section().studyForms;
-        for (std::size_t i = 0; i < forms.size(); ++i)
-            if (forms[i].vo == vo) {
-                auto* radio = group->findChildren<QRadioButton*>().at(static_cast<qsizetype>(i));
-                QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
-            }
-    }
-    if (inner >= 0) clickTab(qobject_cast<app::DesignedPage*>(page)->innerPages()->tabBar(), inner);
-    QApplication::processEvents();
-}
-
-app::DataRowsModel* modelOf(app::FormGrid* grid) { return qobject_cast<app::DataRowsModel*>(grid->model()); }
-
-void leaveEditor() {
-    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) QTest::keyClick(editor, Qt::Key_Escape);
-}
 
 // Clicks a cell and types into it; Enter unless told otherwise.
 void typeInto(app::FormGrid* grid, const QModelIndex& cell, const QString& keys, bool enter = true) {
