@@ -2,9 +2,12 @@
 
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
-#include "app/widgets/form_grid.h"
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
+#include "app/widgets/form_grid.h"
+#include "core/datagen/datagen.h"
+#include "core/exchange/output_files.h"
+#include "core/platform/paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,6 +93,19 @@ void showPage(app::MainWindow& w, int section, int vo, int inner) {
     if (inner >= 0) page->setInnerIndex(inner);
     w.pages()->pageChange();
 }
+
+BranchArchive::BranchArchive() {
+    auto db = branch.open();
+    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, POST, Responsible_Fio, Data) VALUES "
+            "(9999, 0, 'Филиал в Твери', '12345678', 'Тверь', 'Петрова П. П.', '2013-01-15 00:00:00')");
+    datagen::GenOptions o;
+    o.specialities = 1;
+    datagen::generateData(db, o);
+    exchange::createOutputXmlForFil(db, branch.dir.path(), Settings{}.archivePassword);
+    path = branch.dir.path() / "dbkmt3f.zip";
+}
+
+QString BranchArchive::name() const { return QString::fromStdString(toUtf8(path)); }
 
 void clickTab(QTabBar* bar, int index) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center()); }
 

@@ -6,9 +6,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -43,6 +45,15 @@ class FormGrid;
 }
 
 namespace kmt3::test {
+
+// The file a branch sends: "Филиал в Твери" (ID 9999) with its details and
+// generated figures, under the default archive password.
+struct BranchArchive {
+    TestFolder branch{true};
+    std::filesystem::path path;
+    BranchArchive();
+    QString name() const;
+};
 
 // Clicks a tab of a tab bar where it is seen.
 void clickTab(QTabBar* bar, int index);

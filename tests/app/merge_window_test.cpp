@@ -22,29 +22,13 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::BranchArchive;
 using test::clickCommand;
 using test::whenShown;
 
 namespace {
 
 constexpr const char* kArchivePassword = "qmvtalro,sekgnuzpw586";
-
-// The file a branch sends: "Филиал в Твери" with generated figures.
-struct BranchArchive {
-    test::TestFolder branch{true};
-    std::filesystem::path path;
-    BranchArchive() {
-        auto db = branch.open();
-        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, POST, Responsible_Fio, Data) VALUES "
-                "(9999, 0, 'Филиал в Твери', '12345678', 'Тверь', 'Петрова П. П.', '2013-01-15 00:00:00')");
-        datagen::GenOptions o;
-        o.specialities = 1;
-        datagen::generateData(db, o);
-        exchange::createOutputXmlForFil(db, branch.dir.path(), kArchivePassword);
-        path = branch.dir.path() / "dbkmt3f.zip";
-    }
-    QString name() const { return QString::fromStdString(toUtf8(path)); }
-};
 
 std::int64_t rowCount(const db::Database& db, int id) {
     return db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID = ?1", -1, id);

@@ -29,27 +29,11 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::BranchArchive;
 using test::clickCommand;
 using test::whenShown;
 
 namespace {
-
-constexpr const char* kArchivePassword = "qmvtalro,sekgnuzpw586";
-
-// "Филиал в Твери": the file a branch sends.
-struct BranchArchive {
-    test::TestFolder branch{true};
-    std::filesystem::path path;
-    BranchArchive() {
-        auto db = branch.open();
-        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (9999, 0, 'Филиал в Твери')");
-        datagen::GenOptions o;
-        o.specialities = 1;
-        datagen::generateData(db, o);
-        exchange::createOutputXmlForFil(db, branch.dir.path(), kArchivePassword);
-        path = branch.dir.path() / "dbkmt3f.zip";
-    }
-};
 
 // The first page of 2.1.1 with one speciality row, added from the classifier.
 app::DesignedPage* addASpecialityRow(app::MainWindow& w) {

@@ -52,6 +52,7 @@
 
 using namespace kmt3;
 using test::AppFixture;
+using test::BranchArchive;
 using test::clickCommand;
 using test::whenShown;
 
@@ -96,21 +97,6 @@ test::MessageBoxWatch::Answer goOn() {
         QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Return);
     };
 }
-
-// "Филиал в Твери": a branch's file.
-struct BranchArchive {
-    test::TestFolder branch{true};
-    std::filesystem::path path;
-    BranchArchive() {
-        auto db = branch.open();
-        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (9999, 0, 'Филиал в Твери')");
-        datagen::GenOptions o;
-        o.specialities = 1;
-        datagen::generateData(db, o);
-        exchange::createOutputXmlForFil(db, branch.dir.path(), kArchivePassword);
-        path = branch.dir.path() / "dbkmt3f.zip";
-    }
-};
 
 // Every page, inner page and form of study, as the user goes through them.
 void visitEveryPage(app::MainWindow& w, test::ShownTexts& texts) {
