@@ -173,6 +173,17 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
+void typeKeys(const QString& text) {
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr) return;
+        if (c.unicode() < 0x80)
+            QTest::keyClick(focus, static_cast<char>(c.unicode()));
+        else
+            typeText(focus, QString(c));
+    }
+}
+
 QWidget* widgetSeenAt(QWidget* within, const QPoint& local) {
     QWidget* window = within->window();
     const QPoint at = within->mapTo(window, local);

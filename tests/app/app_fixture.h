@@ -80,6 +80,9 @@ namespace kmt3::test {
 
 // Types text of any alphabet into a widget, key by key.
 void typeText(QWidget* widget, const QString& text);
+// Types text key by key as the keyboard delivers it: each key to the widget
+// that has the focus when it comes.
+void typeKeys(const QString& text);
 
 // The grid column of a model that shows GRn; -1 when none.
 int columnOf(const app::DataRowsModel& model, int gr);

@@ -150,7 +150,7 @@ void forEveryGrid(app::MainWindow& w, int vo,
 class GridKindsTest : public QObject {
     Q_OBJECT
 private slots:
-    void typingAfterTabAndAClickReplacesTheValueShownSelected() {
+    void typingAfterTabAndAClickReplacesTheValueShown() {
         AppFixture f(0);
         auto db = f.folder.open();
         // A speciality row of 2.1.1, row 01, in each form of study.
@@ -179,24 +179,23 @@ private slots:
                 const int firstGr = model->columns()[static_cast<std::size_t>(first.column())].valueColumn;
                 const int nextGr = model->columns()[static_cast<std::size_t>(next.column())].valueColumn;
 
-                // A value typed into the first cell, then Tab: the editor of the
-                // next cell opens with its "0" selected.
+                // A value typed into the first cell, then Tab: the next cell is
+                // current, its "0" shown.
                 view->scrollTo(first);
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
                 QTest::keyClicks(view, QStringLiteral("7"));
                 auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
                 QVERIFY2(editor != nullptr, qPrintable(where));
                 QTest::keyClick(editor, Qt::Key_Tab);
-                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                QVERIFY2(editor != nullptr && view->currentIndex() == next, qPrintable(where));
-                QVERIFY2(editor->selectedText() == editor->text() && !editor->text().isEmpty(),
-                         qPrintable(where + QStringLiteral(": ") + editor->text()));
+                QVERIFY2(QApplication::focusWidget() == view && view->currentIndex() == next, qPrintable(where));
 
-                // A click into it, then "20".
-                const int x = vo == 1 ? 2 : vo == 3 ? editor->width() / 2 : editor->width() - 2;
-                QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(x, editor->height() / 2));
-                QTest::keyClicks(editor, QStringLiteral("20"));
-                QTest::keyClick(editor, Qt::Key_Return);
+                // A click on it, then "20".
+                view->scrollTo(next);
+                const QRect cell = view->visualRect(next);
+                const int x = vo == 1 ? cell.left() + 2 : vo == 3 ? cell.center().x() : cell.right() - 2;
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, cell.center().y()));
+                test::typeKeys(QStringLiteral("20"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 if (next != first) QVERIFY2(stored(db, firstKey, firstGr) == 7.0, qPrintable(where));
                 QVERIFY2(stored(db, nextKey, nextGr) == 20.0,
                          qPrintable(where + QStringLiteral(": %1").arg(stored(db, nextKey, nextGr))));

@@ -325,9 +325,9 @@ private slots:
         QVERIFY2(saved.match(w->savedLabel()->text()).hasMatch(), qPrintable(w->savedLabel()->text()));
 
         // Typed into the next cell, not yet posted: no "Сохранено".
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor != nullptr);
-        QTest::keyClicks(editor, QStringLiteral("5"));
         QVERIFY(w->savedLabel()->text().isEmpty());
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(saved.match(w->savedLabel()->text()).hasMatch());

@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(f.dialogs->shown.size(), std::size_t{1});  // no message on the way
     }
 
-    void ctrlZRightAfterEnterTakesBackTheValueNotTheNextEditor() {
+    void ctrlZRightAfterEnterTakesBackTheTypingThenTheValue() {
         AppFixture f(0);
         auto db = f.folder.open();
         auto w = f.openWindow();
@@ -185,11 +185,11 @@ private slots:
         goTo(*w, 6, 1);
         auto* built = qobject_cast<app::BuiltPage*>(w->page(6));
         typeInto(built->grid(), 0, 3, QStringLiteral("12"));
-        // Enter opened the next cell's editor; typing into it, Ctrl+Z takes
-        // back that typing first, then the value posted.
+        // Enter moved to the next cell; typing into it, Ctrl+Z takes back
+        // that typing first, then the value posted.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor != nullptr);
-        QTest::keyClicks(editor, QStringLiteral("9"));
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(stored(db, k22Row1, 3), 12.0);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);

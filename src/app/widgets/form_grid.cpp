@@ -237,7 +237,39 @@ void FormGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (x < frozenWidth) sideways->setValue(sideways->value() - (frozenWidth - x));
 }
 
+bool FormGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!QTableView::edit(index, trigger, event)) return false;
+    if (trigger == AnyKeyPressed)
+        if (QWidget* editor = indexWidget(index)) FormGridDelegate::markTypedInto(editor);
+    return true;
+}
+
+void FormGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Tab, Shift+Tab and Enter move to the next cell that takes typing and
+    // leave it as a cell is left by the arrow keys: no editor, its value
+    // shown, so that what is typed there replaces it.
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (next.isValid() && next != currentIndex()) setCurrentIndex(next);
+}
+
 void FormGridView::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (state() != EditingState && text.size() == 1 && text.front().isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        const QModelIndex current = currentIndex();
+        if (!current.isValid() || !(model()->flags(current) & Qt::ItemIsEditable)) {
+            // Typed on a cell that takes no typing (a locked cell, a computed
+            // row, a row name): refused where it is.
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+    }
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) {
         // The grid widget handles the clipboard.
         event->ignore();
@@ -248,9 +280,10 @@ void FormGridView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
-        // Enter acts as Tab.
-        const QModelIndex next = moveCursor(MoveNext, event->modifiers());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState &&
+        !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
+        // Enter acts as Tab, Shift+Enter as Shift+Tab.
+        const QModelIndex next = moveCursor(event->modifiers() & Qt::ShiftModifier ? MovePrevious : MoveNext, Qt::NoModifier);
         if (next.isValid()) setCurrentIndex(next);
         event->accept();
         return;

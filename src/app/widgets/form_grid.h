@@ -21,6 +21,7 @@ class FormGridView : public QTableView {
 public:
     explicit FormGridView(QWidget* parent = nullptr);
 
+    using QTableView::edit;
     void setModel(QAbstractItemModel* model) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void setFrozenColumns(int count);
@@ -45,6 +46,10 @@ public:
     // menu (the grids of speciality rows).
     void setEmptyRowButton(bool shown);
 
+    // No grid finds rows by typed text: a key typed on a cell that does not
+    // take it is refused where it is.
+    void keyboardSearch(const QString&) override {}
+
 signals:
     // The "…" of an empty grid was pressed.
     void emptyRowMenuRequested(const QPoint& globalPos);
@@ -53,6 +58,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;

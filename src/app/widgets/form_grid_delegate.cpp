@@ -2,6 +2,7 @@
 
 #include "app/widgets/grid_roles.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,12 +15,27 @@ namespace kmt3::app {
 
 namespace {
 
-// Properties of an editor: opened and not yet clicked or typed into; a click
-// kept its selection and its release is still to come.
-constexpr const char* kFresh = "kmt3Fresh";
-constexpr const char* kHeld = "kmt3Held";
+// Property of an editor a typed key opened: the arrow keys leave it for the
+// next cell, as in a spreadsheet. An editor opened to change the text in
+// place (F2, a double click) keeps Left and Right for its own caret.
+constexpr const char* kTypedInto = "kmt3TypedInto";
+
+bool isLeavingKey(const QKeyEvent* key, bool typedInto) {
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: return typedInto;
+    default: return false;
+    }
+}
 
 }  // namespace
+
+void FormGridDelegate::markTypedInto(QWidget* editor) { editor->setProperty(kTypedInto, true); }
 
 FormGridDelegate::FormGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -87,15 +103,23 @@ QWidget* FormGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     const QVariant align = index.data(Qt::TextAlignmentRole);
     editor->setAlignment(align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignRight | Qt::AlignVCenter);
     editor->installEventFilter(const_cast<FormGridDelegate*>(this));
-    // An editor opened by Tab or Enter shows its value selected: the first
-    // click into it keeps that, so what is typed next replaces the value.
-    editor->setProperty(kFresh, true);
     connect(editor, &QLineEdit::textEdited, this, &FormGridDelegate::valuePending);
     return editor;
 }
 
 void FormGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(index.data(Qt::EditRole).toString());
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line == nullptr) return;
+    // The view sets the data again whenever its cell changes (a mark that
+    // comes or goes, a value written by another step): what the user typed
+    // stays as typed, and a value shown selected stays selected, so that the
+    // next key still replaces it.
+    if (line->isModified()) return;
+    const QString value = index.data(Qt::EditRole).toString();
+    if (line->text() == value) return;
+    const bool whole = line->text().isEmpty() || line->selectedText() == line->text();
+    line->setText(value);
+    if (whole) line->selectAll();
 }
 
 void FormGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
@@ -109,33 +133,10 @@ void FormGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
 
 bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QLineEdit*>(object);
-    if (editor != nullptr) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (editor->property(kFresh).toBool()) {
-                editor->setProperty(kFresh, false);
-                if (!editor->text().isEmpty() && editor->selectedText() == editor->text()) {
-                    editor->setProperty(kHeld, true);
-                    return true;
-                }
-            }
-            break;
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            // The rest of the click that kept the selection.
-            if (editor->property(kHeld).toBool()) {
-                if (event->type() == QEvent::MouseButtonRelease) editor->setProperty(kHeld, false);
-                return true;
-            }
-            break;
-        case QEvent::KeyPress: editor->setProperty(kFresh, false); break;
-        default: break;
-        }
-    }
     if (editor != nullptr && event->type() == QEvent::ShortcutOverride) {
         // Undo and redo keys belong to the editor while it has typing of its
         // own to take back; otherwise to the window, whose last step they
-        // take back (the editor Enter opened on the next cell is left as it is).
+        // take back.
         auto* key = static_cast<QKeyEvent*>(event);
         const bool undo = key->matches(QKeySequence::Undo);
         const bool redo = key->matches(QKeySequence::Redo) ||
@@ -147,12 +148,24 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
     }
     if (editor != nullptr && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const bool plain = !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (plain && (enter || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
             // Enter acts as Tab: post the value and move on; a refused value
             // keeps its cell current, showing what the cell holds.
-            refused_ = false;
-            emit commitData(editor);
-            emit closeEditor(editor, refused_ ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::EditNextItem);
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            emit closeEditor(editor, post(editor) ? (back ? QAbstractItemDelegate::EditPreviousItem
+                                                           : QAbstractItemDelegate::EditNextItem)
+                                                  : QAbstractItemDelegate::NoHint);
+            return true;
+        }
+        if (isLeavingKey(key, editor->property(kTypedInto).toBool())) {
+            // The value is posted and the key moves the cursor of the grid;
+            // a refused value keeps its cell.
+            const bool taken = post(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (taken)
+                if (auto* view = qobject_cast<QAbstractItemView*>(parent())) QCoreApplication::sendEvent(view, key);
             return true;
         }
         // The keypad's decimal key types the decimal comma.
@@ -175,6 +188,12 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
+}
+
+bool FormGridDelegate::post(QWidget* editor) {
+    refused_ = false;
+    emit commitData(editor);
+    return !refused_;
 }
 
 bool FormGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

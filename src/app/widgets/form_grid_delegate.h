@@ -10,7 +10,10 @@ namespace kmt3::app {
 
 // Draws locked cells (shaded, with "X" where the form has one), the
 // ellipsis button of a row menu, and edits values in a line editor whose
-// keys pass through the grid's key filter.
+// keys pass through the grid's key filter. Tab, Shift+Tab and Enter post the
+// value and move on; Up, Down and the page keys post it and move the cursor
+// (Left and Right too in an editor a typed key opened); a refused value keeps
+// its cell.
 class FormGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -27,6 +30,8 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
     static QRect ellipsisRect(const QRect& cell);
+    // The editor was opened by a typed key (see the arrow keys above).
+    static void markTypedInto(QWidget* editor);
 
     // The red corner of a cell a violated ratio reads.
     static void paintViolationCorner(QPainter* painter, const QRect& cell);
@@ -42,6 +47,8 @@ protected:
                      const QModelIndex& index) override;
 
 private:
+    // Posts the editor's value; false when the model refused it.
+    bool post(QWidget* editor);
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     KeyFilter keyFilter_;
