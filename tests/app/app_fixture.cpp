@@ -86,6 +86,28 @@ std::unique_ptr<app::MainWindow> AppFixture::openWindow(const Settings& settings
     return w;
 }
 
+void generateFigures(const TestFolder& folder, unsigned seed, int specialities) {
+    auto db = folder.open();
+    datagen::GenOptions o;
+    o.specialities = specialities;
+    o.seed = seed;
+    datagen::generateData(db, o);
+}
+
+Figures figuresOf(const db::Database& db, int institution) {
+    Figures figures;
+    auto st = db.prepare("SELECT * FROM T_DATA WHERE ID = ?1");
+    st.bind(1, institution);
+    int first = -1;
+    for (int c = 0; c < st.columnCount(); ++c)
+        if (st.columnName(c) == "GR3") first = c;
+    while (st.step()) {
+        const int vo = st.getInt(2), section = st.getInt(3), row = st.getInt(4), dicVal = st.getInt(5);
+        for (int gr = 3; gr <= 28; ++gr) figures[{vo, section, row, dicVal, gr}] = st.getDouble(first + gr - 3);
+    }
+    return figures;
+}
+
 void showPage(app::MainWindow& w, int section, int vo, int inner) {
     auto* page = w.page(section);
     w.pages()->setCurrentWidget(page);

@@ -12,9 +12,11 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kmt3::test {
@@ -30,6 +32,15 @@ struct AppFixture {
     // A main window on the folder, shown (so that it has built its pages).
     std::unique_ptr<app::MainWindow> openWindow(const Settings& settings = {});
 };
+
+// Generated figures for every institution of the folder's database: every
+// total row of every section and form of study, and `specialities` speciality
+// rows per speciality row of the form, their totals summed from them.
+void generateFigures(const TestFolder& folder, unsigned seed, int specialities = 2);
+
+// Every figure of an institution: (form of study, section, row, DIC_VAL, GR) → value.
+using Figures = std::map<std::tuple<int, int, int, int, int>, double>;
+Figures figuresOf(const db::Database& db, int institution);
 
 // Shows a section's page as a user picks it: the page, the form of study, the
 // inner page, then the page change.

@@ -4,6 +4,7 @@
 #include "core/checks/check_run.h"
 #include "core/entry/totals_recomputation.h"
 #include "core/datagen/datagen.h"
+#include "fixtures/table_dump.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +125,22 @@ TEST(RandomFigures, BreakTheControlRatios) {
     datagen::generateData(db, o);
     EXPECT_EQ(checks::runChecksForInstitution(db, 1).outcome, checks::CheckOutcome::Violations);
     EXPECT_FALSE(checks::checkOutputXml(db, 1).pass);
+}
+
+// Generated totals are the ones the entry pages rebuild from the speciality
+// rows (the derived GR14 of 2.1.3 included): rebuilding changes nothing.
+TEST(GeneratedFigures, HaveTheTotalsTheProgramRebuilds) {
+    for (const bool consistent : {false, true}) {
+        TestFolder f;
+        auto db = f.open();
+        datagen::GenOptions o;
+        o.branches = 1;
+        o.specialities = 2;
+        o.consistent = consistent;
+        datagen::generateData(db, o);
+        const auto before = test::dumpTables(db, {"T_DATA"});
+        for (const int id : {1, 2})
+            for (const int vo : {1, 3, 5, 7}) entry::updateDataR(db, id, vo);
+        EXPECT_EQ(test::dumpTables(db, {"T_DATA"}), before) << (consistent ? "consistent" : "random");
+    }
 }

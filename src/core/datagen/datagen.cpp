@@ -170,6 +170,8 @@ GenSummary generateData(db::Database& db, const GenOptions& options) {
             if (!page.isTotals() && !dictionaries.count(page.dictionary))
                 dictionaries[page.dictionary] = dictionaryIds(db, page.dictionary);
     for (const int id : institutions) {
+        // The total rows of 2.1.2 by form of study and row: 2.1.3 takes GR6 of them.
+        std::map<std::pair<int, int>, Values> rows2_1_2;
         for (const auto& section : description.sections()) {
             const auto cols = valueColumns(description, section.id);
             const auto& columns = description.columns(section.id);
@@ -214,7 +216,12 @@ GenSummary generateData(db::Database& db, const GenOptions& options) {
                     for (std::size_t i = 0; i < s3.size(); ++i) s3[i] = totals[1][i] + totals[2][i];
                     totals[3] = s3;
                 }
-                for (const auto& [row, v] : totals) writer.write(id, vo, section.id, row, 0, v);
+                for (auto& [row, v] : totals) {
+                    if (section.id == form::kSection2_1_2) rows2_1_2[{vo, row}] = v;
+                    // GR14 of 2.1.3's rows 1-3 is its GR8 and GR6 of the same row of 2.1.2.
+                    if (section.id == form::kSection2_1_3 && row <= 3) at(v, 14) = at(v, 8) + at(rows2_1_2[{vo, row}], 6);
+                    writer.write(id, vo, section.id, row, 0, v);
+                }
             }
         }
     }
