@@ -285,6 +285,12 @@ private slots:
             QVERIFY2(test::widgetSeenAt(view->viewport(), rect.center()) == view->viewport(), qPrintable(jump.kind));
             // The protocol keeps its list in view.
             QVERIFY2(list->viewport()->height() >= list->visualItemRect(item).height(), qPrintable(jump.kind));
+            // What is typed there replaces the figure shown (a locked cell
+            // keeps it).
+            const double expected = (model->flags(cell) & Qt::ItemIsEditable) ? 6.0 : stored(db, key, jump.gr);
+            test::typeKeys(QStringLiteral("6"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY2(stored(db, key, jump.gr) == expected, qPrintable(jump.kind + QStringLiteral(": %1").arg(stored(db, key, jump.gr))));
         }
     }
 
