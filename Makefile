@@ -2,13 +2,17 @@
 # make test  installs what is missing, builds, runs every test
 # make fuzz  builds the fuzzers with clang and runs each for FUZZ_SECONDS
 # make package  builds the Debian package kmt3_<version>_amd64.deb in $(BUILD)
+# make walk  the keyboard walk at length (WALK_SEEDS seeds of WALK_STEPS steps)
 BUILD ?= build
 CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = institution_import value_entry paste_block branch_file server_answer
 
-.PHONY: all deps configure build run fresh test bench fuzz package clean
+WALK_SEEDS ?= 40
+WALK_STEPS ?= 1000
+
+.PHONY: all deps configure build run fresh test bench fuzz package walk clean
 
 all: build
 
@@ -32,6 +36,11 @@ fresh:
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
+
+walk: configure
+	@cmake --build $(BUILD) --target keyboard_walk_test
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen KMT3_WALK_SEEDS=$(WALK_SEEDS) KMT3_WALK_STEPS=$(WALK_STEPS) QTEST_FUNCTION_TIMEOUT=3600000 \
+		tests/app/keyboard_walk_test -maxwarnings 0
 
 package: build
 	@cmake --build $(BUILD) --target package

@@ -52,6 +52,7 @@ void SectionPage::addStudyFormGroup(QBoxLayout* layout) {
     radio_ = new QButtonGroup(this);
     for (int i = 0; i < items; ++i) {
         auto* b = new QRadioButton(QString::fromStdString(forms[static_cast<std::size_t>(i)].item), box);
+        b->setToolTip(QStringLiteral("Alt+%1").arg(i + 1));
         radio_->addButton(b, forms[static_cast<std::size_t>(i)].vo);
         row->addWidget(b, 1);
     }

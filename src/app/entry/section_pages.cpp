@@ -112,9 +112,10 @@ void SectionPages::stepPage(int step) {
         const int i = ((currentIndex() + step * k) % n + n) % n;
         if (isTabEnabled(i)) {
             setCurrentIndex(i);
-            return;
+            break;
         }
     }
+    focusFirstGrid();
 }
 
 void SectionPages::stepInnerPage(int step) {
@@ -122,6 +123,36 @@ void SectionPages::stepInnerPage(int step) {
     if (p == nullptr || p->innerIndex() < 0) return;
     const int n = static_cast<int>(p->section().innerPages.size());
     if (n > 0) p->setInnerIndex(((p->innerIndex() + step) % n + n) % n);
+    focusFirstGrid();
+}
+
+void SectionPages::pickStudyForm(int place) {
+    SectionPage* p = activePage();
+    if (p == nullptr) return;
+    const auto& forms = p->section().studyForms;
+    if (place < 0 || place >= static_cast<int>(forms.size())) return;
+    const int vo = forms[static_cast<std::size_t>(place)].vo;
+    if (vo == p->studyForm()) return;
+    p->setStudyForm(vo);
+    pageChange();
+    focusFirstGrid();
+}
+
+void SectionPages::focusFirstGrid() {
+    SectionPage* p = activePage();
+    if (p == nullptr) return;
+    for (FormGrid* grid : p->grids()) {
+        if (grid == nullptr || !grid->isVisibleTo(p)) continue;
+        FormGridView* view = grid->view();
+        const QAbstractItemModel* m = view->model();
+        if (!view->currentIndex().isValid() && m != nullptr && m->rowCount() > 0) {
+            const QModelIndex first = m->index(0, 0);
+            const QModelIndex cell = (m->flags(first) & Qt::ItemIsEditable) ? first : view->nextEditable(first, true);
+            view->setCurrentIndex(cell.isValid() ? cell : first);
+        }
+        view->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
 }
 
 void SectionPages::connectPage(SectionPage* page) {

@@ -63,9 +63,13 @@ public:
     const std::shared_ptr<const ViolationMarks>& marks() const { return marks_; }
 
     // The next or previous section page that can be picked (step +1 or -1,
-    // wrapping), and the next or previous inner page of a designed page.
+    // wrapping), the next or previous inner page of a designed page, and the
+    // form of study at this place (0 for the first) of the page's radio
+    // group: the keys' way of moving, which leaves the keyboard in the first
+    // grid of the page shown, on its first cell that takes typing.
     void stepPage(int step);
     void stepInnerPage(int step);
+    void pickStudyForm(int place);
 
     // The colour of the information panel for a form of study.
     static QColor studyFormColor(int vo);
@@ -92,6 +96,8 @@ private:
     // Tab captions: "Раздел 2.1.1" while every tab fits, else the number
     // alone ("2.1.1"), so that all pages stay in view.
     void fitTabTexts();
+    // The keyboard in the first grid of the page shown.
+    void focusFirstGrid();
 
     PageEnv env_;
     CurrentInstitution current_;

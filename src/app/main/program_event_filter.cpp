@@ -33,8 +33,13 @@ bool ProgramEventFilter::keyPress(QObject* watched, QEvent* event) {
         showHelp(widget->window(), folder_, helpTopicOf(widget->window()));
         return true;
     }
-    const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
-    if (!ctrl || widget->window() != window_ || QApplication::activeModalWidget() != nullptr) return false;
+    if (widget->window() != window_ || QApplication::activeModalWidget() != nullptr) return false;
+    const auto mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods == Qt::AltModifier && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_4) {
+        pages_->pickStudyForm(key->key() - Qt::Key_1);
+        return true;
+    }
+    if (mods != Qt::ControlModifier) return false;
     switch (key->key()) {
     case Qt::Key_PageDown: pages_->stepPage(+1); return true;
     case Qt::Key_PageUp: pages_->stepPage(-1); return true;

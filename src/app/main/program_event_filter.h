@@ -16,9 +16,11 @@ class SectionPages;
 // to install on the application:
 // - F1 in another window of the program that names its page of the guide
 //   opens the guide at that page;
-// - Ctrl+PgDown / Ctrl+PgUp change the section page and Ctrl+Tab /
-//   Ctrl+Shift+Tab the inner page from anywhere in the main window, a grid
-//   included, while no modal window is open;
+// - Ctrl+PgDown / Ctrl+PgUp change the section page, Ctrl+Tab /
+//   Ctrl+Shift+Tab the inner page and Alt+1 … Alt+4 the form of study (the
+//   first to the fourth of the page's radio group) from anywhere in the main
+//   window, a grid included, while no modal window is open; the keyboard
+//   then stays in the grid of the page shown;
 // - every turn of the wheel over the main window also scrolls the
 //   protocol's preview while the protocol is shown.
 class ProgramEventFilter : public QObject {

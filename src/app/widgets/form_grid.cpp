@@ -244,6 +244,14 @@ bool FormGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
     return true;
 }
 
+bool FormGridView::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab walk the cells that take typing; at the grid's ends
+    // the cursor stays, so the keys typed next still land in the grid.
+    const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (to.isValid() && to != currentIndex()) setCurrentIndex(to);
+    return true;
+}
+
 void FormGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     // Tab, Shift+Tab and Enter move to the next cell that takes typing and
     // leave it as a cell is left by the arrow keys: no editor, its value
@@ -266,6 +274,13 @@ void FormGridView::keyPressEvent(QKeyEvent* event) {
             // Typed on a cell that takes no typing (a locked cell, a computed
             // row, a row name): refused where it is.
             QApplication::beep();
+            event->accept();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Backspace && state() != EditingState && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        // Backspace on a cell starts typing into it with its value cleared.
+        if (currentIndex().isValid() && edit(currentIndex(), AnyKeyPressed, event)) {
             event->accept();
             return;
         }
@@ -296,7 +311,9 @@ FormGrid::FormGrid(QWidget* parent) : QWidget(parent), view_(new FormGridView(th
     connect(copy, &QShortcut::activated, this, [this] {
         QGuiApplication::clipboard()->setText(selectionText());
     });
-    auto* paste = new QShortcut(QKeySequence::Paste, view_, nullptr, nullptr, Qt::WidgetShortcut);
+    // Ctrl+V pastes from the cell also while its editor is open: what was
+    // typed there is posted first.
+    auto* paste = new QShortcut(QKeySequence::Paste, view_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(paste, &QShortcut::activated, this, [this] {
         const QModelIndex from = view_->currentIndex();
         const QString text = QGuiApplication::clipboard()->text();

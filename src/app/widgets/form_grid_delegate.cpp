@@ -141,7 +141,8 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
         const bool undo = key->matches(QKeySequence::Undo);
         const bool redo = key->matches(QKeySequence::Redo) ||
                           key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
-        if ((undo && !editor->isUndoAvailable()) || (redo && !editor->isRedoAvailable())) {
+        // Ctrl+V belongs to the grid, which pastes a block from the cell.
+        if ((undo && !editor->isUndoAvailable()) || (redo && !editor->isRedoAvailable()) || key->matches(QKeySequence::Paste)) {
             event->ignore();
             return true;
         }
