@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <clocale>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -147,6 +148,10 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // Qt takes the user's locale for the C library too; the libraries that
+    // write numbers with printf (the workbook writer) need the C locale's,
+    // or a Russian desktop gets decimal commas in their files.
+    std::setlocale(LC_NUMERIC, "C");
     try {
         const QString exeDir = QCoreApplication::applicationDirPath();
         const ProgramFolder folder = front::resolveProgramFolder(global.dir, exeDir);

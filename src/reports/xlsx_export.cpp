@@ -9,10 +9,12 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace kmt3::reports {
@@ -145,6 +147,25 @@ void writeSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
     worksheet_fit_to_pages(ws, 1, sheet.onePage ? 1 : 0);
 }
 
+// The library writes its numbers (widths, margins, sizes, figures) with
+// printf, which follows LC_NUMERIC: under a Russian locale it writes decimal
+// commas, which makes a book no spreadsheet reads right. The book is written
+// with the C locale's numbers, and the caller's are put back.
+class CNumbers {
+public:
+    CNumbers() {
+        const char* now = std::setlocale(LC_NUMERIC, nullptr);
+        saved_ = now != nullptr ? now : "C";
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    ~CNumbers() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    std::string saved_;
+};
+
 struct BookCloser {
     void operator()(lxw_workbook* book) const { workbook_close(book); }
 };
@@ -152,6 +173,7 @@ struct BookCloser {
 }  // namespace
 
 QByteArray xlsxBytes(const Workbook& workbook) {
+    const CNumbers numbers;
     // The library writes a file; it is read back and removed with its folder.
     QTemporaryDir dir;
     if (!dir.isValid()) throw std::runtime_error("не удалось создать временную папку для книги Excel");

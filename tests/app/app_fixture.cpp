@@ -5,6 +5,7 @@
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
 #include "app/widgets/form_grid.h"
+#include "app/widgets/institution_selector.h"
 #include "core/datagen/datagen.h"
 #include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
@@ -128,6 +129,28 @@ BranchArchive::BranchArchive() {
 }
 
 QString BranchArchive::name() const { return QString::fromStdString(toUtf8(path)); }
+
+void chooseInstitution(app::InstitutionSelector* selector, int id) {
+    QApplication::setActiveWindow(selector->window());
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Down);
+    QTreeView* tree = selector->tree();
+    QVERIFY(tree->isVisible());
+    const auto* m = tree->model();
+    QModelIndex item;
+    std::function<void(const QModelIndex&)> find = [&](const QModelIndex& parent) {
+        for (int r = 0; r < m->rowCount(parent) && !item.isValid(); ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            if (i.data(Qt::UserRole + 1).toInt() == id) item = i;
+            find(i);
+        }
+    };
+    find({});
+    QVERIFY(item.isValid());
+    tree->scrollTo(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+    QVERIFY(!tree->isVisible());
+}
 
 void clickTab(QTabBar* bar, int index) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center()); }
 

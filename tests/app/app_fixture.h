@@ -53,6 +53,7 @@ class QTabBar;
 namespace kmt3::app {
 class DataRowsModel;
 class FormGrid;
+class InstitutionSelector;
 }
 
 namespace kmt3::test {
@@ -66,6 +67,9 @@ struct BranchArchive {
     QString name() const;
 };
 
+// Chooses an institution as the user does: the selector's list opened from
+// the keyboard, a click on the institution's item.
+void chooseInstitution(app::InstitutionSelector* selector, int id);
 // Clicks a tab of a tab bar where it is seen.
 void clickTab(QTabBar* bar, int index);
 // Picks a page, its form of study and its inner page with clicks: the page's

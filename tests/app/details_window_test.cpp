@@ -178,9 +178,8 @@ private slots:
             QCOMPARE(d->selector()->count(), 4);
             QCOMPARE(d->selector()->current()->id, 1);  // back on the main window's choice
 
-            // To the next institution with the keyboard: a branch.
-            focusOn(d->selector());
-            QTest::keyClick(d->selector(), Qt::Key_Down);
+            // A branch, chosen in the list.
+            test::chooseInstitution(d->selector(), 2);
             QCOMPARE(d->selector()->current()->id, 2);
             QVERIFY(d->command(QStringLiteral("DeleteFIL"))->isVisible());
             QVERIFY(d->editor(Field::Name)->isEnabled());

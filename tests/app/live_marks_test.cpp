@@ -343,8 +343,7 @@ private slots:
         QVERIFY(saved.match(w->savedLabel()->text()).hasMatch());
 
         // The institution being edited follows the selector.
-        w->selector()->setFocus();
-        QTest::keyClick(w->selector(), Qt::Key_Down);
+        test::chooseInstitution(w->selector(), 2);
         QCOMPARE(w->editedLabel()->text(), QStringLiteral("ОУ: Филиал 1"));
     }
 };

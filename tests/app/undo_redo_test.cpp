@@ -212,7 +212,7 @@ private slots:
              QStringLiteral("Раздел 2.2, строка 01, графа 3"), 40},
             {"another institution is selected",
              [](AppFixture&, app::MainWindow& w) {
-                 QTest::keyClick(w.selector(), Qt::Key_Down);
+                 test::chooseInstitution(w.selector(), 2);
                  QCOMPARE(w.currentInstitution(), 2);
              },
              QStringLiteral("другого ОУ — «Колледж»"), 12},

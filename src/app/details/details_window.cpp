@@ -5,6 +5,7 @@
 #include "app/widgets/branch_name_dialog.h"
 #include "app/widgets/date_edit.h"
 #include "app/widgets/institution_selector.h"
+#include "app/widgets/wheel_passes_on.h"
 #include "core/db/institutions.h"
 #include "core/details/branches.h"
 #include "core/details/details_error.h"
@@ -122,6 +123,7 @@ void DetailsWindow::buildEditors(QWidget* area) {
     row += 2;
     place(Field::Okpo, line(Field::Okpo, area), 0);
     region_ = new QComboBox(area);
+    wheelPassesOn(region_);
     editors_.push_back({Field::Ter, region_});
     place(Field::Ter, region_, 1);
     row += 2;
@@ -147,6 +149,7 @@ void DetailsWindow::buildEditors(QWidget* area) {
     editors_.push_back({Field::Data, date_});
     place(Field::Data, date_, 0);
     type_ = new QComboBox(area);
+    wheelPassesOn(type_);
     editors_.push_back({Field::TypeOu, type_});
     place(Field::TypeOu, type_, 1);
     row += 2;

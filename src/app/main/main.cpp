@@ -9,11 +9,17 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <clocale>
+
 using namespace kmt3;
 
 int main(int argc, char** argv) {
     front::ignoreFileSizeSignal();
     QApplication app(argc, argv);
+    // Qt takes the user's locale for the C library too; the libraries that
+    // write numbers with printf (the workbook writer) need the C locale's,
+    // or a Russian desktop gets decimal commas in their files.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("KMT-3"));
     QApplication::setApplicationVersion(QStringLiteral(KMT3_VERSION));
     // Russian whatever the system's language, the command line's help too.

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTreeView>
@@ -27,6 +28,24 @@ InstitutionSelector::InstitutionSelector(QWidget* parent)
     setModel(model_);
     setView(tree_);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Installed after the drop-down's own filters, so they run first: the
+    // choice is seen before the drop-down closes on it.
+    tree_->installEventFilter(this);
+    tree_->viewport()->installEventFilter(this);
+}
+
+bool InstitutionSelector::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = tree_->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && at.isValid()) chosen_ = at;
+    } else if (watched == tree_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        // The drop-down takes Enter as early as its shortcut override.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && tree_->currentIndex().isValid())
+            chosen_ = tree_->currentIndex();
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void InstitutionSelector::setInstitutions(const std::vector<db::InstitutionEntry>& list) {
@@ -96,69 +115,62 @@ const db::InstitutionEntry* InstitutionSelector::current() const {
     return found != entryOf_.end() ? &entries_[found->second] : nullptr;
 }
 
-std::size_t InstitutionSelector::currentPosition() const {
-    const auto found = positionOf_.find(currentId_);
-    return found != positionOf_.end() ? found->second : 0;
-}
-
-void InstitutionSelector::moveTo(std::size_t position) {
-    if (position >= order_.size() || (currentId_ >= 0 && position == currentPosition())) return;
-    selectItem(order_[position]->index());
-    emit closedUp();
-}
-
 void InstitutionSelector::showPopup() {
+    chosen_ = QPersistentModelIndex();
     setRootModelIndex(QModelIndex());
     tree_->expandAll();
     QComboBox::showPopup();
+    // The highlight starts on the institution being edited.
+    const auto found = positionOf_.find(currentId_);
+    if (found != positionOf_.end()) tree_->setCurrentIndex(order_[found->second]->index());
 }
 
 void InstitutionSelector::hidePopup() {
-    const QModelIndex index = tree_->currentIndex();
-    if (index.isValid()) selectItem(index);
+    const int before = currentId_;
+    const QModelIndex chosen = chosen_;
+    chosen_ = QPersistentModelIndex();
     QComboBox::hidePopup();
-    emit closedUp();
+    // What the closed selector shows is the institution: the one chosen, or
+    // the one it had.
+    const auto kept = positionOf_.find(before);
+    if (chosen.isValid())
+        selectItem(chosen);
+    else if (kept != positionOf_.end())
+        selectItem(order_[kept->second]->index());
+    if (currentId_ != before) emit closedUp();
 }
 
 void InstitutionSelector::wheelEvent(QWheelEvent* event) {
-    // The combo box would step through the siblings of its root level and
-    // change the text alone; the selection moves through the tree instead.
-    const int delta = event->angleDelta().y();
-    if (order_.empty() || delta == 0 || !style()->styleHint(QStyle::SH_ComboBox_AllowWheelScrolling, nullptr, this)) {
-        event->ignore();
-        return;
-    }
-    const std::size_t at = currentPosition();
-    moveTo(delta > 0 ? (at > 0 ? at - 1 : 0) : at + 1);
-    event->accept();
+    // A wheel turn over the closed selector goes on to what lies under it.
+    event->ignore();
 }
 
 void InstitutionSelector::keyPressEvent(QKeyEvent* event) {
-    const bool plain = (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == 0;
-    const std::size_t at = currentPosition();
-    if (plain && !order_.empty()) {
-        switch (event->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_PageUp: moveTo(at > 0 ? at - 1 : 0); return;
-        case Qt::Key_Down:
-        case Qt::Key_PageDown: moveTo(at + 1); return;
-        case Qt::Key_Home: moveTo(0); return;
-        case Qt::Key_End: moveTo(order_.size() - 1); return;
-        default: break;
-        }
-        // A letter goes to the next institution whose name starts with it.
-        const QString text = event->text();
-        if (!text.isEmpty() && text.front().isPrint() && !text.front().isSpace()) {
-            for (std::size_t step = 1; step <= order_.size(); ++step) {
-                const std::size_t p = (at + step) % order_.size();
-                if (order_[p]->text().startsWith(text, Qt::CaseInsensitive)) {
-                    moveTo(p);
-                    break;
-                }
-            }
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Space:
+    case Qt::Key_F4:
+        if (mods == Qt::NoModifier || (mods == Qt::AltModifier && event->key() == Qt::Key_Down)) {
+            showPopup();
             event->accept();
             return;
         }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->accept();
+        return;
+    default: break;
+    }
+    // Letters do not pick an institution by its name.
+    const QString text = event->text();
+    if (!text.isEmpty() && text.front().isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->accept();
+        return;
     }
     QComboBox::keyPressEvent(event);
 }

@@ -14,10 +14,12 @@ class QTreeView;
 namespace kmt3::app {
 
 // "Выбрать ОУ": a drop-down tree of the institutions, the head with its
-// branches under it. Tree lines only when there is more than one. What the
-// closed selector shows is always the selected institution: a wheel turn or
-// a key on it moves the selection through the tree (in the order the
-// drop-down lists it) and says so like a closed drop-down.
+// branches under it. Tree lines only when there is more than one. The
+// institution changes only by a deliberate choice: a click on an item of the
+// open list, or Enter on the item highlighted there. Escape, closing the list
+// otherwise, hovering and moving the highlight keep it; over the closed
+// selector the wheel scrolls what lies under it, and keys change nothing
+// (Down, Space, F4 and Alt+Down open the list).
 class InstitutionSelector : public QComboBox {
     Q_OBJECT
 public:
@@ -34,10 +36,10 @@ public:
 
     void showPopup() override;
     void hidePopup() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // The selection was made: the drop-down closed, or the closed selector
-    // moved (the page is rebound then).
+    // The list closed: on another institution when one was chosen.
     void closedUp();
 
 protected:
@@ -46,9 +48,6 @@ protected:
 
 private:
     void selectItem(const QModelIndex& index);
-    // Selects the item at this place of the tree order and says so.
-    void moveTo(std::size_t position);
-    std::size_t currentPosition() const;
 
     QStandardItemModel* model_;
     QTreeView* tree_;
@@ -57,6 +56,9 @@ private:
     std::vector<QStandardItem*> order_;                // the items in the order the tree lists them
     std::unordered_map<int, std::size_t> positionOf_;  // id → order_
     int currentId_ = -1;
+    // The item chosen in the open list (a click, Enter); none when it closes
+    // otherwise.
+    QPersistentModelIndex chosen_;
 };
 
 }  // namespace kmt3::app
