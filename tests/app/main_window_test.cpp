@@ -6,12 +6,14 @@
 #include "app/widgets/institution_selector.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/multi_level_header.h"
+#include "app/details/details_window.h"
 #include "app_fixture.h"
 #include "app/entry/section_pages.h"
 #include "core/platform/last_institution.h"
 #include "core/startup/startup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -299,6 +302,29 @@ private slots:
         std::filesystem::copy_file(fresh.folder.database(), f.folder.folder.database());
         QVERIFY(w->dbActivate());
         QCOMPARE(w->pages()->count(), 18);
+    }
+
+    // A reconnection that fails leaves no figures on the screen, and the
+    // status bar says no institution is open.
+    void aFailedReconnectionEmptiesTheGrids() {
+        AppFixture f;
+        f.folder.open().exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3) VALUES (1, 22, 1, 6, 1, 0, 45)");
+        auto w = f.openWindow();
+        test::goTo(*w, 6, 1);
+        auto* model = qobject_cast<app::BuiltPage*>(w->page(6))->model();
+        QVERIFY(model->rowCount() > 0);
+        // Another hand replaces the file with one that is not a database.
+        const auto file = f.folder.folder.database();
+        test::writeText(file.string() + ".new", std::string(8192, 'z'));
+        std::filesystem::rename(file.string() + ".new", file);
+        test::whenShown<app::DetailsWindow>([](app::DetailsWindow* d) { d->close(); });
+        test::clickCommand(*w, QStringLiteral("Details"));
+        QVERIFY(f.dialogs->texts().last().startsWith(QStringLiteral("Ошибка подключения к БД - ")));
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(w->editedLabel()->text(), QStringLiteral("ОУ не открыто: нет подключения к базе данных"));
+        QVERIFY(w->savedLabel()->text().isEmpty());
+        QApplication::processEvents();  // the marks, checked again
+        QVERIFY(!w->violationsButton()->isVisible());
     }
 
     void unknownFieldOfTheDescriptionIsReportedOnce() {

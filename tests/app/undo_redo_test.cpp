@@ -277,6 +277,9 @@ private slots:
             QVERIFY2(f.dialogs->texts().front().contains(c.says), qPrintable(f.dialogs->texts().front()));
             QCOMPARE(f.dialogs->shown.front().caption, QStringLiteral("Сообщение"));
             QCOMPARE(stored(f.folder.open(), k22Row1, 3), c.after);
+            // The page shows what the database holds.
+            auto* model = qobject_cast<app::BuiltPage*>(w->page(6))->model();
+            QVERIFY2(model->index(0, columnOf(*model, 3)).data().toString() == QString::number(c.after), c.name);
         }
     }
 

@@ -39,7 +39,10 @@ std::string workbookParts(const std::filesystem::path& file) {
         const std::string name = names.substr(start, end - start);
         start = end == std::string::npos ? names.size() : end + 1;
         if (name.empty() || name == "docProps/core.xml") continue;
-        parts += "== " + name + "\n" + output("unzip -p '" + file.string() + "' '" + name + "'");
+        // unzip reads brackets in a name as a pattern: each stands for itself in one.
+        std::string pattern;
+        for (const char c : name) pattern += c == '[' ? "[[]" : c == ']' ? "[]]" : std::string(1, c);
+        parts += "== " + name + "\n" + output("unzip -p '" + file.string() + "' '" + pattern + "'");
     }
     return parts;
 }
@@ -48,6 +51,9 @@ std::string workbookParts(const std::filesystem::path& file) {
 
 TEST(Locales, EveryFileIsTheSameUnderCAndRussianLocales) {
     TestFolder f;
+    // The templates, as the build puts them into the program folder.
+    for (const auto& t : std::filesystem::directory_iterator(std::filesystem::path(KMT3_DATA_DIR) / "templates"))
+        std::filesystem::copy_file(t.path(), f.dir.path() / t.path().filename());
     ASSERT_EQ(runCli(f, "gen --branches 1").exitCode, 0);
     struct Writer {
         const char* name;

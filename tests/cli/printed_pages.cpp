@@ -69,7 +69,7 @@ std::optional<double> attribute(const std::string& line, const std::string& name
     const auto end = line.find('"', start);
     if (end == std::string::npos) return std::nullopt;
     try {
-        return std::stod(line.substr(start, end - start));
+        return numberOf(line.substr(start, end - start));
     } catch (const std::exception&) {
         return std::nullopt;
     }

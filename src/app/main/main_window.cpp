@@ -267,11 +267,18 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::formShow() {
     protocol_->hide();
     openDatabase(false);
+    showEditedInstitution();
 }
 
 bool MainWindow::dbActivate() {
     const bool ok = openDatabase(true);
-    if (ok) pages_->pageChange();
+    // The pages show the database as it now is: without a connection, no
+    // figures at all (the old ones would look as if they could be typed into).
+    pages_->pageChange();
+    if (!ok) {
+        savedLabel_->clear();
+        showEditedInstitution();
+    }
     // The figures may have changed underneath: the marks are checked again.
     liveCheck_->schedule(currentInstitution());
     return ok;
@@ -356,6 +363,12 @@ void MainWindow::undoStep(bool redo) {
     default:
         dialogs().message(this, QString::fromStdString(result.message), QStringLiteral("Сообщение"),
                           UserDialogs::Icon::Warning);
+        // Another copy of the program changed the figures: the page shows
+        // what the database now holds, with its marks.
+        if (result.status == entry::UndoStatus::Changed) {
+            pages_->pageChange();
+            liveCheck_->schedule(currentInstitution());
+        }
         break;
     }
 }
@@ -388,7 +401,11 @@ void MainWindow::showMarks() {
 
 void MainWindow::showEditedInstitution() {
     const auto* inst = selector_->current();
-    editedLabel_->setText(inst != nullptr ? QStringLiteral("ОУ: ") + QString::fromStdString(inst->name) : QString());
+    if (inst != nullptr)
+        editedLabel_->setText(QStringLiteral("ОУ: ") + QString::fromStdString(inst->name));
+    else
+        editedLabel_->setText(db_.isOpen() ? QStringLiteral("ОУ не выбрано")
+                                           : QStringLiteral("ОУ не открыто: нет подключения к базе данных"));
 }
 
 void MainWindow::compareWithOutputFile() {
