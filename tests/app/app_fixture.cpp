@@ -330,6 +330,7 @@ void MessageBoxWatch::look(QPointer<QMessageBox> box) {
     Seen s;
     s.title = box->windowTitle();
     s.text = box->text();
+    s.plainText = box->textFormat() == Qt::PlainText;
     for (auto* b : box->buttons()) s.buttons << b->text();
     if (box->defaultButton() != nullptr) s.defaultButton = box->defaultButton()->text();
     s.painted = painted_.count(box) > 0;

@@ -142,6 +142,7 @@ public:
         QStringList buttons;
         QString defaultButton;
         bool painted = false;
+        bool plainText = false;  // the text shown as it is, markup and all
         // The other windows on the screen meanwhile ("class: title").
         QStringList alsoShown;
         // Every text of a label visible on the screen meanwhile, the box's own included.

@@ -3,6 +3,7 @@
 #include "app/reports/report_preview.h"
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/activating_list.h"
+#include "app/ui/plain_text.h"
 #include "core/platform/paths.h"
 #include "front/report_file.h"
 
@@ -94,8 +95,8 @@ void ProtocolPanel::showProtocol(reports::RenderedReport report, std::vector<che
         const QString lead = static_cast<qsizetype>(i) < where.size() ? where[static_cast<qsizetype>(i)] : QString();
         auto* item = new QTreeWidgetItem(list_, {lead + QString::fromStdString(r.name), QString::fromStdString(r.err)});
         item->setData(0, Qt::UserRole, static_cast<int>(i));
-        item->setToolTip(0, item->text(0));
-        item->setToolTip(1, item->text(1));
+        item->setToolTip(0, plainToolTip(item->text(0)));
+        item->setToolTip(1, plainToolTip(item->text(1)));
     }
     if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
     preview_->setReport(std::move(report));

@@ -4,6 +4,7 @@
 #include "app/entry/entry_rules.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
+#include "app/ui/plain_text.h"
 #include "core/entry/add_record.h"
 #include "core/entry/data_rows.h"
 #include "core/form/codes.h"
@@ -20,7 +21,7 @@ namespace kmt3::app {
 namespace {
 
 QLabel* headingLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(new QLabel(text, parent));
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
@@ -77,14 +78,14 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
         auto* panelLayout = new QVBoxLayout(panel);
         panelLayout->setContentsMargins(4, 1, 4, 1);
         panelLayout->setSpacing(0);
-        auto* caption = new QLabel(QString::fromStdString(section.appendix->caption), panel);
+        auto* caption = plainLabel(new QLabel(QString::fromStdString(section.appendix->caption), panel));
         caption->setObjectName(QStringLiteral("lblName_%1_Appendix").arg(id));
         QFont bold = caption->font();
         bold.setBold(true);
         caption->setFont(bold);
         caption->setWordWrap(true);
         caption->setMinimumHeight(15);
-        auto* okei = new QLabel(QString::fromStdString(section.appendix->okei), panel);
+        auto* okei = plainLabel(new QLabel(QString::fromStdString(section.appendix->okei), panel));
         okei->setObjectName(QStringLiteral("lblOKEI_%1_Appendix").arg(id));
         okei->setWordWrap(true);
         panelLayout->addWidget(caption);

@@ -2,6 +2,7 @@
 
 #include "app/entry/data_entry.h"
 #include "app/entry/violation_marks.h"
+#include "app/ui/plain_text.h"
 #include "core/db/db_error.h"
 #include "core/entry/clipboard_block.h"
 #include "core/platform/number_text.h"
@@ -122,8 +123,8 @@ QVariant DataRowsModel::data(const QModelIndex& index, int role) const {
         if (column.kind != GridColumn::Kind::Value) return caption();
         return valueText(row, column);
     case Qt::ToolTipRole:
-        if (column.tooltip) return caption();
-        if (marked(row, column)) return marks_->toolTip(row.data.key, column.valueColumn);
+        if (column.tooltip) return plainToolTip(caption());
+        if (marked(row, column)) return plainToolTip(marks_->toolTip(row.data.key, column.valueColumn));
         return {};
     case ViolationRole: return marked(row, column);
     case Qt::TextAlignmentRole: return static_cast<int>(column.alignment);

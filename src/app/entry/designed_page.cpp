@@ -7,6 +7,7 @@
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
+#include "app/ui/plain_text.h"
 #include "core/entry/add_record.h"
 #include "core/entry/data_rows.h"
 #include "core/form/codes.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr int kLastWholeNumberColumn = 26;
 
 QLabel* boldLabel(const QString& text, QWidget* parent, bool centred) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(new QLabel(text, parent));
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);

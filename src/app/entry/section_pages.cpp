@@ -5,6 +5,7 @@
 #include "app/entry/designed_page.h"
 #include "app/entry/violation_marks.h"
 #include "app/widgets/form_grid.h"
+#include "app/ui/plain_text.h"
 #include "core/entry/totals_recomputation.h"
 #include "core/form/codes.h"
 #include "core/form/section_ids.h"
@@ -102,7 +103,7 @@ void SectionPages::fitTabTexts() {
     for (int i = 0; i < count(); ++i) {
         const auto& section = *sections_[static_cast<std::size_t>(i)];
         setTabText(i, QString::fromStdString(full ? section.name : section.nameShort));
-        setTabToolTip(i, QString::fromStdString(section.name + ". " + section.caption));
+        setTabToolTip(i, plainToolTip(QString::fromStdString(section.name + ". " + section.caption)));
     }
 }
 

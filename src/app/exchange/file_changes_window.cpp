@@ -2,6 +2,7 @@
 
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/activating_list.h"
+#include "app/ui/plain_text.h"
 #include "core/entry/dictionary.h"
 #include "core/platform/number_text.h"
 #include "core/platform/paths.h"
@@ -41,11 +42,11 @@ FileChangesWindow::FileChangesWindow(Context context, QWidget* parent) : QDialog
     setProperty("helpTopic", QStringLiteral("output.html#compare"));
     resize(1000, 560);
 
-    file_ = new QLabel(this);
+    file_ = plainLabel(new QLabel(this));
     file_->setObjectName(QStringLiteral("ArchiveName"));
     file_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     file_->setWordWrap(true);
-    summary_ = new QLabel(this);
+    summary_ = plainLabel(new QLabel(this));
     summary_->setObjectName(QStringLiteral("ChangesSummary"));
     summary_->setWordWrap(true);
     QFont bold = summary_->font();

@@ -20,6 +20,7 @@
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/institution_selector.h"
+#include "app/ui/plain_text.h"
 #include "core/db/database_type.h"
 #include "core/db/institutions.h"
 #include "core/exchange/file_changes.h"
@@ -72,7 +73,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     selector_->setObjectName(QStringLiteral("InstitutionSelector"));
     top->addWidget(selector_, 1);
     layout->addLayout(top);
-    infoPanel_ = new QLabel(central);
+    infoPanel_ = plainLabel(new QLabel(central));
     infoPanel_->setObjectName(QStringLiteral("InfoPanel"));
     QFont bold = infoPanel_->font();
     bold.setBold(true);
@@ -115,7 +116,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
 
     // The status bar: the institution being edited, when a value was last
     // written, and the violations the marks show.
-    editedLabel_ = new QLabel(this);
+    editedLabel_ = plainLabel(new QLabel(this));
     editedLabel_->setObjectName(QStringLiteral("EditedInstitution"));
     savedLabel_ = new QLabel(this);
     savedLabel_->setObjectName(QStringLiteral("SavedLabel"));

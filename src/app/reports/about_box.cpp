@@ -26,6 +26,8 @@ QString versionText(const QString& version) {
 }
 
 LinkLabel::LinkLabel(const QString& text, QUrl url, QWidget* parent) : QLabel(text, parent), url_(std::move(url)) {
+    // The address comes from the settings: shown as written.
+    setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::blue);

@@ -90,12 +90,15 @@ class MessageBoxDialogs : public UserDialogs {
 public:
     void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
         QMessageBox box(boxIcon(icon), caption, forDisplay(text), QMessageBox::Ok, parent);
+        // The texts carry names, paths and answers from outside: shown as they are.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
     bool ask(QWidget* parent, const QString& text, const QString& caption, Icon icon, Buttons buttons) override {
         const auto set = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                    : QMessageBox::Ok | QMessageBox::Cancel;
         QMessageBox box(boxIcon(icon), caption, forDisplay(text), set, parent);
+        box.setTextFormat(Qt::PlainText);
         if (buttons == Buttons::OkCancel) {
             box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
             box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
