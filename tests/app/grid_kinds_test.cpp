@@ -8,6 +8,7 @@
 #include "app/entry/built_page.h"
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
+#include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
 #include "app/widgets/footer_bar.h"
 #include "app/widgets/form_grid.h"
@@ -21,6 +22,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -292,6 +294,78 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QVERIFY2(stored(db, key, jump.gr) == expected, qPrintable(jump.kind + QStringLiteral(": %1").arg(stored(db, key, jump.gr))));
         }
+    }
+
+    // Every page with an appendix (2.2 «Справка», the totals of 2.1.3): the
+    // appendix shows all its rows with no more than a row's room to spare,
+    // and its main grid takes the rest, all its rows where the window has
+    // the room.
+    void anAppendixTakesTheHeightOfItsRowsAndItsMainGridTheRest() {
+        AppFixture f(0);
+        test::generateFigures(f.folder, 3);
+        auto w = f.openWindow();
+        w->resize(1600, 1000);
+        int pages = 0;
+        for (const auto& section : w->description().sections()) {
+            if (!section.appendix) continue;
+            auto* page = w->page(section.id);
+            const int inner = section.innerPages.empty() ? -1 : qobject_cast<app::DesignedPage*>(page)->totalsIndex();
+            goTo(*w, section.id, section.studyForms.empty() ? 0 : section.studyForms.front().vo, inner);
+            QApplication::processEvents();
+            const auto grids = page->grids();
+            QCOMPARE(grids.size(), std::size_t{2});
+            auto* main = grids[0];
+            auto* appendix = grids[1];
+            const QString where = QString::fromStdString(section.name);
+            const int spare = appendix->view()->viewport()->height() - appendix->rowsHeight();
+            QVERIFY2(spare >= 0 && spare <= appendix->view()->rowHeight(0) + appendix->view()->horizontalScrollBar()->height(),
+                     qPrintable(where + QStringLiteral(": %1 px spare under the appendix's rows").arg(spare)));
+            QVERIFY2(main->view()->viewport()->height() >= main->rowsHeight(),
+                     qPrintable(where + QStringLiteral(": rows of %1 px in %2 px").arg(main->rowsHeight()).arg(main->view()->viewport()->height())));
+            ++pages;
+        }
+        QVERIFY(pages >= 2);
+    }
+
+    // Marks coming and going move no tab, inner page tab or radio button, and
+    // a figure being typed widens no column.
+    void tabsAndColumnsStayWhereTheyAre() {
+        AppFixture f(0);
+        test::generateFigures(f.folder, 5);
+        auto w = f.openWindow();
+        QApplication::setActiveWindow(w.get());
+        w->resize(1600, 1000);
+        goTo(*w, 4, 1, 2);  // 2.1.2, its totals
+        auto* page = qobject_cast<app::DesignedPage*>(w->page(4));
+        auto geometry = [&] {
+            QList<QRect> places;
+            for (int i = 0; i < w->pages()->count(); ++i) places << w->pages()->tabBar()->tabRect(i);
+            for (int i = 0; i < page->innerPages()->count(); ++i) places << page->innerPages()->tabBar()->tabRect(i);
+            for (auto* radio : page->findChildren<QRadioButton*>()) places << radio->geometry();
+            return places;
+        };
+        QApplication::processEvents();
+        const auto marked = geometry();
+        QVERIFY(w->pages()->tabBar()->tabIcon(3).cacheKey() == app::violationIcon().cacheKey());  // marks are there
+        test::clickCommand(*w, QStringLiteral("LiveCheck"));  // off: every mark goes
+        QApplication::processEvents();
+        QVERIFY(w->pages()->tabBar()->tabIcon(3).cacheKey() != app::violationIcon().cacheKey());
+        QCOMPARE(geometry(), marked);
+
+        // A ten-digit figure typed into a narrow column, key by key.
+        auto* view = page->totalsGrid()->view();
+        const QModelIndex cell = page->totalsModel()->index(page->totalsModel()->rowOf(4, 0), columnOf(*page->totalsModel(), 4));
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QList<int> widths;
+        for (int c = 0; c < page->totalsModel()->columnCount(); ++c) widths << view->columnWidth(c);
+        for (const QChar digit : QStringLiteral("1234567890")) {
+            test::typeKeys(QString(digit));
+            QApplication::processEvents();
+            for (int c = 0; c < page->totalsModel()->columnCount(); ++c)
+                QVERIFY2(view->columnWidth(c) == widths[c], qPrintable(QStringLiteral("column %1 after %2").arg(c).arg(digit)));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
 
     void rowNamesAreWholeAndTakeTheWidthTheWindowHasFree() {

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     app::setDialogs(std::unique_ptr<app::UserDialogs>(recorder));
     const auto folder = front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
     app::MainWindow window(folder, front::loadSettings(folder), db::Database{});
-    window.resize(1600, 900);
+    window.resize(1600, 1000);
     window.show();
 
     struct Shot {

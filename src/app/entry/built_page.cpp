@@ -5,13 +5,13 @@
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
 #include "app/ui/plain_text.h"
+#include "app/widgets/appendix_splitter.h"
 #include "core/entry/add_record.h"
 #include "core/entry/data_rows.h"
 #include "core/form/codes.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,14 +59,8 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
         grid_ = makeGrid(model_, env.description.columns(id), this);
         layout->addWidget(grid_, 1);
     } else {
-        auto* splitter = new QSplitter(Qt::Vertical, this);
-        splitter->setObjectName(QStringLiteral("cxSplitter_%1_Appendix").arg(id));
-        splitter->setHandleWidth(8);
-        splitter->setChildrenCollapsible(false);
-        splitter->setOpaqueResize(true);
-        grid_ = makeGrid(model_, env.description.columns(id), splitter);
-        splitter->addWidget(grid_);
-        auto* lower = new QWidget(splitter);
+        grid_ = makeGrid(model_, env.description.columns(id), this);
+        auto* lower = new QWidget(this);
         auto* lowerLayout = new QVBoxLayout(lower);
         lowerLayout->setContentsMargins(0, 0, 0, 0);
         lowerLayout->setSpacing(0);
@@ -95,10 +89,8 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
         appendixGrid_ = makeGrid(appendixModel_, env.description.appendixColumns(id), lower);
         appendixGrid_->setObjectName(QStringLiteral("DBGrid_%1_Appendix").arg(id));
         lowerLayout->addWidget(appendixGrid_, 1);
-        splitter->addWidget(lower);
-        splitter->setSizes({300, 200});
-        splitter->setStretchFactor(0, 0);
-        splitter->setStretchFactor(1, 1);
+        auto* splitter = new AppendixSplitter(grid_, lower, appendixGrid_, this);
+        splitter->setObjectName(QStringLiteral("cxSplitter_%1_Appendix").arg(id));
         layout->addWidget(splitter, 1);
     }
     grid_->setObjectName(QStringLiteral("DBGrid_%1").arg(id));

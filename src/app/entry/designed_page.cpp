@@ -8,13 +8,13 @@
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
 #include "app/ui/plain_text.h"
+#include "app/widgets/appendix_splitter.h"
 #include "core/entry/add_record.h"
 #include "core/entry/data_rows.h"
 #include "core/form/codes.h"
 
 #include <QLabel>
 #include <QMenu>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -58,7 +58,7 @@ DesignedPage::DesignedPage(const PageEnv& env, const form::SectionInfo& section,
     addStudyFormGroup(layout);
     inner_ = new QTabWidget(this);
     for (const auto& page : section.innerPages)
-        inner_->addTab(makeInnerPage(page), QString::fromStdString(page.caption));
+        inner_->addTab(makeInnerPage(page), markIcon(false), QString::fromStdString(page.caption));
     layout->addWidget(inner_, 1);
     connect(inner_, &QTabWidget::currentChanged, this, [this] { emit pageChanged(); });
 }
@@ -83,14 +83,11 @@ QWidget* DesignedPage::makeInnerPage(const form::InnerPage& page) {
         return w;
     }
     // The appendix rows under the totals (section 2.1.3).
-    auto* splitter = new QSplitter(Qt::Vertical, w);
-    splitter->addWidget(totalsGrid_);
     appendixModel_ = new DataRowsModel(env_.entry, env_.description, this);
     appendixModel_->setColumns(columnsFromDescription(env_.description.appendixColumns(sectionId())));
-    appendixGrid_ = makeGrid(splitter, appendixModel_, 2);
+    appendixGrid_ = makeGrid(w, appendixModel_, 2);
     appendixGrid_->setObjectName(QStringLiteral("DBGrid_%1_Appendix").arg(sectionId()));
-    splitter->addWidget(appendixGrid_);
-    splitter->setSizes({300, 200});
+    auto* splitter = new AppendixSplitter(totalsGrid_, appendixGrid_, appendixGrid_, w);
     layout->addWidget(splitter, 1);
     return w;
 }
@@ -283,7 +280,7 @@ void DesignedPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) 
     for (const auto& page : section().innerPages) {
         const bool marked = marks != nullptr && (page.isTotals() ? marks->totalRowsMarked(sectionId(), vo)
                                                                  : marks->specialityRowsMarked(sectionId(), vo, page.row));
-        if (marked != !inner_->tabIcon(page.index).isNull()) inner_->setTabIcon(page.index, marked ? violationIcon() : QIcon());
+        if (marked != showsMark(inner_->tabIcon(page.index))) inner_->setTabIcon(page.index, markIcon(marked));
     }
 }
 

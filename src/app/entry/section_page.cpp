@@ -37,6 +37,21 @@ QIcon violationIcon() {
     return icon;
 }
 
+QIcon markIcon(bool marked) {
+    static const QIcon blank = [] {
+        QIcon made;
+        for (const int side : {12, 16, 24}) {
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::transparent);
+            made.addPixmap(pixmap);
+        }
+        return made;
+    }();
+    return marked ? violationIcon() : blank;
+}
+
+bool showsMark(const QIcon& icon) { return icon.cacheKey() == violationIcon().cacheKey(); }
+
 SectionPage::SectionPage(const PageEnv& env, const form::SectionInfo& section, QWidget* parent)
     : QWidget(parent), env_(env), section_(section) {}
 
@@ -53,6 +68,7 @@ void SectionPage::addStudyFormGroup(QBoxLayout* layout) {
     for (int i = 0; i < items; ++i) {
         auto* b = new QRadioButton(QString::fromStdString(forms[static_cast<std::size_t>(i)].item), box);
         b->setToolTip(QStringLiteral("Alt+%1").arg(i + 1));
+        b->setIcon(markIcon(false));
         radio_->addButton(b, forms[static_cast<std::size_t>(i)].vo);
         row->addWidget(b, 1);
     }
@@ -80,7 +96,7 @@ void SectionPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) {
     if (radio_ == nullptr) return;
     for (QAbstractButton* b : radio_->buttons()) {
         const bool marked = marks != nullptr && marks->studyFormMarked(section_.id, radio_->id(b));
-        if (marked != !b->icon().isNull()) b->setIcon(marked ? violationIcon() : QIcon());
+        if (marked != showsMark(b->icon())) b->setIcon(markIcon(marked));
     }
 }
 

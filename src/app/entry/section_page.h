@@ -32,6 +32,10 @@ struct PageEnv {
 // The mark of a tab, a radio button or an inner page that shows cells
 // violated ratios read: a small red triangle.
 QIcon violationIcon();
+// What a tab, a radio button or an inner page carries: the mark, or an empty
+// picture of its size, so that a mark coming or going moves nothing.
+QIcon markIcon(bool marked);
+bool showsMark(const QIcon& icon);
 
 // One page of the section page control, for one section of the form.
 class SectionPage : public QWidget {

@@ -33,7 +33,7 @@ QStringList SectionPages::build() {
             for (const auto& u : BuiltPage::unknownFields(env_.description, section))
                 unknown << QStringLiteral("Раздел %1: %2").arg(QString::fromStdString(section.nameShort), u);
         sections_.push_back(&section);
-        addTab(new QWidget(this), QString::fromStdString(section.name));
+        addTab(new QWidget(this), markIcon(false), QString::fromStdString(section.name));
     }
     setCurrentIndex(0);
     settingTabs_ = false;
@@ -251,17 +251,13 @@ void SectionPages::recomputeTotals(int institution, int vo) {
 
 void SectionPages::setMarks(std::shared_ptr<const ViolationMarks> marks) {
     marks_ = std::move(marks);
-    bool changed = false;
     for (int i = 0; i < count(); ++i) {
         // Pages not built yet take the marks when they are built.
         if (auto* p = qobject_cast<SectionPage*>(widget(i))) p->setMarks(marks_);
-        // A tab is laid out again only when its mark comes or goes.
+        // A tab's picture changes only when its mark comes or goes.
         const bool marked = marks_ != nullptr && marks_->sectionMarked(sections_[static_cast<std::size_t>(i)]->id);
-        if (marked == !tabIcon(i).isNull()) continue;
-        setTabIcon(i, marked ? violationIcon() : QIcon());
-        changed = true;
+        if (marked != showsMark(tabIcon(i))) setTabIcon(i, markIcon(marked));
     }
-    if (changed) fitTabTexts();
 }
 
 void SectionPages::showStep(const entry::EditStep& step) {

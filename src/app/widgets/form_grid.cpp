@@ -564,6 +564,13 @@ void FormGrid::setColumnWidth(int column, int width) {
     // Fitted with the name column, the rows or the view's size.
 }
 
+int FormGrid::rowsHeight() const {
+    int h = 0;
+    const auto* m = view_->model();
+    for (int r = 0; m != nullptr && r < m->rowCount(); ++r) h += view_->rowHeight(r);
+    return h;
+}
+
 void FormGrid::setFooterVisible(bool visible) {
     footer_->setVisible(visible);
     measureFooter();

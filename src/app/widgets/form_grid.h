@@ -103,6 +103,9 @@ public:
     bool isFooterVisible() const;
     QString footerText(int column) const;
 
+    // The height the grid's rows take, all of them shown.
+    int rowsHeight() const;
+
     // The selected cells as clipboard text (values with comma decimals).
     QString selectionText() const;
 

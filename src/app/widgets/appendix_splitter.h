@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSplitter>
+
+namespace kmt3::app {
+
+class FormGrid;
+
+// A page's main grid above its appendix («Справка»): the appendix pane takes
+// the height its rows need, whole, and the main grid the rest; the pane is
+// fitted again when its rows or the page's height change, until the user
+// drags the handle.
+class AppendixSplitter : public QSplitter {
+    Q_OBJECT
+public:
+    // `pane` holds the appendix grid (with its caption, if any).
+    AppendixSplitter(QWidget* main, QWidget* pane, FormGrid* appendix, QWidget* parent = nullptr);
+
+    // Fits the pane to the appendix's rows.
+    void fit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* pane_;
+    FormGrid* appendix_;
+    bool dragged_ = false;
+};
+
+}  // namespace kmt3::app
