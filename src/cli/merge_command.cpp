@@ -3,6 +3,7 @@
 #include "cli/open_database.h"
 #include "cli/protocol_output.h"
 #include "core/db/institutions.h"
+#include "core/exchange/branch_match.h"
 #include "core/exchange/branch_merge.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
@@ -14,7 +15,9 @@ namespace kmt3::cli {
 
 std::vector<Syntax> MergeCommand::syntaxes() const {
     return {{.options = {{"--add", "", "учреждение файла с его строками как новый филиал головного\n"
-                                       "учреждения, под номером MAX(ID) + 1"},
+                                       "учреждения, под номером MAX(ID) + 1; если такой филиал\n"
+                                       "уже есть (то же ОКПО или наименование) — вопрос о его\n"
+                                       "замене: без --yes ничего не меняется"},
                          {"--replace", "ID", "учреждение файла вместо филиала ID из списка; ID\n"
                                              "сохраняется, прежние строки удаляются. Сначала вопрос:\n"
                                              "он выводится, и ничего не меняется без --yes", true},
@@ -67,6 +70,17 @@ int MergeCommand::run(Context& ctx, const Args& args) {
     if (!head)
         throw UsageError("в базе данных нет головного учреждения: файлы филиалов принимает база данных головного");
     if (add) {
+        // The same branch is not added twice: the one listed is replaced, on a yes.
+        if (const auto listed = exchange::matchingBranch(db, file, index)) {
+            ctx.out << terminalText(exchange::alreadyListedQuestion(*listed, name)) << "\n";
+            if (!yes) {
+                ctx.out << "(ответа нет: заменить позволяет --yes)\n";
+                return kExitFinding;
+            }
+            exchange::replaceBranchFromFile(db, file, index, listed->id, *head);
+            ctx.out << terminalText(exchange::replacedMessage(name)) << "\n" << "ID " << listed->id << "\n";
+            return kExitOk;
+        }
         const int id = exchange::addBranchFromFile(db, file, index, *head);
         ctx.out << terminalText(exchange::addedMessage(name)) << "\n" << "ID " << id << "\n";
         return kExitOk;

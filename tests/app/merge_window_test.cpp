@@ -129,6 +129,40 @@ private slots:
         QCOMPARE(w->selector()->count(), 4);
     }
 
+    // The same branch's file added a second time: asked whether to replace
+    // the branch listed; "Нет" adds nothing, "Да" replaces it in place.
+    void aBranchAlreadyListedIsNotAddedTwice() {
+        AppFixture f;  // the head (1) and branches 2 and 3
+        BranchArchive archive;
+        const auto branchRows = rowCount(archive.branch.open(), 9999);
+        auto w = f.openWindow();
+        f.dialogs->fileNames.push_back(archive.name());
+        whenShown<app::MergeWindow>([&](app::MergeWindow* m) {
+            click(m, "ChooseFile");
+            click(m, "AddDataOU");
+            QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Филиал в Твери добавлен в БД."));
+            QCOMPARE(m->branchGrid()->model()->rowCount(), 3);
+            f.dialogs->answers = {false};
+            click(m, "AddDataOU");
+            const QString question = QStringLiteral(
+                "В БД уже есть филиал с тем же ОКПО 12345678: Филиал в Твери\r\nЗаменить его данными: Филиал в Твери?\r\n"
+                "(«Нет» — не добавлять филиал второй раз.)");
+            QCOMPARE(f.dialogs->texts().last(), question);
+            QCOMPARE(f.dialogs->shown.back().icon, app::UserDialogs::Icon::Warning);
+            QCOMPARE(m->branchGrid()->model()->rowCount(), 3);
+            f.dialogs->answers = {true};
+            click(m, "AddDataOU");
+            QCOMPARE(f.dialogs->texts().at(f.dialogs->texts().size() - 2), question);
+            QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Филиал в Твери заменен в БД"));
+            QCOMPARE(m->branchGrid()->model()->rowCount(), 3);
+            click(m, "Close");
+        });
+        clickCommand(*w, QStringLiteral("LoadDataFil"));
+        auto db = f.folder.open();
+        QCOMPARE(db.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 4);
+        QCOMPARE(rowCount(db, 4), branchRows);
+    }
+
     void aReplaceAnsweredNoChangesNothing() {
         AppFixture f;
         BranchArchive archive;

@@ -109,6 +109,17 @@ TEST(MergeCommand, TheBranchsOwnRowsArriveValueForValue) {
     EXPECT_THAT(test::readText(head.folder.dir / "kmt3.log"),
                 HasSubstr("\tЗагрузка данных филиала\t" + branch.archive.string() + "\tфилиал добавлен\n"));
     EXPECT_EQ(rowsOf(head.folder, 5), branchRows);
+    // Added again: the question about the branch listed, and no second one.
+    const std::string again = "В БД уже есть филиал с тем же ОКПО 12345678: Филиал в Твери\nЗаменить его данными: Филиал "
+                              "в Твери?\n(«Нет» — не добавлять филиал второй раз.)\n";
+    run = runCli(head.folder, "merge '" + branch.archive.string() + "' --add");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, again + "(ответа нет: заменить позволяет --yes)\n");
+    run = runCli(head.folder, "merge '" + branch.archive.string() + "' --add --yes");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, again + "Филиал в Твери заменен в БД\nID 5\n");
+    EXPECT_EQ(rowsOf(head.folder, 5), branchRows);
+    EXPECT_EQ(head.folder.open().scalarInt("SELECT max(ID) FROM T_INSTITUTION", -1), 5);
 
     run = runCli(head.folder, "merge '" + branch.archive.string() + "' --replace 2");
     EXPECT_EQ(run.exitCode, 1);

@@ -7,6 +7,7 @@
 #include "core/db/institutions.h"
 #include "core/db/transaction.h"
 #include "core/exchange/archive.h"
+#include "core/exchange/branch_match.h"
 #include "core/exchange/branch_merge.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/output_files.h"
@@ -404,5 +405,35 @@ TEST(BranchMerge, AHeadsFileIsNotABranchsFile) {
         EXPECT_THAT(failure([&] { readBranchFile(c.archive, kArchivePassword); }), HasSubstr(c.fragment));
         EXPECT_THAT(failure([&] { readBranchFile(h.db, c.archive, kArchivePassword); }), HasSubstr(c.fragment));
         EXPECT_EQ(dumpTables(h.db), before);
+    }
+}
+
+// Which listed branch a file's branch is: its OKPO where it gives one, else
+// its name, blanks around it and the case of letters aside; the head never.
+TEST(BranchMerge, AFileOfAListedBranchIsFoundByItsOkpoOrElseItsName) {
+    struct Case {
+        const char* name;
+        std::string okpo;      // of the file's branch
+        std::string fileName;  // of the file's branch
+        std::optional<int> found;
+    };
+    const Case cases[] = {
+        {"the same OKPO, another name", "11112222", "Филиал в Пскове", 3},
+        {"another OKPO, the same name", "99990000", "Филиал в Твери", std::nullopt},
+        {"no OKPO, the name in other letters and blanks", "", "  филиал в ТВЕРИ ", 2},
+        {"no OKPO, another name", "", "Филиал в Пскове", std::nullopt},
+        {"no OKPO, the head's name", "", "Колледж", std::nullopt},
+        {"nothing to go by", "", "", std::nullopt},
+    };
+    HeadDatabase h;
+    h.db.exec("UPDATE T_INSTITUTION SET NAME = 'Филиал в Твери' WHERE ID = 2");
+    h.db.exec("UPDATE T_INSTITUTION SET OKPO = '11112222' WHERE ID = 3");
+    for (const Case& c : cases) {
+        OutputFileTables file;
+        file.MemTable_OU_FROM_XML.resize(1);
+        file.MemTable_OU_FROM_XML[0].name = c.fileName;
+        if (!c.okpo.empty()) file.MemTable_OU_FROM_XML[0].okpo = c.okpo;
+        const auto found = matchingBranch(h.db, file, 0);
+        EXPECT_EQ(found ? std::optional<int>(found->id) : std::nullopt, c.found) << c.name;
     }
 }

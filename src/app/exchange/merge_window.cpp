@@ -1,6 +1,7 @@
 #include "app/exchange/merge_window.h"
 
 #include "app/ui/user_dialogs.h"
+#include "core/exchange/branch_match.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
 #include "core/startup/startup.h"
@@ -236,6 +237,24 @@ QString MergeWindow::fileInstitutionName(std::size_t index) const {
 void MergeWindow::addBranch() {
     if (!file_) return;
     const std::size_t index = currentFileInstitution();
+    // The same branch is not added twice: the one listed is replaced, on a yes.
+    std::optional<exchange::MatchingBranch> listed;
+    if (!guarded(this, [&] { listed = exchange::matchingBranch(ctx_.db, *file_, index); })) return;
+    if (listed) {
+        const std::string fileName = fileInstitutionName(index).toStdString();
+        if (!dialogs().ask(this, qs(exchange::alreadyListedQuestion(*listed, fileName)), QStringLiteral("Сообщение"),
+                           UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
+            return;
+        if (!guarded(this, [&] {
+                exchange::replaceBranchFromFile(ctx_.db, *file_, index, listed->id, ctx_.selectedParent());
+            }))
+            return;
+        dialogs().message(this, qs(exchange::replacedMessage(fileName)), QStringLiteral("Сообщение"),
+                          UserDialogs::Icon::Information);
+        formShow();
+        afterOpen();
+        return;
+    }
     if (!guarded(this, [&] { exchange::addBranchFromFile(ctx_.db, *file_, index, ctx_.selectedParent()); })) return;
     dialogs().message(this, qs(exchange::addedMessage(fileInstitutionName(index).toStdString())),
                       QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
