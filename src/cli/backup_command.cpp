@@ -28,8 +28,8 @@ int BackupCommand::run(Context& ctx, const Args& args) {
     const std::string out = args.value("--out");
     const std::filesystem::path folder = out.empty() ? ctx.folder.copyFolder() : fromUtf8(out);
     createFolders(folder);
-    exchange::makeBackup(db, folder, ctx.settings.databasePassword);
-    ctx.out << terminalText(exchange::backupWrittenMessage(folder)) << "\n";
+    ctx.out << terminalText(exchange::backupWrittenMessage(exchange::makeBackup(db, folder, ctx.settings.databasePassword)))
+            << "\n";
     return kExitOk;
 }
 

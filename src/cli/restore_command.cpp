@@ -30,13 +30,13 @@ int RestoreCommand::run(Context& ctx, const Args& args) {
         ctx.out << exchange::kNoBackupChosenMessage << "\n";
         return kExitError;
     }
-    const auto outcome = exchange::restoreBackup(db.empty() ? ctx.folder.database() : fromUtf8(db), archive,
-                                                 ctx.settings.databasePassword);
+    const auto database = db.empty() ? ctx.folder.database() : fromUtf8(db);
+    const auto outcome = exchange::restoreBackup(database, archive, ctx.settings.databasePassword);
     if (outcome == exchange::RestoreOutcome::InUse) {
         ctx.out << terminalText(exchange::kRestoreInUseMessage) << "\n";
         return kExitFinding;
     }
-    ctx.out << exchange::kRestoredMessage << "\n";
+    ctx.out << terminalText(exchange::restoredMessage(database)) << "\n";
     return kExitOk;
 }
 

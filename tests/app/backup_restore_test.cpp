@@ -51,14 +51,36 @@ private slots:
         QCOMPARE(f.dialogs->opened.size(), std::size_t{1});
         QCOMPARE(exchange::archiveEntryNames(archive), std::vector<std::string>{"dbkmt3.mdb"});
         other.close();
+        // A second backup keeps the first beside it.
+        backUp(*w);
+        QCOMPARE(f.dialogs->texts().last().section(QStringLiteral("\r\n"), 3).left(42),
+                 QStringLiteral("Предыдущая копия сохранена в той же папке как «dbkmt3 20").left(42));
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(f.folder.folder.copyFolder()),
+                               std::filesystem::directory_iterator()), 2);
 
         w->database().exec("DELETE FROM T_INSTITUTION WHERE ID = 3");
         w->dbActivate();
         QCOMPARE(w->selector()->count(), 2);
 
+        // Asked first: "Нет" changes nothing.
+        const QString bak = path(f.folder.dir / "DBKMT3.mdb.bak");
+        const QString question = QStringLiteral("Восстановить резервную копию БД из файла\r\n") + path(archive) +
+                                 QStringLiteral("?\r\nВсе данные БД будут заменены данными копии. Текущая БД будет "
+                                                "сохранена в файле\r\n") + bak;
         f.dialogs->fileNames.push_back(path(archive));
+        f.dialogs->answers = {false};
         clickCommand(*w, QStringLiteral("LoadFromBackup"));
-        QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Резервная копия БД восстановлена"));
+        QCOMPARE(f.dialogs->texts().last(), question);
+        QCOMPARE(f.dialogs->shown.back().icon, app::UserDialogs::Icon::Warning);
+        QCOMPARE(w->selector()->count(), 2);
+        QVERIFY(!std::filesystem::exists(f.folder.dir / "DBKMT3.mdb.bak"));
+
+        f.dialogs->fileNames.push_back(path(archive));
+        f.dialogs->answers = {true};
+        clickCommand(*w, QStringLiteral("LoadFromBackup"));
+        QCOMPARE(f.dialogs->texts().at(f.dialogs->texts().size() - 2), question);
+        QCOMPARE(f.dialogs->texts().last(),
+                 QStringLiteral("Резервная копия БД восстановлена\r\nПрежняя БД сохранена в файле\r\n") + bak);
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Сообщение"));
         QCOMPARE(w->selector()->count(), 3);  // reconnected to the restored file
         QCOMPARE(test::dumpTables(w->database()), atBackup);
@@ -74,7 +96,7 @@ private slots:
 
         f.dialogs->fileNames = {path(dir / "dbkmt3.zip"), path(dir / "нет.zip"), QString()};
         clickCommand(*w, QStringLiteral("LoadFromBackup"));  // garbage named dbkmt3.mdb
-        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{2});  // the question, then why not
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
         QVERIFY(f.dialogs->texts().last().startsWith(QStringLiteral("Резервная копия БД не восстановлена")));
         QVERIFY(w->database().isOpen());
@@ -85,7 +107,7 @@ private slots:
         QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Файл dbkmt3.zip не выбран."));
         QCOMPARE(f.dialogs->shown.back().icon, app::UserDialogs::Icon::Information);
         clickCommand(*w, QStringLiteral("LoadFromBackup"));  // cancelled
-        QCOMPARE(f.dialogs->shown.size(), std::size_t{2});
+        QCOMPARE(f.dialogs->shown.size(), std::size_t{3});
 
         // Another instance holds the database.
         backUp(*w);

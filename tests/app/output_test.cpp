@@ -89,7 +89,8 @@ private slots:
             << "MakeForMainInst" << true
             << "В выбранную папку будет записан файл dbkmt3f.zip с данными для головного образовательного учреждения.";
         QTest::newRow("the backup") << "MakeBackup" << false
-                                    << "В выбранную папку будет записана резервная копия БД — файл dbkmt3.zip.";
+                                    << "В выбранную папку будет записана резервная копия БД — файл dbkmt3.zip (предыдущая копия сохранится рядом "
+                                       "под именем с датой).";
     }
     void theFolderWindowSaysWhatItWrites() {
         QFETCH(QString, command);

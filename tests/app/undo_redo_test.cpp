@@ -277,9 +277,11 @@ private slots:
             QVERIFY2(f.dialogs->texts().front().contains(c.says), qPrintable(f.dialogs->texts().front()));
             QCOMPARE(f.dialogs->shown.front().caption, QStringLiteral("Сообщение"));
             QCOMPARE(stored(f.folder.open(), k22Row1, 3), c.after);
-            // The page shows what the database holds.
+            // The page shows what the database holds for the institution shown.
             auto* model = qobject_cast<app::BuiltPage*>(w->page(6))->model();
-            QVERIFY2(model->index(0, columnOf(*model, 3)).data().toString() == QString::number(c.after), c.name);
+            const double shown = stored(f.folder.open(), "ID = " + std::to_string(w->currentInstitution()) +
+                                                             " AND ID_SECTION = 6 AND ID_VO = 1 AND ID_ROW = 1 AND DIC_VAL = 0", 3);
+            QVERIFY2(model->index(0, columnOf(*model, 3)).data().toString() == QString::number(shown), c.name);
         }
     }
 

@@ -207,7 +207,8 @@ TEST(BackupCommand, BackupChangeRestoreGivesTheDataBack) {
 
     run = runCli(head.folder, "restore '" + archive.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Резервная копия БД восстановлена\n");
+    EXPECT_EQ(run.out, "Резервная копия БД восстановлена\nПрежняя БД сохранена в файле\n" +
+                           (head.folder.dir / "DBKMT3.mdb.bak").string() + "\n");
     EXPECT_EQ(test::dumpTables(head.folder.open()), atBackup);
 
     // Garbage named dbkmt3.mdb: refused, and the database still opens.
@@ -349,7 +350,8 @@ TEST(BackupCommand, ARestoreOverADamagedDatabaseGoesAheadAndOneLackingAColumnIsR
 
     auto run = runCli(head.folder, "restore '" + archive.string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Резервная копия БД восстановлена\n");
+    EXPECT_EQ(run.out, "Резервная копия БД восстановлена\nПрежняя БД сохранена в файле\n" +
+                           (head.folder.dir / "DBKMT3.mdb.bak").string() + "\n");
     EXPECT_EQ(test::dumpTables(head.folder.open()), atBackup);
     EXPECT_EQ(test::readText(database.string() + ".bak"), garbage);
     EXPECT_EQ(test::readText(database.string() + ".bak-wal"), garbageLog);

@@ -64,7 +64,7 @@ TEST(EventLog, EachKindOfOperationLeavesOneLine) {
         {"a backup", [](TestFolder& f) {
              fs::create_directories(f.dir / "Copy");
              auto db = f.open();
-             return exchange::makeBackup(db, f.dir / "Copy", kDatabasePassword);
+             return exchange::makeBackup(db, f.dir / "Copy", kDatabasePassword).archive;
          }, Event::Backup, "создана"},
         {"a backup that fails", [](TestFolder& f) {
              auto db = f.open();
@@ -76,7 +76,7 @@ TEST(EventLog, EachKindOfOperationLeavesOneLine) {
              fs::create_directories(f.dir / "Copy");
              {
                  auto db = f.open();
-                 archive = exchange::makeBackup(db, f.dir / "Copy", kDatabasePassword);
+                 archive = exchange::makeBackup(db, f.dir / "Copy", kDatabasePassword).archive;
              }
              setSink({});  // only the restore's line
              return archive;

@@ -66,7 +66,7 @@ TEST_F(BackupFixture, BackupThenChangeThenRestoreGivesTheDataBack) {
     fs::path archive;
     {
         auto db = folder.open();
-        archive = makeBackup(db, copyFolder, kPassword);
+        archive = makeBackup(db, copyFolder, kPassword).archive;
         db.execScript("DELETE FROM T_INSTITUTION WHERE ID = 2; UPDATE T_INSTITUTION SET NAME = 'Другое' WHERE ID = 1;");
     }
     EXPECT_EQ(archive, copyFolder / "dbkmt3.zip");
@@ -95,8 +95,26 @@ TEST_F(BackupFixture, TheCopyHoldsTheLastCommitAndTheArchiveKeepsItsOtherEntries
     makeBackup(db, copyFolder, kPassword);
     addInstitution(db, 3, 1, "Новый филиал");  // committed, still in the write-ahead log
     ASSERT_GT(fs::file_size(database.string() + "-wal"), 0u);
-    makeBackup(db, copyFolder, kPassword);  // the same folder again: one entry, the latest copy
+    const auto second = makeBackup(db, copyFolder, kPassword);  // the same folder again: one entry, the latest copy
     EXPECT_EQ(archiveEntryNames(archive), (std::vector<std::string>{"readme.txt", "dbkmt3.mdb"}));
+    // The earlier archive is kept beside it, named by its time, whole.
+    ASSERT_TRUE(second.earlier);
+    EXPECT_EQ(second.earlier->parent_path(), copyFolder);
+    EXPECT_TRUE(second.earlier->filename().string().starts_with("dbkmt3 20"));
+    EXPECT_EQ(archiveEntryNames(*second.earlier), (std::vector<std::string>{"readme.txt", "dbkmt3.mdb"}));
+    {
+        TempDir earlier;
+        extractArchiveEntry(*second.earlier, "dbkmt3.mdb", "", earlier / "dbkmt3.mdb", kMaxRestoredBytes);
+        EXPECT_EQ(db::Database::open(earlier / "dbkmt3.mdb", kPassword).scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 2);
+    }
+    // A third keeps the second under a name of its own (numbered, when within the same second).
+    const auto third = makeBackup(db, copyFolder, kPassword);
+    ASSERT_TRUE(third.earlier);
+    EXPECT_NE(*third.earlier, *second.earlier);
+    // The archive there before the first backup too: four in all.
+    EXPECT_EQ(std::distance(fs::directory_iterator(copyFolder), fs::directory_iterator()), 4);
+    EXPECT_THAT(backupWrittenMessage(third), testing::HasSubstr("\r\nПредыдущая копия сохранена в той же папке как «" +
+                                                                 third.earlier->filename().string() + "»."));
 
     TempDir other;
     extractArchiveEntry(archive, "dbkmt3.mdb", "", other / "dbkmt3.mdb", kMaxRestoredBytes);
@@ -168,7 +186,7 @@ TEST_F(BackupFixture, NothingIsTouchedWhileAnotherConnectionIsOpen) {
     fs::path archive;
     {
         auto db = folder.open();
-        archive = makeBackup(db, copyFolder, kPassword);
+        archive = makeBackup(db, copyFolder, kPassword).archive;
     }
     auto other = folder.open();
     other.exec("UPDATE T_INSTITUTION SET NAME = 'Открыто' WHERE ID = 1");
@@ -182,7 +200,7 @@ TEST_F(BackupFixture, TheEntryIsFoundInAnyCaseAndUnderAFolder) {
     fs::path archive;
     {
         auto db = folder.open();
-        archive = makeBackup(db, copyFolder, kPassword);
+        archive = makeBackup(db, copyFolder, kPassword).archive;
     }
     const std::string copy = readArchiveEntry(archive, "dbkmt3.mdb", "", 1 << 28);
     for (const char* entry : {"DBKMT3.MDB", "backup/DbKmt3.mdb"}) {
@@ -202,7 +220,7 @@ TEST_F(BackupFixture, AStaleLogAndALeftoverOfAKilledRestoreStayOut) {
     fs::path archive;
     {
         auto db = folder.open();
-        archive = makeBackup(db, copyFolder, kPassword);
+        archive = makeBackup(db, copyFolder, kPassword).archive;
     }
     // The state a killed program leaves: the file and its log, as they were
     // on the disk while it had the database open.
@@ -234,7 +252,7 @@ TEST_F(BackupFixture, ARestoreGoesAheadOverADamagedDatabaseAndKeepsItWithItsLog)
     fs::path archive;
     {
         auto db = folder.open();
-        archive = makeBackup(db, copyFolder, kPassword);
+        archive = makeBackup(db, copyFolder, kPassword).archive;
     }
     const std::string atBackup = dump();
     const std::string validDatabase = readText(database);
@@ -285,7 +303,7 @@ TEST_F(BackupFixture, TheRestoredDatabaseKeepsThePermissionsOfTheOneItReplaces) 
     fs::path archive;
     {
         auto db = folder.open();
-        archive = makeBackup(db, copyFolder, kPassword);
+        archive = makeBackup(db, copyFolder, kPassword).archive;
     }
     const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
     for (const auto perms : {fs::perms(0644), fs::perms(0640), fs::perms(0660)}) {
@@ -309,7 +327,7 @@ TEST_F(BackupFixture, ABackupLackingAColumnOrAQueryOrTooLargeIsRefusedBeforeAnyt
     fs::path archive;
     {
         auto db = folder.open();
-        archive = makeBackup(db, dir.path(), kPassword);
+        archive = makeBackup(db, dir.path(), kPassword).archive;
     }
     const std::string good = readArchiveEntry(archive, "dbkmt3.mdb", "", 1 << 28);
     // The backup's database changed by a script, then packed again.

@@ -10,11 +10,12 @@ namespace kmt3::app {
 
 BackupCommands::BackupCommands(Context context, QObject* parent) : QObject(parent), ctx_(std::move(context)) {}
 
-void BackupCommands::makeBackup(const std::filesystem::path& folder) {
+QString BackupCommands::makeBackup(const std::filesystem::path& folder) {
     // The copy is the engine's own, from the open connection: it holds the
     // last commit whoever else has the database open, so the connection
     // stays and nothing needs reopening.
-    exchange::makeBackup(ctx_.db, folder, ctx_.settings.databasePassword);
+    return QString::fromStdString(
+        exchange::backupWrittenMessage(exchange::makeBackup(ctx_.db, folder, ctx_.settings.databasePassword)));
 }
 
 void BackupCommands::loadFromBackup() {
@@ -30,6 +31,10 @@ void BackupCommands::loadFromBackup() {
                           UserDialogs::Icon::Information);
         return;
     }
+    // All the data is replaced: asked first ("Нет" is the default).
+    if (!dialogs().ask(ctx_.window, QString::fromStdString(exchange::restoreQuestion(archive, ctx_.folder.database())),
+                       QStringLiteral("Сообщение"), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
+        return;
     ctx_.disconnect();
     exchange::RestoreOutcome outcome = exchange::RestoreOutcome::InUse;
     const bool done = guarded(ctx_.window, [&] {
@@ -43,8 +48,8 @@ void BackupCommands::loadFromBackup() {
                           UserDialogs::Icon::Error);
         return;
     }
-    dialogs().message(ctx_.window, QString::fromUtf8(exchange::kRestoredMessage), QStringLiteral("Сообщение"),
-                      UserDialogs::Icon::Information);
+    dialogs().message(ctx_.window, QString::fromStdString(exchange::restoredMessage(ctx_.folder.database())),
+                      QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
 }
 
 }  // namespace kmt3::app

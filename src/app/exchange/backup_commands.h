@@ -32,7 +32,8 @@ public:
 
     // `MakeBackup`: a consistent copy of the open database into
     // "dbkmt3.zip" in the folder; throws on failure.
-    void makeBackup(const std::filesystem::path& folder);
+    // Returns the message that says what was written.
+    QString makeBackup(const std::filesystem::path& folder);
     // "Восстановить резервную копию БД": the archive chosen, checked and put
     // in the database's place (exchange::restoreBackup); the window
     // reconnects whatever happened.

@@ -61,16 +61,18 @@ void OutputCommands::OperationINOUT(Operation operation) {
     case Operation::SendCopy:
         sendXmlToServer();
         return;
-    case Operation::Backup:
+    case Operation::Backup: {
+        QString message;
         if (!backup_ ||
             !chooseFolderAndWrite(ctx_.folder.copyFolder(),
                                   QStringLiteral("В выбранную папку будет записана резервная копия БД — файл "
-                                                 "dbkmt3.zip."),
-                                  backup_, folder))
+                                                 "dbkmt3.zip (предыдущая копия сохранится рядом под именем с "
+                                                 "датой)."),
+                                  [&](const std::filesystem::path& p) { message = backup_(p); }, folder))
             return;
-        dialogs().message(ctx_.window, qs(exchange::backupWrittenMessage(folder)), QStringLiteral("Сообщение"),
-                          UserDialogs::Icon::Information);
+        dialogs().message(ctx_.window, message, QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
         break;
+    }
     }
     dialogs().openUrl(QUrl::fromLocalFile(qs(toUtf8(folder))));
 }

@@ -43,7 +43,8 @@ public:
     void OperationINOUT(Operation operation);
 
     // Backup writes "dbkmt3.zip" into a folder; set by the backup feature.
-    using BackupWriter = std::function<void(const std::filesystem::path& folder)>;
+    // Writes the backup into the folder; returns the message to show.
+    using BackupWriter = std::function<QString(const std::filesystem::path& folder)>;
     void setBackupWriter(BackupWriter writer) { backup_ = std::move(writer); }
 
 private:

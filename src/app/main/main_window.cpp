@@ -102,7 +102,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
                                                           },
                                                           [this] { dbActivate(); }},
                                   this);
-    outputs_->setBackupWriter([this](const std::filesystem::path& p) { backups_->makeBackup(p); });
+    outputs_->setBackupWriter([this](const std::filesystem::path& p) { return backups_->makeBackup(p); });
     splitter_->addWidget(pages_);
     splitter_->addWidget(protocol_);
     splitter_->setStretchFactor(0, 1);

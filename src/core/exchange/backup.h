@@ -3,7 +3,9 @@
 #include "core/db/database.h"
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kmt3::exchange {
@@ -18,10 +20,23 @@ inline constexpr const char* kBackupEntryName = "dbkmt3.mdb";
 // backed up (it could not be restored).
 inline constexpr std::uintmax_t kMaxRestoredBytes = std::uintmax_t{1024} * 1024 * 1024;
 
-// "Копия БД КМТ-3 сформирована." with the folder (caption "Сообщение",
-// information).
-std::string backupWrittenMessage(const std::filesystem::path& folder);
+// What a backup wrote: the archive, and the earlier archive of the folder
+// kept under a dated name (none when there was none).
+struct BackupWritten {
+    std::filesystem::path archive;
+    std::optional<std::filesystem::path> earlier;
+};
+
+// "Копия БД КМТ-3 сформирована." with the folder, and where the earlier copy
+// was kept (caption "Сообщение", information).
+std::string backupWrittenMessage(const BackupWritten& written);
 inline constexpr const char* kRestoredMessage = "Резервная копия БД восстановлена";
+// The question before a restore (caption "Сообщение", warning, Yes and No)
+// and the message after it, which says where the database it replaced is.
+std::string restoreQuestion(const std::filesystem::path& archive, const std::filesystem::path& database);
+std::string restoredMessage(const std::filesystem::path& database);
+// Where a restore keeps the database it replaces.
+std::filesystem::path replacedDatabaseFile(const std::filesystem::path& database);
 inline constexpr const char* kNoBackupChosenMessage = "Файл dbkmt3.zip не выбран.";
 inline constexpr const char* kRestoreInUseMessage =
     "Невозможно восстановить резервную копию БД.\n\rНаличие активных подключений к БД.";
@@ -30,14 +45,21 @@ inline constexpr const char* kRestoreInUseMessage =
 // engine's own backup from the connection (the last commit included),
 // written to a private temporary file and packed as the entry "dbkmt3.mdb"
 // of "dbkmt3.zip" in `folder`: no password, deflated; an existing archive
-// keeps its other entries and is replaced only once complete. Returns the
-// archive's path. A database larger than kMaxRestoredBytes is refused.
+// keeps its other entries and is replaced only once complete. The earlier
+// archive is not lost: a copy of it stays in the folder, named by the time
+// it was written ("dbkmt3 2026-12-13 14-01-40.zip", a number added to the
+// name of a second one written within the same second), so the newest copy is
+// always "dbkmt3.zip" and every earlier one is there beside it. A database
+// larger than kMaxRestoredBytes is refused.
 // Throws (DbError, ExchangeError); the folder then holds what it held. The
 // copy is made in a private folder beside the database
 // ("DBKMT3.mdb.backup-XXXXXX"), which the next backup removes if a killed
 // one left it.
-std::filesystem::path makeBackup(const db::Database& db, const std::filesystem::path& folder,
-                                 const std::string& databasePassword);
+BackupWritten makeBackup(const db::Database& db, const std::filesystem::path& folder,
+                         const std::string& databasePassword);
+
+// The name an archive written at this time is kept under.
+std::string datedBackupName(std::time_t written);
 
 enum class RestoreOutcome {
     Restored,
