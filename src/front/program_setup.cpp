@@ -5,6 +5,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
+#include "core/startup/institution_import.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,9 +75,15 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
     return ProgramFolder{absolutePath(dir), files.installed ? files.dir : std::filesystem::path()};
 }
 
-std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings) {
+bool isFirstStart(const ProgramFolder& folder) {
     std::error_code ec;
-    if (folder.filesDir.empty() || std::filesystem::exists(folder.database(), ec)) return std::nullopt;
+    return !folder.filesDir.empty() && !std::filesystem::exists(folder.database(), ec);
+}
+
+std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings,
+                                                const FirstDatabase& first) {
+    std::error_code ec;
+    if (!isFirstStart(folder)) return std::nullopt;
     const auto failed = [&](const std::string& why) {
         return "Не удалось подготовить рабочую папку программы «" + toUtf8(folder.dir) + "»: " + why;
     };
@@ -86,7 +93,16 @@ std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, con
         // leaves no half-built database that a next start would take.
         const PrivateFolder work(folder.database(), ".new");
         const auto built = work.path() / folder.database().filename();
-        db::createDatabase(built, settings.databasePassword, folder.filesDir, db::DatabaseType::Head);
+        db::createDatabase(built, settings.databasePassword, folder.filesDir, first.type);
+        if (first.type == db::DatabaseType::Head && !first.institutionList.empty()) {
+            auto db = db::Database::open(built, settings.databasePassword);
+            try {
+                startup::importInstitutionFromXml(db, first.institutionList);
+            } catch (const std::exception& e) {
+                return "Список образовательных учреждений «" + toUtf8(first.institutionList) +
+                       "» не загружен: " + e.what() + "\r\nБаза данных не создана.";
+            }
+        }
         if (std::filesystem::rename(built, folder.database(), ec); ec)
             return failed("база данных не перенесена на место: " + systemErrorText(ec) + ".");
     } catch (const std::exception& e) {

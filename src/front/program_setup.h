@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/database_type.h"
 #include "core/platform/program_folder.h"
 #include "core/platform/settings.h"
 
@@ -28,13 +29,26 @@ ProgramFiles findProgramFiles(const QString& executableDir);
 // program reads its own files from `share/kmt3` whatever folder it works in.
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir);
 
+// What the first start of an installed program makes: a head institution's
+// database (with the institution list the clerk received, or else the
+// program's own, which the start-up imports) or a branch's.
+struct FirstDatabase {
+    db::DatabaseType type = db::DatabaseType::Head;
+    std::filesystem::path institutionList;  // a head's; empty: the program's own
+};
+
+// Whether the program starts for the first time in a folder of its own (an
+// installed program, no database in its folder yet).
+bool isFirstStart(const ProgramFolder& folder);
+
 // The first start of an installed program in a folder without a database:
-// makes the folder and a fresh head database in it from the installed SQL
-// (its institutions are imported by the start-up from the installed list).
-// Nothing is done for a program whose files lie in its folder, nor when the
-// database exists. Returns the message for the user when that fails, naming
-// the folder; nothing is left half-made.
-std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings);
+// makes the folder and a fresh database of the kind asked in it from the
+// installed SQL, with the chosen institution list imported. Nothing is done
+// for a program whose files lie in its folder, nor when the database exists.
+// Returns the message for the user when that fails, naming the folder (or
+// the list); nothing is left half-made.
+std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings,
+                                                const FirstDatabase& first = {});
 
 // Settings from "kmt3.ini" in the program folder (every value the raw text
 // after "=", see IniFile), each key overridable by an environment variable

@@ -4,9 +4,12 @@
 #include "app/entry/built_page.h"
 #include "app/entry/data_rows_model.h"
 #include "app/entry/section_pages.h"
+#include "app/main/first_start_dialog.h"
 #include "app/main/main_window.h"
 #include "app/main/start.h"
+#include "app/widgets/branch_name_dialog.h"
 #include "app/widgets/form_grid.h"
+#include "app/widgets/institution_selector.h"
 #include "app_fixture.h"
 #include "core/db/institutions.h"
 #include "core/platform/paths.h"
@@ -14,6 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -21,6 +28,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 
 using namespace kmt3;
 namespace fs = std::filesystem;
@@ -116,6 +124,11 @@ private slots:
         const auto folder = front::resolveProgramFolder({}, tree.binDir);
         QVERIFY(!fs::exists(tree.userFolder()));
 
+        // Asked whom for: a head institution, with the sample list.
+        test::whenShown<app::FirstStartDialog>([](app::FirstStartDialog* d) {
+            QVERIFY(d->findChild<QRadioButton*>(QStringLiteral("Head"))->isChecked());
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Create")), Qt::LeftButton);
+        });
         QPointer<app::MainWindow> w = app::startProgram(folder, Settings{});
         QVERIFY(w != nullptr);
         QVERIFY2(recorder.dialogs->shown.empty(), qPrintable(recorder.dialogs->texts().join(QLatin1Char('\n'))));
@@ -139,6 +152,70 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    // The first start asks whom the program is for: a head institution with
+    // the list the clerk received (its name reaches the program), or a
+    // branch, whose name is asked next. Cancelled, nothing is made.
+    void theFirstStartTakesTheCollegesOwnListOrMakesABranchsDatabase() {
+        struct Case {
+            const char* name;
+            std::function<void(app::FirstStartDialog*)> answer;
+            std::function<void(app::BranchNameDialog*)> branchName;  // when asked
+            QString institution;  // the one the main window shows; empty: none opens
+        };
+        InstalledTree tree;
+        // The list a college received with the program.
+        const auto own = tree.root / "Мой список.xml";
+        test::writeText(own, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Institutions><Institution><ID>1</ID>"
+                             "<PARENT_ID>1</PARENT_ID><NAME>ГБОУ СПО «Колледж связи № 7»</NAME><OKPO>01234567</OKPO>"
+                             "<TER>45</TER></Institution></Institutions>\n");
+        const Case cases[] = {
+            {"a head institution with its own list",
+             [&own](app::FirstStartDialog* d) {
+                 auto* dialogs = dynamic_cast<app::RecordingDialogs*>(&app::dialogs());
+                 dialogs->fileNames.push_back(QString::fromStdString(toUtf8(own)));
+                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ChooseList")), Qt::LeftButton);
+                 QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("InstitutionList"))->text(),
+                          QString::fromStdString(toUtf8(own)));
+                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Create")), Qt::LeftButton);
+             },
+             {}, QStringLiteral("ГБОУ СПО «Колледж связи № 7»")},
+            {"a branch",
+             [](app::FirstStartDialog* d) {
+                 QTest::mouseClick(d->findChild<QRadioButton*>(QStringLiteral("Branch")), Qt::LeftButton);
+                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Create")), Qt::LeftButton);
+             },
+             [](app::BranchNameDialog* b) {
+                 test::typeText(b->nameEdit(), QStringLiteral("Филиал в Твери"));
+                 QTest::mouseClick(b->findChild<QPushButton*>(QStringLiteral("Save")), Qt::LeftButton);
+             },
+             QStringLiteral("Филиал в Твери")},
+            {"cancelled",
+             [](app::FirstStartDialog* d) {
+                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+             },
+             {}, QString()},
+        };
+        for (const Case& c : cases) {
+            Recorder recorder;
+            fs::remove_all(tree.userFolder());
+            const auto folder = front::resolveProgramFolder({}, tree.binDir);
+            test::whenShown<app::FirstStartDialog>(c.answer);
+            if (c.branchName) test::whenShown<app::BranchNameDialog>(c.branchName);
+            QPointer<app::MainWindow> w = app::startProgram(folder, Settings{});
+            QVERIFY2(recorder.dialogs->shown.empty(), qPrintable(recorder.dialogs->texts().join(QLatin1Char('\n'))));
+            if (c.institution.isEmpty()) {
+                QVERIFY2(w == nullptr, c.name);
+                QVERIFY2(!fs::exists(folder.database()), c.name);
+                continue;
+            }
+            QVERIFY2(w != nullptr, c.name);
+            QCOMPARE(QString::fromStdString(w->selector()->current()->name), c.institution);
+            QCOMPARE(w->databaseType(), c.branchName ? db::DatabaseType::Branch : db::DatabaseType::Head);
+            w->command(QStringLiteral("Exit"))->trigger();
+            QTRY_VERIFY(w.isNull());
+        }
+    }
+
     void aFirstStartThatFailsSaysWhichFolderItTried() {
         InstalledTree tree;
         Recorder recorder;
@@ -146,6 +223,10 @@ private slots:
         fs::create_directories(tree.userFolder().parent_path());
         test::writeText(tree.userFolder(), "");
         const auto folder = front::resolveProgramFolder({}, tree.binDir);
+        const auto create = [](app::FirstStartDialog* d) {
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Create")), Qt::LeftButton);
+        };
+        test::whenShown<app::FirstStartDialog>(create);
         QVERIFY(app::startProgram(folder, Settings{}) == nullptr);
         QCOMPARE(recorder.dialogs->shown.size(), std::size_t(1));
         const auto& shown = recorder.dialogs->shown.front();
@@ -161,6 +242,7 @@ private slots:
         fs::create_directories(tree.root / "share/kmt3/sql");
         test::writeText(tree.root / "share/kmt3/sql/00_schema.sql", "CREATE TABLE broken (;");
         recorder.dialogs->shown.clear();
+        test::whenShown<app::FirstStartDialog>(create);
         QVERIFY(app::startProgram(folder, Settings{}) == nullptr);
         QCOMPARE(recorder.dialogs->shown.size(), std::size_t(1));
         QVERIFY(fs::is_directory(tree.userFolder()));

@@ -96,13 +96,19 @@ staged_inside() {
     [[ ! -e $source/CMakeLists.txt ]] || echo "note: the source tree is visible" >&2
     run_operations "$tree"
 
-    # kmt3 in an installed tree works in the user's own folder: the first start
-    # creates it with a fresh database and the institution list imported.
+    # kmt3 in an installed tree works in the user's own folder. Its first
+    # start asks whom the program is for before it makes anything (the window
+    # that asks is driven by the program's own tests); here the head's
+    # database is made as kmt3-cli makes it, and kmt3 imports the
+    # institution list into it on its first run.
     export HOME=$scratch/home QT_QPA_PLATFORM=offscreen
     unset XDG_DATA_HOME KMT3_HOME
     mkdir -p "$HOME"
     [[ $(expect 0 "$tree/bin/kmt3" --version) == *" 1."* ]] || fail "kmt3 --version"
     local folder=$HOME/.local/share/kmt3
+    expect 124 timeout 3 "$tree/bin/kmt3" >/dev/null
+    [[ ! -e $folder/DBKMT3.mdb ]] || fail "the first start made a database before it was asked whom for"
+    expect 0 "$tree/bin/kmt3-cli" db create "$folder/DBKMT3.mdb" >/dev/null
     "$tree/bin/kmt3" >"$scratch/kmt3.out" 2>&1 &
     local pid=$! waited=0
     until [[ $("$tree/bin/kmt3-cli" db info --json 2>/dev/null) == *'"institutions":[{"id":'* ]]; do

@@ -1,6 +1,7 @@
 #include "app/main/start.h"
 
 #include "app/widgets/branch_name_dialog.h"
+#include "app/main/first_start_dialog.h"
 #include "app/main/main_window.h"
 #include "app/ui/user_dialogs.h"
 #include "core/startup/startup.h"
@@ -22,7 +23,13 @@ MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings) 
     // desktop name ties the windows to the menu entry kmt3.desktop.
     QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("kmt3"));
-    if (const auto failure = front::prepareProgramFolder(folder, settings)) {
+    front::FirstDatabase first;
+    if (front::isFirstStart(folder)) {
+        FirstStartDialog dialog(folder);
+        if (dialog.exec() != QDialog::Accepted) return nullptr;
+        first = dialog.choice();
+    }
+    if (const auto failure = front::prepareProgramFolder(folder, settings, first)) {
         dialogs().message(nullptr, QString::fromStdString(*failure), QStringLiteral("Ошибка"),
                           UserDialogs::Icon::Error);
         return nullptr;
