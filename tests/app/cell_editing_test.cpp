@@ -167,6 +167,12 @@ private slots:
             c->addChosenSpeciality();
             c->selectRow(1);
             c->addChosenSpeciality();
+            // The cursor is on the row just added.
+            const auto* grid = page->specialityGrid(0);
+            const QModelIndex at = grid->view()->currentIndex();
+            QVERIFY(at.isValid());
+            QCOMPARE(page->specialityModel(0)->rows()[static_cast<std::size_t>(at.row())].dicName,
+                     QString::fromStdString(c->entries()[1].kodName));
             c->selectRow(1);
             c->addChosenSpeciality();  // already there: refused, named
             QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
@@ -195,7 +201,8 @@ private slots:
         f.dialogs->answers = {false};
         page->deleteSpeciality();
         QCOMPARE(model->rowCount(), 2);
-        QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Удалить запись?"));
+        // The question names the speciality.
+        QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Удалить запись?\r\n") + model->rows()[0].dicName);
         grid->view()->setCurrentIndex(model->index(0, 0));
         f.dialogs->answers = {true};
         page->deleteSpeciality();

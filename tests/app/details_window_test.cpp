@@ -88,9 +88,9 @@ private slots:
 
             auto* tel = line(d, Field::LeaderTel);
             clearAndType(tel, QStringLiteral("+7 (4822) 11-22-33 доб."));
-            QCOMPARE(tel->text(), QStringLiteral("7 (4822) 11-22-33 "));
+            QCOMPARE(tel->text(), QStringLiteral("+7 (4822) 11-22-33 "));
             leave(tel);
-            QCOMPARE(stored(f, 2, "Leader_Tel"), std::optional<std::string>("7 (4822) 11-22-33 "));
+            QCOMPARE(stored(f, 2, "Leader_Tel"), std::optional<std::string>("+7 (4822) 11-22-33 "));
 
             auto* fio = line(d, Field::ResponsibleFio);
             clearAndType(fio, QString(60, QChar(0x0416)));

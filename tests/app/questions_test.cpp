@@ -13,6 +13,8 @@
 #include "app/widgets/form_grid.h"
 #include "app_fixture.h"
 #include "core/datagen/datagen.h"
+#include "core/exchange/backup.h"
+#include "core/exchange/branch_merge.h"
 #include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
 #include "fixtures/table_dump.h"
@@ -89,6 +91,21 @@ void replaceABranch(app::MainWindow& w, int listedRow) {
     clickCommand(w, QStringLiteral("LoadDataFil"));
 }
 
+// "Загрузить данные филиала", a branch's file whose branch the database lists
+// already (it was added before), "Добавить филиал".
+void addABranchAgain(app::MainWindow& w) {
+    whenShown<app::MergeWindow>([](app::MergeWindow* m) {
+        auto* bar = m->findChild<QToolBar*>(QStringLiteral("MergeCommandBar"));
+        clickCommand(bar, QStringLiteral("ChooseFile"));
+        clickCommand(bar, QStringLiteral("AddDataOU"));
+        clickCommand(bar, QStringLiteral("Close"));
+    });
+    clickCommand(w, QStringLiteral("LoadDataFil"));
+}
+
+// "Восстановить резервную копию БД" with a backup made before.
+void restoreABackup(app::MainWindow& w) { clickCommand(w, QStringLiteral("LoadFromBackup")); }
+
 }  // namespace
 
 class QuestionsTest : public QObject {
@@ -98,7 +115,7 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("answer");  // "Enter", "Esc" or "the other button"
         const char* questions[] = {"Удалить запись?", "Удалить Филиал 1?", "Заменить в БД данные",
-                                   "В БД уже есть данные по"};
+                                   "В БД уже есть данные по", "В БД уже есть филиал", "Восстановить резервную копию"};
         for (const char* q : questions)
             for (const char* a : {"Enter", "Esc", "the other button"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 / %2").arg(QString::fromUtf8(q), QString::fromLatin1(a))))
@@ -119,6 +136,20 @@ private slots:
             w->selector()->locate(2);  // "Филиал 1"; its page shows it
             w->pages()->pageChange();
         }
+        if (question.startsWith(QStringLiteral("В БД уже есть филиал"))) {
+            // The branch's file added once already.
+            auto db = f.folder.open();
+            const int id =
+                exchange::addBranchFromFile(db, exchange::readBranchFile(archive.path, Settings{}.archivePassword), 0, 1);
+            db.exec("UPDATE T_DATA SET GR3 = GR3 + 1 WHERE ID = ?1", id);  // a replace changes it back
+            w->dbActivate();
+        }
+        if (question.startsWith(QStringLiteral("Восстановить"))) {
+            // A backup of the database as it is, then a change to it.
+            std::filesystem::create_directories(f.folder.folder.copyFolder());
+            exchange::makeBackup(w->database(), f.folder.folder.copyFolder(), test::kPassword);
+            w->database().exec("DELETE FROM T_INSTITUTION WHERE ID = 3");
+        }
         const std::string before = test::dumpTables(f.folder.open());
 
         const bool changes = answer == QLatin1String("the other button");
@@ -132,9 +163,15 @@ private slots:
                 for (auto* b : box->buttons())
                     if (b != box->defaultButton()) QTest::mouseClick(b, Qt::LeftButton);
         });
-        boxes.fileNames.push_back(QString::fromStdString(toUtf8(archive.path)));
+        boxes.fileNames.push_back(QString::fromStdString(
+            toUtf8(question.startsWith(QStringLiteral("Восстановить")) ? f.folder.folder.copyFolder() / "dbkmt3.zip"
+                                                                      : archive.path)));
         if (page != nullptr)
             deleteASpecialityRow(page);
+        else if (question.startsWith(QStringLiteral("В БД уже есть филиал")))
+            addABranchAgain(*w);
+        else if (question.startsWith(QStringLiteral("Восстановить")))
+            restoreABackup(*w);
         else if (question.startsWith(QStringLiteral("Удалить")))
             deleteABranch(*w);
         else

@@ -153,7 +153,8 @@ private slots:
         QTRY_COMPARE(grid->model()->rowCount(), 1);
         QCOMPARE(stored(db, "ID = 1 AND ID_SECTION = 3 AND ID_VO = 1 AND ID_ROW = 3 AND DIC_VAL = 0", 5), 3.0);
         const std::string end = test::dumpTables(db);
-        QVERIFY(f.dialogs->texts() == QStringList{QStringLiteral("Удалить запись?")});
+        QCOMPARE(f.dialogs->texts().size(), 1);
+        QVERIFY(f.dialogs->texts().front().startsWith(QStringLiteral("Удалить запись?\r\n")));
 
         // Seven steps back: the keys, then the command of the bar for the last.
         QVERIFY(w->command(QStringLiteral("Undo"))->toolTip().contains(QStringLiteral("удаление записи")));

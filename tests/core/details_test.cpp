@@ -82,7 +82,7 @@ TEST_F(DetailsFixture, AValueThatDoesNotFitIsRefusedNamingTheField) {
         {Field::Post, repeat("a", 300), {"«Почтовый адрес»", "255"}},
         {Field::Okpo, "123456789", {"«Код отчитывающейся организации по ОКПО»", "8"}},
         {Field::Okpo, "12a45", {"ОКПО", "только цифры и пробел"}},
-        {Field::LeaderTel, "+7 4822", {"«Номер контактного телефона руководителя организации»", "скобки и дефис"}},
+        {Field::LeaderTel, "+7 4822 доб. 5", {"«Номер контактного телефона руководителя организации»", "«+», скобки и дефис"}},
         {Field::LeaderFio, repeat("ф", 101), {"«Руководитель организации»", "100"}},
         {Field::ResponsiblePosition, repeat("д", 101), {"«Должность»", "100"}},
         {Field::ResponsibleFio, repeat("ф", 51), {"«Ф.И.О.»", "50"}},
@@ -117,7 +117,7 @@ TEST(DetailsKeys, TheKeyFilterOfOkpoAndTheTelephones) {
         {Field::Okpo, U'7', true},       {Field::Okpo, U' ', true},       {Field::Okpo, U'\b', true},
         {Field::Okpo, U'a', false},      {Field::Okpo, U'Ж', false},      {Field::Okpo, U'-', false},
         {Field::LeaderTel, U'(', true},  {Field::LeaderTel, U')', true},  {Field::LeaderTel, U'-', true},
-        {Field::LeaderTel, U'+', false}, {Field::ResponsibleTel, U'x', false}, {Field::ResponsibleTel, U'0', true},
+        {Field::LeaderTel, U'+', true}, {Field::ResponsibleTel, U'x', false}, {Field::ResponsibleTel, U'0', true},
         {Field::Name, U'x', true},       {Field::Post, U'\r', true},
     };
     for (const auto& c : cases)

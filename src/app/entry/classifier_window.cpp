@@ -221,7 +221,7 @@ void ClassifierWindow::addChosenSpeciality() {
         showError(this, QString::fromUtf8(e.what()));
         return;
     }
-    emit added();
+    emit added(entry->idDic);
 }
 
 }  // namespace kmt3::app

@@ -50,7 +50,7 @@ public:
 
 signals:
     // A speciality row was added: its grid shows it at once.
-    void added();
+    void added(int idDic);
 
 protected:
     void showEvent(QShowEvent* event) override;

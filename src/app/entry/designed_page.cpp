@@ -225,8 +225,19 @@ ClassifierWindow* DesignedPage::createClassifier() {
     auto* window = new ClassifierWindow(
         env_.entry, ClassifierWindow::Target{env_.description, sectionId(), currentPage(), boundInstitution_, boundVo_},
         this);
-    connect(window, &ClassifierWindow::added, this, [this] {
-        if (boundInstitution_ >= 0) bind(boundInstitution_, boundVo_);
+    connect(window, &ClassifierWindow::added, this, [this](int idDic) {
+        if (boundInstitution_ < 0) return;
+        bind(boundInstitution_, boundVo_);
+        // The cursor on the row just added, on its first figure.
+        auto* grid = specialityGrid(innerIndex());
+        auto* model = specialityModel(innerIndex());
+        if (grid == nullptr || model == nullptr) return;
+        const int row = model->rowOf(currentRow(), idDic);
+        if (row < 0) return;
+        const QModelIndex name = model->index(row, 0);
+        const QModelIndex first = (model->flags(name) & Qt::ItemIsEditable) ? name : grid->view()->nextEditable(name, true);
+        grid->view()->setCurrentIndex(first.isValid() && first.row() == row ? first : name);
+        grid->view()->scrollTo(grid->view()->currentIndex());
     });
     return window;
 }
@@ -239,15 +250,17 @@ void DesignedPage::addSpecialities() {
 }
 
 void DesignedPage::deleteSpeciality() {
-    if (!dialogs().ask(this, QStringLiteral("Удалить запись?"), QStringLiteral("Сообщение"),
-                       UserDialogs::Icon::Information, UserDialogs::Buttons::OkCancel))
-        return;
     auto* grid = specialityGrid(innerIndex());
     auto* model = specialityModel(innerIndex());
     // While a value is being typed nothing is deleted.
     if (grid == nullptr || model == nullptr || grid->view()->isEditing()) return;
     const QModelIndex current = grid->view()->currentIndex();
     if (!current.isValid() || current.row() >= model->rowCount()) return;
+    // The question names the speciality it deletes.
+    const QString name = model->rows()[static_cast<std::size_t>(current.row())].dicName;
+    if (!dialogs().ask(this, QStringLiteral("Удалить запись?\r\n") + name, QStringLiteral("Сообщение"),
+                       UserDialogs::Icon::Information, UserDialogs::Buttons::OkCancel))
+        return;
     try {
         env_.entry.deleteSpeciality(model->rows()[static_cast<std::size_t>(current.row())].data.key);
     } catch (const std::exception& e) {

@@ -22,7 +22,8 @@ void BackupCommands::loadFromBackup() {
     const QString chosen = dialogs().openFile(
         ctx_.window, QStringLiteral("Открыть"),
         QString::fromStdString(toUtf8(ctx_.folder.copyFolder() / exchange::kBackupArchiveName)),
-        QStringLiteral("Архив ZIP (dbkmt3.zip)"));
+        // Every archive: the earlier copies kept beside dbkmt3.zip carry dated names.
+        QStringLiteral("Архив ZIP (*.zip *.ZIP)"));
     if (chosen.isEmpty()) return;
     const auto archive = fromUtf8(chosen.toStdString());
     std::error_code ec;

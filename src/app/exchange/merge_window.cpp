@@ -184,7 +184,8 @@ void MergeWindow::afterOpen() {
 void MergeWindow::chooseFile() {
     const QString chosen =
         dialogs().openFile(this, QStringLiteral("Открыть"), qs(toUtf8(ctx_.folder.dir / exchange::kBranchArchiveName)),
-                           QStringLiteral("Архив ZIP (dbkmt3f.zip)"));
+                           // Every archive: a branch's file often comes renamed (by its branch, by the mail).
+                           QStringLiteral("Архив ZIP (*.zip *.ZIP)"));
     if (chosen.isEmpty()) return;
     const auto path = fromUtf8(chosen.toStdString());
     // Once another file is chosen nothing of the one read before stays armed:

@@ -12,7 +12,7 @@ namespace kmt3::details {
 
 namespace {
 
-constexpr std::string_view kTelephoneSigns = " ()-";
+constexpr std::string_view kTelephoneSigns = " ()-+";
 
 constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {Field::Name, "NAME", "Наименование образовательного учреждения", Kind::Text, 255, std::nullopt},
@@ -118,7 +118,7 @@ std::optional<std::string> checkValue(const db::Database& db, Field field, const
         forEachCharacter(text, [&](char32_t c) { ok = ok && c != U'\b' && keyAllowed(field, c); });
         if (!ok)
             throw DetailsError("Поле " + named(f) + " принимает только " +
-                               (field == Field::Okpo ? "цифры и пробел." : "цифры, пробел, скобки и дефис."));
+                               (field == Field::Okpo ? "цифры и пробел." : "цифры, пробел, «+», скобки и дефис."));
     }
     switch (f.kind) {
     case Kind::Text: return text;
