@@ -252,11 +252,20 @@ private slots:
         QCOMPARE(stored(db, row4, 6), 3.0);
         QCOMPARE(stored(db, row4, 7), 0.0);
         QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
-        QVERIFY(f.dialogs->texts().front().contains(QStringLiteral("графа 7")));
+        // Each refused cell named with the text it got, and why.
+        QVERIFY2(f.dialogs->texts().front().contains(QStringLiteral("графа 7: «4» — Ячейка недоступна для ввода.")),
+                 qPrintable(f.dialogs->texts().front()));
+        // Figures separated by blanks paste as with tabs.
+        f.dialogs->shown.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("7 8 9\n"));
+        QTest::keyClick(page->totalsGrid()->view(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(stored(db, row4, 4), 7.0);
+        QCOMPARE(stored(db, row4, 6), 9.0);
+        QVERIFY(f.dialogs->shown.empty());
         // Copy gives the values back with the form's text.
         page->totalsGrid()->view()->selectionModel()->select(
             QItemSelection(from, model->index(from.row(), from.column() + 2)), QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(page->totalsGrid()->selectionText(), QStringLiteral("1\t2\t3\n"));
+        QCOMPARE(page->totalsGrid()->selectionText(), QStringLiteral("7\t8\t9\n"));
     }
 };
 

@@ -42,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         // quoted cells, as spreadsheets write cells with tabs, line breaks, quotes
         ParseCase{"\"a\tb\"\tc", {{"a\tb", "c"}}}, ParseCase{"\"line 1\nline 2\"\n7", {{"line 1\nline 2"}, {"7"}}},
         ParseCase{"\"say \"\"hi\"\"\"", {{"say \"hi\""}}}, ParseCase{"\"\"\t1", {{"", "1"}}},
-        ParseCase{"\"unclosed\t1", {{"\"unclosed", "1"}}}, ParseCase{"x\"y\"", {{"x\"y\""}}}));
+        ParseCase{"\"unclosed\t1", {{"\"unclosed", "1"}}}, ParseCase{"x\"y\"", {{"x\"y\""}}},
+        // Figures separated by blanks, as a text editor or a PDF reader copies them.
+        ParseCase{"12 5  7\n3 4\n", {{"12", "5", "7"}, {"3", "4"}}}, ParseCase{" 12,5 ", {{" 12,5 "}}},
+        ParseCase{"-3 4", {{"-3", "4"}}},
+        // A line with words, or with tabs, keeps its blanks.
+        ParseCase{"Прибыло студентов 12", {{"Прибыло студентов 12"}}}, ParseCase{"1 2\t3", {{"1 2", "3"}}}));
 
 TEST(ClipboardFormat, WritesValuesWithCommaDecimalsAndQuotesTexts) {
     const std::vector<std::vector<CopiedCell>> cells = {

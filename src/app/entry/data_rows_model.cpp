@@ -242,7 +242,10 @@ QString DataRowsModel::paste(const QModelIndex& from, const QString& text) {
         } else {
             where = QStringLiteral("за пределами таблицы");
         }
-        lines << where + QStringLiteral(": ") + QString::fromStdString(refusal.message);
+        // What the clipboard gave for the cell, as it was.
+        const auto r = static_cast<std::size_t>(refusal.row), c = static_cast<std::size_t>(refusal.column);
+        const QString got = r < block.size() && c < block[r].size() ? QString::fromStdString(block[r][c]) : QString();
+        lines << where + QStringLiteral(": «") + got + QStringLiteral("» — ") + QString::fromStdString(refusal.message);
     }
     return lines.join(QStringLiteral("\r\n"));
 }

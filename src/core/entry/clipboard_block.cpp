@@ -58,6 +58,39 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
+// A figure as text: digits with a comma, a point or a sign among them.
+bool figureLike(const std::string& text) {
+    bool digit = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != ',' && c != '.' && c != '-' && c != '+')
+            return false;
+    }
+    return digit;
+}
+
+// A line of figures separated by blanks (a text editor's, a PDF's), not by
+// tabs: each figure a cell. A line with any other word stays one cell.
+void splitAtBlanks(std::vector<std::string>& row) {
+    if (row.size() != 1) return;
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : row.front()) {
+        if (c == ' ') {
+            if (!part.empty()) parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(std::move(part));
+    if (parts.size() < 2) return;
+    for (const auto& p : parts)
+        if (!figureLike(p)) return;
+    row = std::move(parts);
+}
+
 }  // namespace
 
 ClipboardRows parseClipboardBlock(std::string_view text) {
@@ -73,10 +106,14 @@ ClipboardRows parseClipboardBlock(std::string_view text) {
             continue;
         }
         i += lineBreakAt(text, i);
+        splitAtBlanks(row);
         rows.push_back(std::move(row));
         row.clear();
     }
-    if (!row.empty()) rows.push_back(std::move(row));
+    if (!row.empty()) {
+        splitAtBlanks(row);
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 

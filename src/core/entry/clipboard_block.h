@@ -14,7 +14,9 @@ using ClipboardRows = std::vector<std::vector<std::string>>;
 // Splits clipboard text into rows of cells. A trailing line break is
 // ignored (so "\n" is one empty cell and "" no cell at all); a cell in
 // double quotes, as spreadsheets write a cell holding a tab, a line break or
-// a quote, is unquoted ("" inside stands for one quote). Rows may differ in
+// a quote, is unquoted ("" inside stands for one quote). A line without a
+// tab that holds figures separated by blanks ("12 5 7", as text editors and
+// PDF readers copy them) gives a cell for each figure. Rows may differ in
 // length.
 ClipboardRows parseClipboardBlock(std::string_view text);
 
