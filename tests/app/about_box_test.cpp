@@ -55,6 +55,9 @@ private slots:
 
         QVERIFY(texts.contains(QStringLiteral("Программное обеспечение КМТ-3")));
         QVERIFY(texts.contains(QStringLiteral("Версия:")));
+        // Where the user's data is.
+        QVERIFY(texts.contains(QStringLiteral("Папка данных:")));
+        QVERIFY(texts.contains(QString::fromStdString(f.folder.dir.path().string())));
         QCOMPARE(texts.contains(QStringLiteral("Internet:")), hasUrl);
         QCOMPARE(texts.contains(QStringLiteral("E-mail:")), hasEmail);
         if (hasUrl) QVERIFY(texts.contains(url));

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -90,6 +91,8 @@ private slots:
         const int gr3 = columnOf(*page->model(), 3);
         type(page->grid(), 0, gr3, QStringLiteral("2"));
         QCOMPARE(stored(db, "ID = 1 AND ID_SECTION = 1 AND ID_ROW = 1", 3), 0.0);
+        // The refused key says why, in the status bar.
+        QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("В разделе 1.1 ячейки принимают только 1 («да, есть») и 0 («нет»)."));
         type(page->grid(), 0, gr3, QStringLiteral("1"));
         QCOMPARE(stored(db, "ID = 1 AND ID_SECTION = 1 AND ID_ROW = 1", 3), 1.0);
         QVERIFY(f.dialogs->shown.empty());

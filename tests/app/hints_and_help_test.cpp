@@ -270,6 +270,9 @@ private slots:
                 const QString anchor = QStringLiteral("section-%1").arg(section.id);
                 QVERIFY2(help != nullptr && help->isVisible(), qPrintable(anchor));
                 QCOMPARE(help->topic(), QStringLiteral("sections.html#") + anchor);
+                // Under the pages: where the user's data is.
+                QVERIFY(help->findChild<QLabel*>(QStringLiteral("DataFolder"))->text().endsWith(
+                    QString::fromStdString(f.folder.dir.path().string())));
                 QTRY_VERIFY2(std::abs(offset(help, anchor)) <= 2,
                              qPrintable(QStringLiteral("%1%2: %3 px below the top")
                                             .arg(anchor, fresh ? QStringLiteral(", a new window") : QString())

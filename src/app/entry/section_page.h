@@ -81,6 +81,8 @@ signals:
     void pasteRefused(const QString& message);
     // Text typed into a cell is waiting to be posted.
     void valuePending();
+    // A key typed into a cell was refused: why, for the status bar.
+    void keyRefused(const QString& why);
 
 protected:
     // The radio group "Выберите форму обучения" of the section's forms of

@@ -1,10 +1,12 @@
 #include "app/help/help_window.h"
 
+#include "app/ui/plain_text.h"
 #include "core/platform/paths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextBrowser>
@@ -15,7 +17,8 @@
 
 namespace kmt3::app {
 
-HelpWindow::HelpWindow(const QString& helpDir, QWidget* parent) : QDialog(parent, Qt::Window), dir_(helpDir) {
+HelpWindow::HelpWindow(const QString& helpDir, const QString& dataFolder, QWidget* parent)
+    : QDialog(parent, Qt::Window), dir_(helpDir) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Справка — Форма № КМТ-3 (2012)"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -51,6 +54,13 @@ HelpWindow::HelpWindow(const QString& helpDir, QWidget* parent) : QDialog(parent
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(browser_, 1);
+    auto* where = plainLabel(new QLabel(QStringLiteral("Папка данных программы (база данных, выходные файлы, резервные "
+                                                       "копии): ") + dataFolder, this));
+    where->setObjectName(QStringLiteral("DataFolder"));
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    where->setWordWrap(true);
+    where->setContentsMargins(6, 3, 6, 3);
+    layout->addWidget(where);
 }
 
 void HelpWindow::showTopic(const QString& topic) {
@@ -103,7 +113,7 @@ HelpWindow* showHelp(QWidget* from, const ProgramFolder& folder, const QString& 
     if (!QFileInfo::exists(dir + QLatin1Char('/') + kContentsTopic)) return nullptr;
     QWidget* owner = from != nullptr ? from->window() : nullptr;
     HelpWindow* window = owner != nullptr ? owner->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (window == nullptr) window = new HelpWindow(dir, owner);
+    if (window == nullptr) window = new HelpWindow(dir, QString::fromStdString(toUtf8(folder.dir)), owner);
     window->showTopic(topic);
     window->show();
     window->raise();

@@ -14,7 +14,9 @@ namespace kmt3::app {
 class HelpWindow : public QDialog {
     Q_OBJECT
 public:
-    HelpWindow(const QString& helpDir, QWidget* parent);
+    // `dataFolder`: where the user's database and files are, said under the
+    // guide's pages.
+    HelpWindow(const QString& helpDir, const QString& dataFolder, QWidget* parent);
 
     // Shows a page of the guide ("sections.html#section-3").
     void showTopic(const QString& topic);

@@ -137,6 +137,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     QObject::connect(entry_, &DataEntry::historyChanged, this, &MainWindow::updateUndoCommands);
     QObject::connect(pages_, &SectionPages::valuePending, savedLabel_, &QLabel::clear);
     QObject::connect(pages_, &SectionPages::refused, savedLabel_, &QLabel::clear);
+    QObject::connect(pages_, &SectionPages::keyRefused, this, [this](const QString& why) { statusBar()->showMessage(why, 5000); });
     QObject::connect(pages_, &SectionPages::totalsRebuilt, this,
                      [this] { liveCheck_->schedule(currentInstitution()); });
     QObject::connect(liveCheck_, &LiveCheck::marksChanged, this, [this](const std::shared_ptr<const ViolationMarks>& marks) {
@@ -223,7 +224,7 @@ void MainWindow::buildCommandBar() {
         {QStringLiteral("About"), QStringLiteral("О Программе"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
          Shown::Always,
          [this] {
-             AboutBox box(settings_, this);
+             AboutBox box(settings_, QString::fromStdString(toUtf8(folder_.dir)), this);
              box.exec();
          }},
         {QStringLiteral("Exit"), QStringLiteral("Выйти"), {}, QStyle::SP_DialogCloseButton, Shown::Always,

@@ -55,7 +55,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
 }
 
-AboutBox::AboutBox(const Settings& settings, QWidget* parent)
+AboutBox::AboutBox(const Settings& settings, const QString& dataFolder, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("TfrmLogo"));
@@ -100,6 +100,13 @@ AboutBox::AboutBox(const Settings& settings, QWidget* parent)
         emailLabel->setObjectName(QStringLiteral("lblEMail"));
         details->addWidget(new QLabel(QStringLiteral("E-mail:"), panel), row, 0);
         details->addWidget(emailLabel, row++, 1);
+    }
+    if (!dataFolder.isEmpty()) {
+        auto* folderLabel = new LinkLabel(dataFolder, QUrl::fromLocalFile(dataFolder), panel);
+        folderLabel->setObjectName(QStringLiteral("DataFolder"));
+        folderLabel->setToolTip(QStringLiteral("База данных, выходные файлы и резервные копии. Щелчок открывает папку."));
+        details->addWidget(new QLabel(QStringLiteral("Папка данных:"), panel), row, 0);
+        details->addWidget(folderLabel, row++, 1);
     }
     details->setColumnStretch(1, 1);
     details->setVerticalSpacing(6);

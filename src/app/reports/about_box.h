@@ -37,7 +37,9 @@ private:
 class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit AboutBox(const Settings& settings, QWidget* parent = nullptr);
+    // `dataFolder`: where the user's database and files are (a line of the
+    // box that opens the folder; none when empty).
+    explicit AboutBox(const Settings& settings, const QString& dataFolder = {}, QWidget* parent = nullptr);
 };
 
 }  // namespace kmt3::app

@@ -181,7 +181,10 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
             // grid's, not characters of a value.
             if (typed == QChar(8) || !typed.isPrint()) return QStyledItemDelegate::eventFilter(object, event);
             const QChar passed = keyFilter_(typed);
-            if (passed.isNull()) return true;
+            if (passed.isNull()) {
+                emit keyRefused(typed);
+                return true;
+            }
             if (passed != typed) {
                 editor->insert(QString(passed));
                 return true;

@@ -40,6 +40,8 @@ signals:
     void ellipsisClicked(const QModelIndex& index, const QPoint& globalPos);
     // Text was typed into an editor and is not posted yet.
     void valuePending();
+    // The key filter dropped a typed key.
+    void keyRefused(QChar key);
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

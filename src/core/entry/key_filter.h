@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace kmt3::entry {
 
@@ -12,5 +13,9 @@ inline constexpr char32_t kBackspace = U'\b';
 // pass: its cells take only the digits 0 and 1.
 // Returns the key to pass on, or nullopt when the key is dropped.
 std::optional<char32_t> filterKey(char32_t key, int sectionId);
+
+// Why filterKey drops a key, for the status bar: the clerk sees that the key
+// was taken and refused.
+std::string refusedKeyText(char32_t key, int sectionId);
 
 }  // namespace kmt3::entry
