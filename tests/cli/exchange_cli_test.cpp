@@ -201,6 +201,7 @@ TEST(SendCommand, NothingIsSentWithoutAnAddressOrAServer) {
     auto run = runCli(f.dir.path(), "send", std::string(kNoProxy) + " -u KMT3_SERVER_URL");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.err, HasSubstr("url раздела [server] файла kmt3.ini"));
+    EXPECT_THAT(run.err, HasSubstr((f.dir / "kmt3.ini").string()));  // which one
     EXPECT_FALSE(std::filesystem::exists(f.dir / "SendData"));
 
     run = runCli(f.dir.path(), "send",

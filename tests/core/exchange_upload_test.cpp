@@ -364,8 +364,8 @@ TEST(Proxy, AProxyWithoutAPortIsRefusedNamingTheSetting) {
         Settings settings;
         settings.serverUrl = "http://collector.invalid/up.php";
         settings.proxy = c.list;
-        ASSERT_TRUE(uploadNotConfigured(settings));
-        EXPECT_EQ(uploadNotConfigured(settings)->text, *problem);
+        ASSERT_TRUE(uploadNotConfigured(settings, "kmt3.ini"));
+        EXPECT_EQ(uploadNotConfigured(settings, "kmt3.ini")->text, *problem);
     }
 }
 

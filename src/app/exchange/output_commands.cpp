@@ -113,7 +113,7 @@ bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start, co
 void OutputCommands::sendXmlToServer() {
     // Without the server's address there is nothing to send to: said before
     // any check runs.
-    if (const auto missing = exchange::uploadNotConfigured(ctx_.settings)) {
+    if (const auto missing = exchange::uploadNotConfigured(ctx_.settings, ctx_.folder.settingsFile())) {
         showMessage(ctx_.window, *missing);
         return;
     }

@@ -1,17 +1,19 @@
 #include "core/exchange/send_copy.h"
 
 #include "core/exchange/output_files.h"
+#include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
 namespace kmt3::exchange {
 
-std::optional<Message> uploadNotConfigured(const Settings& settings) {
+std::optional<Message> uploadNotConfigured(const Settings& settings, const std::filesystem::path& settingsFile) {
     if (auto problem = proxyProblem(settings.proxy))
         return Message{std::move(*problem), std::string(kErrorCaption), MessageIcon::Error};
     if (!settings.serverUrl.empty()) return std::nullopt;
     return Message{"Не задан адрес сервера для отправки копии выходного файла.\n\r"
                    "Укажите его в параметре url раздела [server] файла kmt3.ini "
-                   "(или в переменной окружения KMT3_SERVER_URL).",
+                   "(или в переменной окружения KMT3_SERVER_URL):\n\r" +
+                       toUtf8(settingsFile),
                    std::string(kErrorCaption), MessageIcon::Error};
 }
 
@@ -41,7 +43,7 @@ UploadRequest uploadRequest(const Settings& settings, const std::filesystem::pat
 SendResult sendXmlToServer(db::Database& db, const ProgramFolder& folder, const Settings& settings,
                            int headInstitutionId, const UploadControl& control) {
     SendResult result;
-    if (auto message = uploadNotConfigured(settings)) {
+    if (auto message = uploadNotConfigured(settings, folder.settingsFile())) {
         result.upload.status = UploadStatus::Failed;
         result.upload.message = std::move(*message);
         return result;

@@ -20,8 +20,9 @@ namespace kmt3::exchange {
 //   2. uploadArchive(uploadRequest(...)).
 
 // Why nothing can be sent with these settings (no server address, a proxy
-// without a port), or none.
-std::optional<Message> uploadNotConfigured(const Settings& settings);
+// without a port), or none. `settingsFile` is the kmt3.ini the settings come
+// from, which the message names.
+std::optional<Message> uploadNotConfigured(const Settings& settings, const std::filesystem::path& settingsFile);
 
 struct SendCopy {
     checks::GateResult gate;  // `CheckOutputXML`: nothing is written unless it passed
