@@ -52,13 +52,15 @@ private slots:
         consistentFigures(f);
         auto w = f.openWindow();
         const auto outputData = f.folder.folder.outputDataFolder();
-        QString caption;
+        QString caption, chosen;
         whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
             caption = window->windowTitle();
+            chosen = window->chosenLine()->text();
             clickButton(window, "btnOK");
         });
         w->command(QStringLiteral("MakeXML"))->trigger();
-        QCOMPARE(caption, path(outputData));  // the default folder, created and selected
+        QCOMPARE(caption, QStringLiteral("Папка для выходного файла для Центрстат"));
+        QCOMPARE(chosen, QStringLiteral("Папка: ") + path(outputData));  // the default folder, created and selected
 
         const auto& shown = f.dialogs->shown;
         QCOMPARE(shown.size(), std::size_t{1});
@@ -75,6 +77,32 @@ private slots:
                                                         exchange::ReadMode::AnyOutputFile);
         QVERIFY(tables.federal);
         QCOMPARE(tables.MemTable_OU_FROM_XML.size(), std::size_t{3});  // the head and both branches
+    }
+
+    // "Создать папку" makes a folder in the one selected, to be named there;
+    // the next time the window opens on the folder chosen last.
+    void aNewFolderIsMadeAndTheNextChoiceStartsThere() {
+        AppFixture f;
+        auto w = f.openWindow();
+        QString second;
+        whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
+            QCOMPARE(window->windowTitle(), QStringLiteral("Папка для резервной копии БД"));
+            QApplication::setActiveWindow(window);  // a window manager's work
+            clickButton(window, "btnNewFolder");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            test::typeText(QApplication::focusWidget(), QStringLiteral("Флешка"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(window->selectedPath(), path(f.folder.folder.copyFolder() / "Флешка"), 2000);
+            clickButton(window, "btnOK");
+        });
+        w->command(QStringLiteral("MakeBackup"))->trigger();
+        QVERIFY(std::filesystem::exists(f.folder.folder.copyFolder() / "Флешка" / "dbkmt3.zip"));
+        whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
+            second = window->selectedPath();
+            clickButton(window, "btnClose");
+        });
+        w->command(QStringLiteral("MakeBackup"))->trigger();
+        QCOMPARE(second, path(f.folder.folder.copyFolder() / "Флешка"));
     }
 
     // Every use of the folder window says in a line, whole and in view, what

@@ -16,8 +16,10 @@
 
 namespace kmt3::app {
 
-FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& written, Work work, QWidget* parent)
+FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& title, const QString& written, Work work,
+                           QWidget* parent)
     : QDialog(parent), work_(std::move(work)) {
+    setWindowTitle(title);
     setProperty("helpTopic", QStringLiteral("output.html"));
     setObjectName(QStringLiteral("FolderWindow"));
     std::error_code ec;
@@ -26,6 +28,7 @@ FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& wr
     model_ = new QFileSystemModel(this);
     model_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
     model_->setRootPath(QString());
+    model_->setReadOnly(false);  // a new folder's name is typed in the tree
     tree_ = new QTreeView(this);
     tree_->setObjectName(QStringLiteral("FolderTree"));
     tree_->setModel(model_);
@@ -33,14 +36,23 @@ FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& wr
     tree_->setHeaderHidden(true);
     for (int c = 1; c < model_->columnCount(); ++c) tree_->hideColumn(c);
     tree_->setAutoExpandDelay(300);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    chosen_ = new QLabel(this);
+    chosen_->setObjectName(QStringLiteral("ChosenFolder"));
+    chosen_->setTextFormat(Qt::PlainText);
+    chosen_->setWordWrap(true);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { setWindowTitle(selectedPath()); });
+            [this] { chosen_->setText(QStringLiteral("Папка: ") + selectedPath()); });
     // The folders load in the background: the chosen one stays in view as
     // its parents fill in.
     connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
         if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
 
+    auto* create = new QPushButton(QStringLiteral("Создать папку"), this);
+    create->setObjectName(QStringLiteral("btnNewFolder"));
+    create->setAutoDefault(false);
+    connect(create, &QPushButton::clicked, this, &FolderWindow::newFolder);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
@@ -49,6 +61,7 @@ FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& wr
     connect(ok, &QPushButton::clicked, this, &FolderWindow::writeIntoChosenFolder);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(create);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -59,6 +72,7 @@ FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& wr
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(written_);
     layout->addWidget(tree_, 1);
+    layout->addWidget(chosen_);
     layout->addLayout(buttons);
     resize(420, 480);
     selectPath(QString::fromStdString(toUtf8(std::filesystem::absolute(start, ec))));
@@ -76,7 +90,26 @@ void FolderWindow::selectPath(const QString& path) {
     for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) tree_->expand(p);
     tree_->setCurrentIndex(index);
     tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    setWindowTitle(selectedPath());
+    chosen_->setText(QStringLiteral("Папка: ") + selectedPath());
+}
+
+void FolderWindow::newFolder() {
+    const QModelIndex parent = tree_->currentIndex();
+    if (!parent.isValid()) return;
+    const QDir dir(model_->filePath(parent));
+    QString name = QStringLiteral("Новая папка");
+    for (int n = 2; dir.exists(name); ++n) name = QStringLiteral("Новая папка (%1)").arg(n);
+    const QModelIndex made = model_->mkdir(parent, name);
+    if (!made.isValid()) {
+        showError(this, QStringLiteral("Не удалось создать папку «%1» в папке «%2».")
+                            .arg(name, QDir::toNativeSeparators(dir.absolutePath())));
+        return;
+    }
+    tree_->expand(parent);
+    tree_->setCurrentIndex(made);
+    tree_->scrollTo(made);
+    tree_->setFocus();
+    tree_->edit(made);
 }
 
 void FolderWindow::writeIntoChosenFolder() {

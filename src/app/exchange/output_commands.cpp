@@ -64,7 +64,7 @@ void OutputCommands::OperationINOUT(Operation operation) {
     case Operation::Backup: {
         QString message;
         if (!backup_ ||
-            !chooseFolderAndWrite(ctx_.folder.copyFolder(),
+            !chooseFolderAndWrite(ctx_.folder.copyFolder(), QStringLiteral("Папка для резервной копии БД"),
                                   QStringLiteral("В выбранную папку будет записана резервная копия БД — файл "
                                                  "dbkmt3.zip (предыдущая копия сохранится рядом под именем с "
                                                  "датой)."),
@@ -85,6 +85,8 @@ std::optional<exchange::GatedOutput> OutputCommands::writeOutputFile(const excha
             std::filesystem::path chosen;
             return chooseFolderAndWrite(
                 federal ? ctx_.folder.outputDataFolder() : ctx_.folder.submitDataFolder(),
+                federal ? QStringLiteral("Папка для выходного файла для Центрстат")
+                        : QStringLiteral("Папка для файла головному образовательному учреждению"),
                 federal ? federalFileLine(ctx_.db, request.headInstitutionId)
                         : QStringLiteral("В выбранную папку будет записан файл dbkmt3f.zip с данными для головного "
                                          "образовательного учреждения."),
@@ -100,14 +102,22 @@ std::optional<exchange::GatedOutput> OutputCommands::writeOutputFile(const excha
     return output;
 }
 
-bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start, const QString& written,
+bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start, const QString& title,
+                                          const QString& written,
                                           const std::function<void(const std::filesystem::path&)>& work,
                                           std::filesystem::path& chosen) {
-    FolderWindow window(start, written, [&](const std::filesystem::path& p) {
+    // The window opens on the folder in use: the one chosen last for this
+    // kind of file while the program runs, else the default.
+    std::error_code ec;
+    const auto last = lastFolders_.find(start);
+    const auto from = last != lastFolders_.end() && std::filesystem::is_directory(last->second, ec) ? last->second : start;
+    FolderWindow window(from, title, written, [&](const std::filesystem::path& p) {
         work(p);
         chosen = p;
     }, ctx_.window);
-    return window.exec() == QDialog::Accepted;
+    if (window.exec() != QDialog::Accepted) return false;
+    lastFolders_[start] = chosen;
+    return true;
 }
 
 void OutputCommands::sendXmlToServer() {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QWidget;
@@ -54,7 +55,7 @@ private:
     std::optional<exchange::GatedOutput> writeOutputFile(const exchange::OutputRequest& request);
     // The folder window from the default folder; true when the work was done
     // in `chosen`.
-    bool chooseFolderAndWrite(const std::filesystem::path& start, const QString& written,
+    bool chooseFolderAndWrite(const std::filesystem::path& start, const QString& title, const QString& written,
                               const std::function<void(const std::filesystem::path&)>& work,
                               std::filesystem::path& chosen);
     void sendXmlToServer();
@@ -65,6 +66,8 @@ private:
 
     Context ctx_;
     BackupWriter backup_;
+    // The folder chosen last for each kind of file (by its default folder).
+    std::map<std::filesystem::path, std::filesystem::path> lastFolders_;
 };
 
 }  // namespace kmt3::app
