@@ -169,7 +169,15 @@ private slots:
         // section pages 2.1.1 … 2.10, one sheet each or more.
         QVERIFY2(pages >= 16, qPrintable(QString::number(pages)));
         QCOMPARE(pageLabel, QStringLiteral("Страница %1 из %1").arg(pages));
-        QVERIFY(f.dialogs->texts().isEmpty());
+        // Every export says where it saved the file, and opens it.
+        QStringList saved;
+        std::vector<QUrl> opened;
+        for (const auto& file : {pdf, rtf, txt}) {
+            saved << QStringLiteral("Файл сохранён:\r\n") + QString::fromStdString(file.string());
+            opened.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        }
+        QCOMPARE(f.dialogs->texts(), saved);
+        QCOMPARE(f.dialogs->opened, opened);
         QVERIFY(test::readText(pdf).rfind("%PDF", 0) == 0);
         QVERIFY(test::readText(rtf).rfind("{\\rtf1", 0) == 0);
         QVERIFY(test::readText(txt).find("Раздел 2.1.1. Распределение приема по специальностям") != std::string::npos);
@@ -197,7 +205,7 @@ private slots:
             click(reports->showButton());
         });
         test::clickCommand(*w, QStringLiteral("Report"));
-        QVERIFY(f.dialogs->texts().isEmpty());
+        QCOMPARE(f.dialogs->texts(), QStringList{QStringLiteral("Файл сохранён:\r\n") + path});
         std::string error;
         const auto sheets = test::readXlsx(path.toStdString(), &error);
         QVERIFY2(!sheets.empty(), error.c_str());

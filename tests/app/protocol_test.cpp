@@ -117,6 +117,7 @@ private slots:
         f.dialogs->fileNames = {path};
         test::clickCommand(bar, QStringLiteral("ExportProtocol"));
         QCOMPARE(f.dialogs->opened, std::vector<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Файл сохранён:\r\n") + path);
         // Every line of a table has the five fields of its titles, a record
         // of a total row's ratio an empty speciality among them; one line a
         // record.
@@ -198,6 +199,7 @@ private slots:
         f.dialogs->fileNames = {path};
         test::clickCommand(w->protocol()->findChild<QToolBar*>(), QStringLiteral("ExportProtocolXlsx"));
         QCOMPARE(f.dialogs->opened.back(), QUrl::fromLocalFile(path));
+        QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Файл сохранён:\r\n") + path);
         std::string error;
         const auto sheets = test::readXlsx(path.toStdString(), &error);
         QVERIFY2(sheets.size() == 1, error.c_str());

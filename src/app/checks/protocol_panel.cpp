@@ -124,7 +124,7 @@ void ProtocolPanel::exportToText() {
         dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
         return;
     }
-    dialogs().openUrl(QUrl::fromLocalFile(path));
+    showSavedFile(this, path);
 }
 
 void ProtocolPanel::setWorkbookSource(
@@ -146,7 +146,7 @@ void ProtocolPanel::exportToExcel() {
         dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
         return;
     }
-    dialogs().openUrl(QUrl::fromLocalFile(path));
+    showSavedFile(this, path);
 }
 
 }  // namespace kmt3::app

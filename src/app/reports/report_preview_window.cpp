@@ -122,6 +122,7 @@ bool ReportPreviewWindow::exportTo(reports::FileFormat format) {
         dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
         return false;
     }
+    showSavedFile(this, path);
     return true;
 }
 

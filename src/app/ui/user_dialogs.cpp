@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -150,6 +151,12 @@ void showMessage(QWidget* parent, const Message& message) {
     case MessageIcon::Error: icon = UserDialogs::Icon::Error; break;
     }
     dialogs().message(parent, QString::fromStdString(message.text), QString::fromStdString(message.caption), icon);
+}
+
+void showSavedFile(QWidget* parent, const QString& path) {
+    dialogs().message(parent, QStringLiteral("Файл сохранён:\r\n") + QDir::toNativeSeparators(path),
+                      QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
+    dialogs().openUrl(QUrl::fromLocalFile(path));
 }
 
 void RecordingDialogs::message(QWidget*, const QString& text, const QString& caption, Icon icon) {

@@ -42,6 +42,9 @@ public:
 void showError(QWidget* parent, const QString& text);
 // A message core composed, with its own caption and icon.
 void showMessage(QWidget* parent, const Message& message);
+// The one way an export ends: a message naming the file saved, then the file
+// opened with the desktop's program for it.
+void showSavedFile(QWidget* parent, const QString& path);
 
 // Runs `work`; an exception reaches the user as one error message (its text
 // after `prefix`) and the call answers false.
