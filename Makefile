@@ -7,7 +7,8 @@ BUILD ?= build
 CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = institution_import value_entry paste_block branch_file server_answer
+FUZZ_TARGETS = institution_import value_entry paste_block branch_file server_answer settings_file output_document \
+	log_writer
 
 WALK_SEEDS ?= 40
 WALK_STEPS ?= 1000
@@ -38,7 +39,7 @@ fresh:
 # written once more under the C locale.
 test: build
 	cd $(BUILD) && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
-	cd $(BUILD) && LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -L 'cli|reports
+	cd $(BUILD) && LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -L 'cli|reports'
 
 walk: configure
 	@cmake --build $(BUILD) --target keyboard_walk_test

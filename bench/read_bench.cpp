@@ -9,6 +9,7 @@
 
 #include "core/exchange/archive.h"
 #include "core/exchange/file_changes.h"
+#include "core/exchange/form_shape.h"
 #include "core/exchange/output_files.h"
 #include "core/exchange/output_reader.h"
 
@@ -53,6 +54,10 @@ std::filesystem::path federalArchive(int branches, int specialities) {
 static void BM_ReadFederalArchive(benchmark::State& state) {
     const auto archive = federalArchive(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const std::string entry = exchange::outputEntryName(archive);
+    // The form the document is read against, as kmt3-cli read loads it.
+    const auto shape = exchange::FormShape::load(
+        db::Database::open(bench::generatedDatabase(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))),
+                           bench::kPassword));
     using Clock = std::chrono::steady_clock;
     double readSeconds = 0, bareSeconds = 0;
     long peakKb = 0;
@@ -74,7 +79,7 @@ static void BM_ReadFederalArchive(benchmark::State& state) {
 #endif
         const long before = statusKb("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-        const auto summary = exchange::summarizeOutputArchive(archive, kArchivePassword);
+        const auto summary = exchange::summarizeOutputArchive(archive, kArchivePassword, shape);
         const auto t2 = Clock::now();
         peakKb = std::max(peakKb, statusKb("VmHWM") - before);
         institutions = summary.institutions.size();

@@ -10,15 +10,23 @@
 #include "core/entry/paste_block.h"
 #include "core/entry/value_entry.h"
 #include "core/exchange/exchange_error.h"
+#include "core/exchange/form_shape.h"
 #include "core/exchange/output_reader.h"
 #include "core/exchange/upload.h"
+#include "core/platform/event_log.h"
+#include "core/platform/ini_file.h"
+#include "core/platform/utf8_text.h"
+#include "core/platform/xml_input.h"
 #include "core/startup/institution_import.h"
 #include "core/startup/startup.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -147,6 +155,89 @@ int serverAnswer(const std::uint8_t* data, std::size_t size) {
         require(r.plainMessage == (r.code >= 4));
     } else {
         require(r.status == exchange::UploadStatus::Failed && !r.message.text.empty());
+    }
+    return 0;
+}
+
+int settingsFile(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    try {
+        const IniFile ini = IniFile::parse(text);
+        require(isUtf8(text) && text.find('\0') == std::string_view::npos);
+        for (const char* key : {"database/password", "archive/password", "server/url", "proxy/server"}) {
+            const auto value = ini.value(key);
+            require(!value || (value->find('\n') == std::string::npos && value->find('\r') == std::string::npos));
+        }
+    } catch (const InputError& e) {
+        require(*e.what() != '\0');
+    }
+    return 0;
+}
+
+int outputDocument(const std::uint8_t* data, std::size_t size) {
+    static const exchange::FormShape shape = exchange::FormShape::load(database());
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    std::size_t institutions = 0;
+    exchange::OutputDocumentHandler handler;
+    handler.institution = [&](exchange::InstitutionFromXml&&) { ++institutions; };
+    handler.sections = [&](int id, std::vector<exchange::DataFromXml>&& rows, const std::string&) {
+        require(rows.size() <= shape.maxRowsPerInstitution());
+        for (const auto& r : rows) require(r.id == id && !shape.rowProblem(r));
+    };
+    try {
+        exchange::readOutputStream(
+            [&](char* buffer, std::size_t want) {
+                const std::size_t n = std::min(want, rest.size());
+                std::copy_n(rest.data(), n, buffer);
+                rest.remove_prefix(n);
+                return n;
+            },
+            exchange::ReadMode::AnyOutputFile, "fuzz.xml", handler, &shape);
+        require(institutions <= exchange::kMaxDocumentInstitutions);
+    } catch (const exchange::ExchangeError& e) {
+        require(*e.what() != '\0');
+    }
+    return 0;
+}
+
+int logWriter(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    static const auto dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / ("kmt3-fuzz-log-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    const auto path = dir / "kmt3.log";
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::filesystem::remove(dir / "kmt3.log.1", ec);
+    const eventlog::LogFile log(path, 64 + data[0] * 8u);
+    // Entries separated by a byte 0x01: the event, the file, the outcome.
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::size_t entries = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto end = std::min(text.find('\x01', start), text.size());
+        const std::string_view piece = text.substr(start, end - start);
+        const auto split = piece.find('\x02');
+        eventlog::Entry e;
+        e.event = static_cast<eventlog::Event>(entries % 5);
+        e.file = std::string(piece.substr(0, split));
+        e.outcome = split == std::string_view::npos ? std::string() : std::string(piece.substr(split + 1));
+        require(log.append(eventlog::formatLine(e, static_cast<std::time_t>(entries) * 86399)));
+        ++entries;
+        start = end + 1;
+    }
+    // Whole lines only, four fields each.
+    for (const auto& file : {log.path(), log.olderPath()}) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        require(content.empty() || content.back() == '\n');
+        for (std::size_t at = 0; at < content.size();) {
+            const auto end = content.find('\n', at);
+            const std::string_view line(content.data() + at, end - at);
+            require(std::count(line.begin(), line.end(), '\t') == 3 && line.find('\r') == std::string_view::npos);
+            at = end + 1;
+        }
     }
     return 0;
 }

@@ -31,6 +31,17 @@ int branchFile(const std::uint8_t* data, std::size_t size);
 // a failure with a message; never anything else.
 int serverAnswer(const std::uint8_t* data, std::size_t size);
 
+// The settings file: read whole, every value one line of UTF-8 without a
+// NUL byte, or refused with a message; never read in part.
+int settingsFile(const std::uint8_t* data, std::size_t size);
+// An output document as read, diff and the merge read it, against the
+// form: every row kept is one of the form, no institution has more rows
+// than the form holds; or refused with a message.
+int outputDocument(const std::uint8_t* data, std::size_t size);
+// The log: entries of any bytes written into a log file of a small bound;
+// the files hold whole lines only, one an entry, four fields each.
+int logWriter(const std::uint8_t* data, std::size_t size);
+
 struct Target {
     std::string_view name;
     int (*run)(const std::uint8_t*, std::size_t);
@@ -43,6 +54,9 @@ inline constexpr Target kTargets[] = {
     {"paste_block", pasteBlock},
     {"branch_file", branchFile},
     {"server_answer", serverAnswer},
+    {"settings_file", settingsFile},
+    {"output_document", outputDocument},
+    {"log_writer", logWriter},
 };
 
 }  // namespace kmt3::fuzz

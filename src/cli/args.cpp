@@ -149,6 +149,9 @@ Args Args::parse(const std::vector<Syntax>& syntaxes, const std::vector<std::str
         auto& values = parsed.values_[o.name];
         if (o.valueName.empty()) values.emplace_back();
         for (const auto& v : parser.values(key)) {
+            // An empty value would otherwise stand for the option not given
+            // (the working folder's database, the default folder).
+            if (v.isEmpty()) throw UsageError("значение " + o.valueName + " параметра " + o.name + " пусто");
             values.push_back(v.toStdString());
             if (o.integer && !isWholeNumber(values.back()))
                 throw UsageError("параметру " + o.name + " нужно целое число, а не «" + values.back() + "»");
@@ -170,6 +173,8 @@ Args Args::parse(const std::vector<Syntax>& syntaxes, const std::vector<std::str
     for (std::size_t i = parsed.arguments_.size(); i < wanted.size(); ++i)
         if (!wanted[i].optional) throw UsageError("не указан аргумент " + wanted[i].name);
     if (parsed.arguments_.size() > wanted.size()) throw UsageError("лишний аргумент «" + parsed.arguments_[wanted.size()] + "»");
+    for (std::size_t i = 0; i < parsed.arguments_.size(); ++i)
+        if (parsed.arguments_[i].empty()) throw UsageError("аргумент " + wanted[i].name + " пуст");
     for (std::size_t i = 0; i < parsed.arguments_.size(); ++i)
         if (wanted[i].integer && !isWholeNumber(parsed.arguments_[i]))
             throw UsageError(wanted[i].name + " — целое число, а не «" + parsed.arguments_[i] + "»");

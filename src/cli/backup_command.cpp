@@ -4,6 +4,7 @@
 #include "cli/protocol_output.h"
 #include "core/exchange/backup.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
 
 #include <filesystem>
@@ -27,7 +28,7 @@ int BackupCommand::run(Context& ctx, const Args& args) {
     db::Database db = openDatabase(ctx, args);
     const std::string out = args.value("--out");
     const std::filesystem::path folder = out.empty() ? ctx.folder.copyFolder() : fromUtf8(out);
-    createFolders(folder);
+    createPrivateFolders(folder);
     ctx.out << terminalText(exchange::backupWrittenMessage(exchange::makeBackup(db, folder, ctx.settings.databasePassword)))
             << "\n";
     return kExitOk;

@@ -11,6 +11,7 @@
 #include "core/form/fields.h"
 #include "core/form/form_description.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
 #include "core/startup/institution_import.h"
 #include "core/startup/startup.h"
@@ -58,8 +59,8 @@ int create(Context& ctx, const Args& args) {
         data = env != nullptr && *env != '\0' ? env : ctx.dataDir;
     }
     const auto& pos = args.arguments();
-    // A new working folder is made with its database.
-    if (const auto parent = fromUtf8(pos[0]).parent_path(); !parent.empty()) createFolders(parent);
+    // A new working folder is made with its database, its user's alone.
+    if (const auto parent = fromUtf8(pos[0]).parent_path(); !parent.empty()) createPrivateFolders(parent);
     db::createDatabase(fromUtf8(pos[0]), ctx.settings.databasePassword, fromUtf8(data),
                        branch ? db::DatabaseType::Branch : db::DatabaseType::Head);
     ctx.out << "Создана база данных " << (branch ? "филиала" : "головного учреждения") << " " << pos[0] << "\n";

@@ -23,11 +23,14 @@ std::string twoDigits(int row) { return (row >= 0 && row < 10 ? "0" : "") + std:
 }  // namespace
 
 std::vector<Syntax> DiffCommand::syntaxes() const {
-    return {{.options = {databaseOption(),
-                         institutionOption("учреждение (по умолчанию головное, в базе данных филиала\n"
-                                           "её единственное учреждение)")},
-             .arguments = {{"АРХИВ", "выходной файл (по умолчанию самый новый архив в Outputdata,\n"
-                                     "SubmitData и SendData)", true}}}};
+    return {
+        {.options = {databaseOption(), institutionOption("учреждение (по умолчанию головное, в базе данных филиала\n"
+                                                         "её единственное учреждение)")},
+         .arguments = {{"АРХИВ",
+                        "выходной файл (по умолчанию самый новый архив в Outputdata,\n"
+                        "SubmitData и SendData: тот, что сформирован позже других по\n"
+                        "времени, записанному в нём)",
+                        true}}}};
 }
 
 std::string DiffCommand::description() const {
@@ -45,11 +48,13 @@ int DiffCommand::run(Context& ctx, const Args& args) {
     std::filesystem::path archive;
     if (!args.arguments().empty()) {
         archive = fromUtf8(args.arguments().front());
-    } else if (const auto last = exchange::lastOutputArchive(ctx.folder)) {
-        archive = *last;
-        ctx.err << "Сравнение с файлом " << toUtf8(archive) << "\n";
+    } else if (const auto last = exchange::lastOutputArchive(ctx.folder, ctx.settings.archivePassword); last.archive) {
+        archive = *last.archive;
+        ctx.err << "Сравнение с файлом " << toUtf8(archive) << " (сформирован " << last.written << ")\n";
     } else {
-        ctx.err << terminalText(exchange::noOutputArchiveMessage().text) << "\n";
+        ctx.err << terminalText(last.sameTime.empty() ? exchange::noOutputArchiveMessage().text
+                                                      : exchange::sameTimeArchivesMessage(last).text)
+                << "\n";
         return kExitError;
     }
 

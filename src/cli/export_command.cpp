@@ -5,6 +5,7 @@
 #include "cli/selected_institution.h"
 #include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
 
 #include <filesystem>
@@ -43,7 +44,7 @@ int ExportCommand::run(Context& ctx, const Args& args) {
     const std::filesystem::path folder =
         !out.empty() ? fromUtf8(out) : federal ? ctx.folder.outputDataFolder() : ctx.folder.submitDataFolder();
     const auto output = exchange::gateThenWrite(db, request, [&](const exchange::OutputWriter& write) {
-        createFolders(folder);
+        createPrivateFolders(folder);
         write(folder);
         return true;
     });

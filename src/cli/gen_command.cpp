@@ -9,11 +9,17 @@ namespace kmt3::cli {
 
 std::vector<Syntax> GenCommand::syntaxes() const {
     return {{.options = {databaseOption(),
-                         {"--branches", "N", "оставить у головного учреждения ровно N филиалов", true},
-                         {"--specialities", "K", "строк специальностей на строку формы и форму обучения\n"
-                                                 "(по умолчанию 5)", true},
-                         {"--consistent", "", "показатели, выполняющие контрольные соотношения\n"
-                                              "(по умолчанию случайные)"},
+                         {"--branches", "N",
+                          "оставить у головного учреждения ровно N филиалов (не больше " +
+                              std::to_string(datagen::kMaxBranches) + ")",
+                          true},
+                         {"--specialities", "K",
+                          "строк специальностей на строку формы и форму обучения\n"
+                          "(по умолчанию 5)",
+                          true},
+                         {"--consistent", "",
+                          "показатели, выполняющие контрольные соотношения\n"
+                          "(по умолчанию случайные)"},
                          {"--seed", "S", "начальное число случайных показателей (по умолчанию 1)", true}}}};
 }
 
@@ -32,6 +38,8 @@ int GenCommand::run(Context& ctx, const Args& args) {
     o.seed = static_cast<std::uint32_t>(args.intValue("--seed", 1));
     o.consistent = args.has("--consistent");
     if (o.branches.value_or(0) < 0 || o.specialities < 0) throw UsageError("число не может быть отрицательным");
+    if (o.branches.value_or(0) > datagen::kMaxBranches)
+        throw UsageError("филиалов может быть не больше " + std::to_string(datagen::kMaxBranches));
     db::Database db = openDatabase(ctx, args);
     const auto s = datagen::generateData(db, o);
     ctx.out << "Сформировано " << countOf(s.rows, "строка", "строки", "строк") << " для "

@@ -69,6 +69,8 @@ Global parseGlobal(int argc, char** argv) {
         throw cli::UsageError("неверная командная строка (" + parser.errorText().toStdString() + ")");
     }
     if (parser.values(dir).size() > 1) throw cli::UsageError("параметр --dir указан больше одного раза");
+    // Empty, it would stand for --dir not given: another folder than meant.
+    if (parser.isSet(dir) && parser.value(dir).isEmpty()) throw cli::UsageError("значение ПАПКА параметра --dir пусто");
     Global g{parser.value(dir), parser.isSet(help), parser.isSet(version), {}};
     for (const auto& a : parser.positionalArguments()) g.rest.push_back(a.toStdString());
     return g;
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
     try {
         const QString exeDir = QCoreApplication::applicationDirPath();
         const ProgramFolder folder = front::resolveProgramFolder(global.dir, exeDir);
+        front::keepUserFolderPrivate(folder);
         front::installEventLog(folder);
         cli::Context ctx{folder, front::loadSettings(folder), toUtf8(front::findProgramFiles(exeDir).dir), std::cout,
                          std::cerr};

@@ -1,5 +1,7 @@
 #include "cli/read_command.h"
 
+#include "cli/open_database.h"
+#include "core/exchange/form_shape.h"
 #include "core/exchange/output_reader.h"
 #include "core/platform/paths.h"
 
@@ -8,21 +10,25 @@
 namespace kmt3::cli {
 
 std::vector<Syntax> ReadCommand::syntaxes() const {
-    return {{.arguments = {{"АРХИВ", "файл филиала или итоговый файл"}}}};
+    return {{.options = {databaseOption()}, .arguments = {{"АРХИВ", "файл филиала или итоговый файл"}}}};
 }
 
 std::string ReadCommand::description() const {
     return "  Читает выходной документ файла филиала или итогового файла с паролем архивов и\n"
            "  выводит его учреждения, по одному в строке: ID, PARENT_ID, NAME и число строк через\n"
            "  табуляцию. Для итогового файла ещё и то, совпадает ли Hash каждого учреждения с\n"
-           "  контрольной суммой его строк в файле (совпадает, отличается или пусто).\n"
+           "  контрольной суммой его строк в файле (совпадает, отличается или пусто). Строки\n"
+           "  сверяются с описанием формы в базе данных: файл со строкой, которой в форме нет,\n"
+           "  или с документом другой формы или года не читается.\n"
            "  Код завершения: 0 — прочитано, 1 — Hash отличается, 2 — ошибка (файл не читается).\n";
 }
 
 int ReadCommand::run(Context& ctx, const Args& args) {
     const auto archive = fromUtf8(args.arguments().front());
-    // Looked through as a stream: one institution's rows at a time.
-    const auto summary = exchange::summarizeOutputArchive(archive, ctx.settings.archivePassword);
+    // Looked through as a stream, one institution's rows at a time, each
+    // against the form.
+    const auto shape = exchange::FormShape::load(openDatabase(ctx, args));
+    const auto summary = exchange::summarizeOutputArchive(archive, ctx.settings.archivePassword, shape);
 
     ctx.out << summary.entry << ": "
             << (summary.federal ? "итоговый файл для федерального органа" : "файл для головного учреждения") << ", "

@@ -117,7 +117,7 @@ reports::RenderedReport renderPrintedForm(const ProgramFolder& folder, const db:
                                           const form::FormDescription& description, const print::PrintRequest& request) {
     const print::PrintedForm form = print::preparePrintedForm(db, description, request);
     QString error;
-    const auto tpl = reports::loadTemplate(qs(toUtf8(folder.programFiles() / form.templateFile)), &error);
+    const auto tpl = reports::loadTemplate(qs(toUtf8(folder.programFile(form.templateFile.c_str()))), &error);
     if (!tpl) throw std::runtime_error(error.toStdString());
     return reports::renderPages(*tpl, reportData(form, description, tpl->barcodeNames()));
 }

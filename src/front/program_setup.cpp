@@ -1,15 +1,17 @@
 #include "front/program_setup.h"
 
 #include "core/db/db_builder.h"
+#include "core/platform/environment.h"
 #include "core/platform/ini_file.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
+#include "core/platform/user_data_folder.h"
 #include "core/startup/institution_import.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <csignal>
 
@@ -17,9 +19,9 @@ namespace kmt3::front {
 
 namespace {
 
-// The environment's value as it stands, else the file's, else the default.
+// The environment's value byte for byte, else the file's, else the default.
 std::string value(const IniFile& ini, const char* key, const char* envName, const std::string& fallback) {
-    if (qEnvironmentVariableIsSet(envName)) return qEnvironmentVariable(envName).toStdString();
+    if (auto fromEnvironment = environmentValue(envName)) return std::move(*fromEnvironment);
     return ini.value(key).value_or(fallback);
 }
 
@@ -69,26 +71,41 @@ ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& exec
     const ProgramFiles files = findProgramFiles(executableDir);
     QString dir = dirOption;
     if (dir.isEmpty()) dir = qEnvironmentVariable("KMT3_HOME");
-    if (dir.isEmpty() && files.installed)
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kmt3");
+    if (dir.isEmpty() && files.installed) return ProgramFolder{userDataFolder() / "kmt3", files.dir, true, true};
     if (dir.isEmpty()) dir = executableDir;
-    return ProgramFolder{absolutePath(dir), files.installed ? files.dir : std::filesystem::path()};
+    const std::filesystem::path chosen = absolutePath(dir);
+    // The program's own files come with the executable: beside it, or in
+    // share/kmt3 of an installed tree, whichever folder it works in. A
+    // program whose files are nowhere beside it reads them in that folder.
+    const bool besideExecutable = holdsProgramFiles(files.dir) && files.dir != chosen;
+    return ProgramFolder{chosen, files.installed || besideExecutable ? files.dir : std::filesystem::path(),
+                         files.installed};
+}
+
+void keepUserFolderPrivate(const ProgramFolder& folder) {
+    std::error_code ec;
+    if (folder.perUser && std::filesystem::is_directory(folder.dir, ec)) makePrivateFolder(folder.dir);
 }
 
 bool isFirstStart(const ProgramFolder& folder) {
     std::error_code ec;
-    return !folder.filesDir.empty() && !std::filesystem::exists(folder.database(), ec);
+    return folder.installed && !std::filesystem::exists(folder.database(), ec);
 }
 
 std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings,
                                                 const FirstDatabase& first) {
-    std::error_code ec;
-    if (!isFirstStart(folder)) return std::nullopt;
     const auto failed = [&](const std::string& why) {
         return "Не удалось подготовить рабочую папку программы «" + toUtf8(folder.dir) + "»: " + why;
     };
+    std::error_code ec;
     try {
-        createFolders(folder.dir);
+        keepUserFolderPrivate(folder);
+    } catch (const std::exception& e) {
+        return failed(e.what());
+    }
+    if (!folder.installed || std::filesystem::exists(folder.database(), ec)) return std::nullopt;
+    try {
+        createPrivateFolders(folder.dir);
         // Built aside and renamed into place, so a start that is cut short
         // leaves no half-built database that a next start would take.
         const PrivateFolder work(folder.database(), ".new");

@@ -25,8 +25,10 @@ ProgramFiles findProgramFiles(const QString& executableDir);
 // The program folder: --dir PATH when given, else the environment's
 // KMT3_HOME, else the folder of the executable when the program's files lie
 // beside it, else (an installed program) the user's own folder
-// `$XDG_DATA_HOME/kmt3` (by default `~/.local/share/kmt3`). An installed
-// program reads its own files from `share/kmt3` whatever folder it works in.
+// `$XDG_DATA_HOME/kmt3` (by default `~/.local/share/kmt3`; a relative
+// XDG_DATA_HOME is ignored, and with no HOME FileSystemError says so). The
+// program reads its own files where they come with the executable (beside
+// it, or `share/kmt3` of an installed tree) whatever folder it works in.
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir);
 
 // What the first start of an installed program makes: a head institution's
@@ -42,17 +44,24 @@ struct FirstDatabase {
 bool isFirstStart(const ProgramFolder& folder);
 
 // The first start of an installed program in a folder without a database:
-// makes the folder and a fresh database of the kind asked in it from the
-// installed SQL, with the chosen institution list imported. Nothing is done
-// for a program whose files lie in its folder, nor when the database exists.
+// makes the folder (its user's alone) and a fresh database of the kind asked
+// in it from the installed SQL, with the chosen institution list imported.
+// Nothing is made for a program whose files lie in its folder, nor when the
+// database exists. The user's own folder is kept private at every start.
 // Returns the message for the user when that fails, naming the folder (or
 // the list); nothing is left half-made.
 std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings,
                                                 const FirstDatabase& first = {});
 
+// The user's own folder of an installed program, when it exists, is his
+// alone: it holds the figures, which the public passwords do not protect,
+// and an older version made it open to all. Throws FileSystemError.
+void keepUserFolderPrivate(const ProgramFolder& folder);
+
 // Settings from "kmt3.ini" in the program folder (every value the raw text
 // after "=", see IniFile), each key overridable by an environment variable
-// (its value as it stands):
+// (its value byte for byte). No file means the defaults; a file that cannot
+// be used is refused (InputError naming it and why), never read as none:
 //   [database] password   KMT3_DB_PASSWORD
 //   [archive]  password   KMT3_ARCHIVE_PASSWORD
 //   [server]   url        KMT3_SERVER_URL

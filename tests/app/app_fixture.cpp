@@ -270,7 +270,8 @@ std::string branchDocument(const std::string& kind) {
     const std::string typeDb = kind == "Type_DB 0" ? "0" : "1";
     const std::string parent = kind == "ID = PARENT_ID" ? "9999" : "0";
     const std::string section = kind == "section 99" ? "99" : "6";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><Type_DB>" + typeDb +
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><CodeTemplate>0609517_2012_P</CodeTemplate>"
+           "<Type_DB>" + typeDb +
            "</Type_DB></Service><Institutions><Institution><ID>9999</ID><PARENT_ID>" + parent +
            "</PARENT_ID><NAME>Филиал</NAME></Institution></Institutions><Data><Sections INSTITUTION_ID=\"9999\">"
            "<Section ID=\"" + section + "\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section></Sections></Data></Report>";

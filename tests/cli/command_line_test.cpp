@@ -77,6 +77,17 @@ TEST(CommandLine, WrongUseIsRefusedWithTheUsageBeforeAnyDatabaseIsOpened) {
         {"gen --branches", "параметру --branches нужно значение N"},
         {"gen --branches two", "параметру --branches нужно целое число, а не «two»"},
         {"gen --branches -1", "число не может быть отрицательным"},
+        {"gen --branches 501", "филиалов может быть не больше 500"},
+        // An empty value would stand for the option not given: another
+        // database or folder than the one meant.
+        {"db create ''", "аргумент ФАЙЛ пуст"},
+        {"db info --db ''", "значение ФАЙЛ параметра --db пусто"},
+        {"check --db=", "значение ФАЙЛ параметра --db пусто"},
+        {"export --federal --out ''", "значение ПАПКА параметра --out пусто"},
+        {"backup --out=", "значение ПАПКА параметра --out пусто"},
+        {"read ''", "аргумент АРХИВ пуст"},
+        {"branch add ''", "аргумент НАИМЕНОВАНИЕ пуст"},
+        {"print --pdf '' --vo 1", "значение ФАЙЛ параметра --pdf пусто"},
         {"totals --vo 1", "не указан параметр --institution ID"},
         {"totals --institution 1", "не указан параметр --vo КОД"},
         {"totals --institution 1 --vo 2", "параметру --vo нужно значение 0, 1, 3, 5 или 7, а не 2"},
@@ -135,6 +146,13 @@ TEST(CommandLine, WrongUseOfTheProgramItself) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "kmt3-cli: неизвестная команда «frobnicate» (список команд: kmt3-cli --help)\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "DBKMT3.mdb"));
+    // An empty folder would be the program's own folder, not the one meant.
+    for (const char* arguments : {"--dir '' db info", "--dir= db info"}) {
+        const auto empty = test::runCliProgram(KMT3_CLI, dir.path(), arguments);
+        EXPECT_EQ(empty.exitCode, 2) << arguments;
+        EXPECT_THAT(empty.err, StartsWith("kmt3-cli: значение ПАПКА параметра --dir пусто\n\n")) << arguments;
+        EXPECT_EQ(empty.out, "") << arguments;
+    }
 }
 
 // Every command run where it cannot work: no database, files that are no

@@ -295,12 +295,14 @@ TEST(BranchCommand, AddsAsTypedAndDeletesWithTheRows) {
 TEST(MergeCommand, RowsTheFormLacksAndAHeadsFileAreRefused) {
     Head head;
     const std::string before = test::dumpTables(head.folder.open());
-    const auto branchFile = [&](const std::string& name, const std::string& section, const std::string& typeDb) {
+    const auto branchFile = [&](const std::string& name, const std::string& section, const std::string& typeDb,
+                                const std::string& codeTemplate = "0609517_2012_P") {
         const std::string doc =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><Type_DB>" + typeDb +
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><CodeTemplate>" + codeTemplate +
+            "</CodeTemplate><Type_DB>" + typeDb +
             "</Type_DB></Service><Institutions><Institution><ID>9999</ID><PARENT_ID>0</PARENT_ID><NAME>Филиал</NAME>"
-            "</Institution></Institutions><Data><Sections INSTITUTION_ID=\"9999\">" + section +
-            "</Sections></Data></Report>";
+            "</Institution></Institutions><Data><Sections INSTITUTION_ID=\"9999\">" +
+            section + "</Sections></Data></Report>";
         const fs::path archive = head.folder.dir / name;
         exchange::writeArchiveEntry(archive, "dbkmt3f.xml", doc, "qmvtalro,sekgnuzpw586");
         return archive;
@@ -311,17 +313,26 @@ TEST(MergeCommand, RowsTheFormLacksAndAHeadsFileAreRefused) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"section 99", branchFile("s99.zip", "<Section ID=\"99\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "1"),
+        {"section 99",
+         branchFile("s99.zip", "<Section ID=\"99\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "1"),
          "(учреждение 9999, раздел 99, форма обучения 1, строка 1, DIC_VAL 0) не соответствует форме: такого раздела "
          "в форме нет"},
-        {"form of study 42", branchFile("vo42.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"42\" DIC_VAL=\"0\"/></Section>", "1"),
+        {"form of study 42",
+         branchFile("vo42.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"42\" DIC_VAL=\"0\"/></Section>", "1"),
          "в разделе 2.2 нет формы обучения 42"},
-        {"row 9999", branchFile("r9999.zip", "<Section ID=\"6\"><Row ID=\"9999\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "1"),
+        {"row 9999",
+         branchFile("r9999.zip", "<Section ID=\"6\"><Row ID=\"9999\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "1"),
          "в разделе 2.2 нет строки 9999"},
-        {"DIC_VAL -1", branchFile("dic.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"-1\"/></Section>", "1"),
+        {"DIC_VAL -1",
+         branchFile("dic.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"-1\"/></Section>", "1"),
          "у строки 1 раздела 2.2 нет строк специальностей"},
-        {"a head's file", branchFile("head.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "0"),
+        {"a head's file",
+         branchFile("head.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "0"),
          "сформирован в базе данных головного учреждения (Type_DB 0), а не филиала"},
+        {"a file of another year",
+         branchFile("year.zip", "<Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"/></Section>", "1",
+                    "0609517_2013_P"),
+         "документ другой формы или другого года: в нём CodeTemplate «0609517_2013_P»"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -908,13 +908,34 @@ TEST_F(PrintCli, WrongUseAndMissingTemplates) {
         EXPECT_THAT(run.err, ::testing::HasSubstr(c.message)) << c.args;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
     }
-    // A template that does not open: why, in Russian.
+    // A template that does not open: why, in Russian. A program with no
+    // files beside it reads the templates in its working folder.
+    const kmt3::test::ProgramCopy bare;
+    const auto printBare = [&](const std::string& args) {
+        return kmt3::test::runCliProgram(bare.executable(), dir, "--dir '" + dir.string() + "' print " + args);
+    };
     std::filesystem::remove(dir / "Report_empty.fr3");
-    const auto run = print("--type blank --pdf " + out);
+    const auto run = printBare("--type blank --pdf " + out);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.err, ::testing::HasSubstr("Report_empty.fr3: файл или папка не найдены"));
     EXPECT_THAT(kmt3::test::englishWords(run.err), ::testing::IsEmpty()) << run.err;
     EXPECT_FALSE(std::filesystem::exists(out));
     std::filesystem::create_directory(dir / "Report_empty.fr3");
-    EXPECT_THAT(print("--type blank --pdf " + out).err, ::testing::HasSubstr("Report_empty.fr3: это папка, а не файл"));
+    EXPECT_THAT(printBare("--type blank --pdf " + out).err,
+                ::testing::HasSubstr("Report_empty.fr3: это папка, а не файл"));
+}
+
+// A portable copy of the program, its files beside its executable, run on a
+// working folder elsewhere: the templates come with the program, not with
+// the figures.
+TEST_F(PrintCli, APortableProgramFindsItsTemplatesBesideItsExecutable) {
+    const kmt3::test::ProgramCopy portable(".");
+    for (const char* name : {"RezultProverka.fr3", "Report.fr3", "Report_empty.fr3"})
+        std::filesystem::remove(dir / name);
+    const auto out = dir / "blank.pdf";
+    const auto run = kmt3::test::runCliProgram(portable.executable(), dir,
+                                               "--dir '" + dir.string() + "' print --type blank --pdf '" +
+                                                   out.string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(out));
 }

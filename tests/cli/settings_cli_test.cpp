@@ -11,23 +11,20 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
 using kmt3::test::runCli;
+using kmt3::test::shellWord;
 using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One word for the shell, whatever it holds.
-std::string shellWord(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 struct Shell {
     int exitCode = -1;
@@ -92,6 +89,7 @@ TEST(SettingsCli, TheArchivePasswordIsTheRawTextAfterTheEqualsSign) {
         {"a hash sign", "password=#1", "#1"},
         {"Cyrillic with punctuation", "password=пароль, с; запятой", "пароль, с; запятой"},
         {"a Windows line end", "password=crlf,1\r", "crlf,1"},
+        {"the key in another case", "PassWord=Mixed,Case", "Mixed,Case"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,8 +99,9 @@ TEST(SettingsCli, TheArchivePasswordIsTheRawTextAfterTheEqualsSign) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         expectOpensWithExactly(archive, c.password);
     }
-    // The environment's value as it stands, over the file's.
-    for (const std::string password : {"a,b;c\"d\"=e f ", " ;", "\"quoted\""}) {
+    // The environment's value byte for byte, over the file's: bytes that
+    // are no UTF-8 too, each its own password.
+    for (const std::string password : {"a,b;c\"d\"=e f ", " ;", "\"quoted\"", "\xFF\xFE", "\xFE\xFF", "\xC0"}) {
         SCOPED_TRACE(password);
         fs::remove(archive);
         const auto run = runCli(f.dir.path(), "export --head", "KMT3_ARCHIVE_PASSWORD=" + shellWord(password));
@@ -133,5 +132,45 @@ TEST(SettingsCli, AnEmptyArchivePasswordIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(run.err, "kmt3-cli: " + std::string(exchange::kEmptyArchivePasswordMessage) + "\n");
         EXPECT_FALSE(fs::exists(f.dir / "SubmitData" / "dbkmt3f.zip"));
         EXPECT_EQ(test::dumpTables(f.open()), before);
+    }
+}
+
+// A kmt3.ini that is there but cannot be used stops the program before it
+// opens anything: the archive would otherwise be made with the published
+// default password, not the one the file sets.
+TEST(SettingsCli, ASettingsFileThatCannotBeUsedIsAnErrorAndNothingIsWritten) {
+    TestFolder f(true);
+    branchWithFigures(f);
+    const std::string before = test::dumpTables(f.open());
+    const fs::path ini = f.folder.settingsFile();
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const auto text = [&](std::string content) { return [&ini, content] { test::writeText(ini, content); }; };
+    const std::vector<Case> cases = {
+        {"a folder", [&] { fs::create_directory(ini); }, "папка"},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }, "не является обычным файлом"},
+        {"a link to nothing", [&] { fs::create_symlink(f.dir / "gone.ini", ini); }, "ссылка на файл, которого нет"},
+        {"UTF-16", text("\xFF\xFE[\0a\0]\0\n\0"s), "UTF-16"},
+        {"CR-only line ends", text("[archive]\rpassword=Secret1\r"), "CR без LF"},
+        {"a key before any section", text("password=Secret1\n[archive]\n"), "до первого раздела"},
+        {"a password with a NUL byte", text("[archive]\npassword=\0Secret1\n"s), "нулевой байт"},
+        {"a line cut by the size limit", text("[archive]\n;" + std::string(1024 * 1024, 'x') + "\npassword=Secret1\n"),
+         "слишком велик"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto run = runCli(f.dir.path(), "export --head", "env -u KMT3_ARCHIVE_PASSWORD");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_THAT(run.err, HasSubstr("Настройки программы не прочитаны"));
+        EXPECT_THAT(run.err, HasSubstr(ini.string()));
+        EXPECT_THAT(run.err, HasSubstr(c.reason));
+        EXPECT_FALSE(fs::exists(f.dir / "SubmitData" / "dbkmt3f.zip"));
+        EXPECT_EQ(test::dumpTables(f.open()), before);
+        fs::remove_all(ini);
     }
 }

@@ -142,3 +142,53 @@ TEST(AtomicFile, AFolderThatIsNotThereOrCannotBeWrittenIsSaidSo) {
         EXPECT_EQ(readText(dir / "closed" / "form.txt"), "old");
     }
 }
+
+// A rename needs only the folder's permission: a file the user may not
+// write would be replaced all the same, and another user's would change
+// owner. Both are refused and left as they are.
+TEST(AtomicFile, AFileTheUserMayNotWriteIsRefusedNotReplaced) {
+    TempDir dir;
+    const auto readOnly = dir / "только чтение.pdf";
+    test::writeText(readOnly, "old");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(readOnly, "new", &error));
+    EXPECT_EQ(error, "Не удалось записать файл " + readOnly.string() + ": файл доступен только для чтения.");
+    EXPECT_EQ(readText(readOnly), "old");
+    EXPECT_EQ(fs::status(readOnly).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    // Another user's report in a folder both may write: only root can make
+    // the second user, and then it is the one who writes.
+    fs::permissions(dir.path(), fs::perms::all);
+    const auto theirs = dir / "чужой.pdf";
+    test::writeText(theirs, "theirs");
+    const auto code = test::runAsAnotherUser([&] {
+        std::string why;
+        if (writeFileAtomically(theirs, "mine", &why)) return 1;
+        return why.find("файл принадлежит другому пользователю") != std::string::npos ? 0 : 2;
+    });
+    if (!code) GTEST_SKIP() << "another user's file needs a second user, which only root can act as";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(readText(theirs), "theirs");
+    struct stat st {};
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// The temporary file's name does not grow with the target's: a target of
+// 255 bytes, the most a name may have, is written too.
+TEST(AtomicFile, ATargetOfTheLongestNameIsWritten) {
+    TempDir dir;
+    std::string name;
+    while (name.size() + 2 <= 251) name += "Ж";
+    name += ".pdf";
+    name.resize(255, 'x');
+    ASSERT_EQ(name.size(), 255u);
+    const auto file = dir / name;
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(file, "new", &error)) << error;
+    ASSERT_TRUE(writeFileAtomically(file, "newer", &error)) << error;
+    EXPECT_EQ(readText(file), "newer");
+    EXPECT_THAT(names(dir.path()), ::testing::ElementsAre(name));
+}

@@ -1,3 +1,4 @@
+#include "core/datagen/datagen.h"
 #include "core/db/database.h"
 #include "core/db/database_copy.h"
 #include "core/db/db_error.h"
@@ -5,11 +6,14 @@
 #include "core/db/sqlite.h"
 #include "core/db/stored_query.h"
 #include "core/db/transaction.h"
+#include "fixtures/table_dump.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -520,4 +524,87 @@ TEST(Database, ASecondWriterWaitsForTheFirstThenSaysAnotherCopyIsWriting) {
     EXPECT_NO_THROW(write());
     commit.join();
     EXPECT_EQ(second.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 2);
+}
+
+// A copy whose database file was replaced under it (a restore by another
+// copy) or removed writes into a file nobody opens again: every change of
+// it is refused with a message that says so, and no change reaches the
+// file that now stands at the path.
+TEST(Database, AChangeToAFileReplacedOrRemovedUnderTheConnectionIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(db::Database&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"one statement", [](db::Database& db) { addInstitution(db, 5, 5); }},
+        {"a transaction",
+         [](db::Database& db) {
+             db::Transaction tx(db);
+             addInstitution(db, 5, 5);
+             addRow(db, 5, 6, 1, 0, 3);
+             tx.commit();
+         }},
+        {"generated figures",
+         [](db::Database& db) {
+             datagen::GenOptions o;
+             o.branches = 3;
+             datagen::generateData(db, o);
+         }},
+    };
+    for (const bool replaced : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (replaced ? ", the file replaced" : ", the file removed"));
+            TestFolder f;
+            const auto path = f.folder.database();
+            auto running = f.open();
+            addInstitution(running, 1, 1);
+            // What a restore does: a whole other database renamed over the
+            // file, the old log gone.
+            const auto restored = f.dir / "restored.mdb";
+            test::makeDatabase(restored);
+            std::string before;
+            {
+                auto other = db::Database::open(restored, test::kPassword);
+                addInstitution(other, 7, 7);
+                before = test::dumpTables(other);
+            }
+            for (const char* log : {"-wal", "-shm"}) std::filesystem::remove(path.string() + log);
+            if (replaced)
+                std::filesystem::rename(restored, path);
+            else
+                std::filesystem::remove(path);
+            try {
+                c.change(running);
+                ADD_FAILURE() << "the change was taken";
+            } catch (const db::DbError& e) {
+                EXPECT_NE(std::string(e.what()).find("заменён или удалён, пока программа работала с ним"),
+                          std::string::npos)
+                    << e.what();
+                EXPECT_NE(std::string(e.what()).find("Изменение не сохранено"), std::string::npos);
+            }
+            running.close();
+            if (replaced) {
+                EXPECT_EQ(test::dumpTables(f.open()), before);
+            }
+        }
+    }
+}
+
+// A NUL byte would key the file with the part of the password before it.
+TEST(Database, APasswordWithANulByteIsRefused) {
+    TestFolder f;
+    for (const bool create : {false, true}) {
+        const auto file = create ? f.dir / "new.mdb" : f.folder.database();
+        const std::string password("\0tovak", 6);
+        try {
+            if (create)
+                db::Database::create(file, password);
+            else
+                db::Database::open(file, password);
+            FAIL() << "opened with a NUL byte in the password";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(std::string(e.what()), db::kNulPasswordMessage);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "new.mdb"));
 }

@@ -93,6 +93,12 @@ TEST_F(DetailsFixture, AValueThatDoesNotFitIsRefusedNamingTheField) {
         {Field::TypeOu, "2x", {"«Тип учреждения»"}},
         {Field::Name, "", {kNameEmptyMessage}},
         {Field::Name, "  \t ", {kNameEmptyMessage}},
+        // One line each, as the window's editor keeps them.
+        {Field::Name, "Колледж\x1B[2J", {"«Наименование образовательного учреждения»", "управляющий знак с кодом 27"}},
+        {Field::Post, "Тверь,\nул. Советская", {"«Почтовый адрес»", "управляющий знак с кодом 10"}},
+        {Field::LeaderFio, "Иванов\tИ. И.", {"«Руководитель организации»", "управляющий знак с кодом 9"}},
+        {Field::ResponsiblePosition, "Методист\xC2\x9B", {"«Должность»", "управляющий знак с кодом 155"}},
+        {Field::LeaderTel, "11-22\r", {"управляющий знак с кодом 13"}},
     };
     const std::string before = dumpTables(db);
     for (const auto& c : cases) {
@@ -129,6 +135,8 @@ TEST_F(DetailsFixture, ABranchIsAddedWithTheNameAsTyped) {
     EXPECT_EQ(addBranch(db, "", 1), std::nullopt);
     EXPECT_EQ(addBranch(db, "   ", 1), std::nullopt);
     EXPECT_THROW(addBranch(db, repeat("Ж", 256), 1), DetailsError);
+    for (const char* name : {"Филиал\x1B]0;x\x07", "Филиал\n№ 2", "Филиал\t2"})
+        EXPECT_THROW(addBranch(db, name, 1), DetailsError) << name;
     EXPECT_EQ(dumpTables(db), before);
     EXPECT_EQ(addBranch(db, "  Филиал в Твери ", 1), 3);
     EXPECT_EQ(readDetails(db, 3)[Field::Name], "  Филиал в Твери ");

@@ -19,6 +19,14 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace kmt3;
 using namespace kmt3::eventlog;
 using kmt3::test::TestFolder;
@@ -61,17 +69,22 @@ TEST(EventLog, EachKindOfOperationLeavesOneLine) {
         const char* outcome;  // how the outcome begins
     };
     const std::vector<Case> cases = {
-        {"a backup", [](TestFolder& f) {
+        {"a backup",
+         [](TestFolder& f) {
              fs::create_directories(f.dir / "Copy");
              auto db = f.open();
              return exchange::makeBackup(db, f.dir / "Copy", kDatabasePassword).archive;
-         }, Event::Backup, "создана"},
-        {"a backup that fails", [](TestFolder& f) {
+         },
+         Event::Backup, "создана"},
+        {"a backup that fails",
+         [](TestFolder& f) {
              auto db = f.open();
              ignoreFailure([&] { exchange::makeBackup(db, f.dir / "нет такой папки", kDatabasePassword); });
              return f.dir / "нет такой папки" / "dbkmt3.zip";
-         }, Event::Backup, "ошибка: "},
-        {"a restore", [](TestFolder& f) {
+         },
+         Event::Backup, "ошибка: "},
+        {"a restore",
+         [](TestFolder& f) {
              fs::path archive;
              fs::create_directories(f.dir / "Copy");
              {
@@ -80,32 +93,50 @@ TEST(EventLog, EachKindOfOperationLeavesOneLine) {
              }
              setSink({});  // only the restore's line
              return archive;
-         }, Event::Restore, "восстановлена"},
-        {"a merge that fails", [](TestFolder& f) {
+         },
+         Event::Restore, "восстановлена"},
+        {"a merge that fails",
+         [](TestFolder& f) {
              auto db = f.open();
              exchange::OutputFileTables file;
              file.source = f.dir / "SubmitData" / "dbkmt3f.zip";
              ignoreFailure([&] { exchange::addBranchFromFile(db, file, 0, 1); });
              return file.source;
-         }, Event::Merge, "ошибка: "},
-        {"an upload with no server", [](TestFolder& f) {
+         },
+         Event::Merge, "ошибка: "},
+        {"a branch's file refused as it is read",
+         [](TestFolder& f) {
+             const auto archive = f.dir / "dbkmt3f.zip";
+             test::writeText(archive, "not an archive");
+             auto db = f.open();
+             ignoreFailure([&] { exchange::readBranchFile(db, archive, kArchivePassword); });
+             return archive;
+         },
+         Event::Merge, "ошибка: "},
+        {"an upload with no server",
+         [](TestFolder& f) {
              exchange::UploadRequest request;
              request.url = "http://127.0.0.1:9/";
              request.archive = f.dir / "SendData" / "нет.zip";
              request.headInstitutionId = 1;
              exchange::uploadArchive(request);
              return request.archive;
-         }, Event::Upload, "ошибка: "},
-        {"a report file into a folder", [](TestFolder& f) {
+         },
+         Event::Upload, "ошибка: "},
+        {"a report file into a folder",
+         [](TestFolder& f) {
              fs::create_directories(f.dir / "Протокол.txt");
              writeFileAtomically(f.dir / "Протокол.txt", "текст");
              return f.dir / "Протокол.txt";
-         }, Event::RefusedWrite, "Не удалось записать файл "},
-        {"an archive over a folder", [](TestFolder& f) {
+         },
+         Event::RefusedWrite, "Не удалось записать файл "},
+        {"an archive over a folder",
+         [](TestFolder& f) {
              fs::create_directories(f.dir / "Outputdata" / "x.zip");
              ignoreFailure([&] { exchange::writeArchiveEntry(f.dir / "Outputdata" / "x.zip", "x.xml", "<x/>", kArchivePassword); });
              return f.dir / "Outputdata" / "x.zip";
-         }, Event::RefusedWrite, "Не удалось записать архив "},
+         },
+         Event::RefusedWrite, "Не удалось записать архив "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,4 +184,83 @@ TEST(EventLog, TheFileStaysWithinItsBoundKeepingOneOlderFile) {
     for (const auto& e : fs::directory_iterator(f.dir.path()))
         if (e.path().filename().string().starts_with("kmt3.log")) files.push_back(e.path());
     EXPECT_EQ(files.size(), 2u);
+}
+
+// The log is a plain file or nothing: a named pipe (read or not), a link
+// (to a file or to none) or a folder standing at its name gets no line and
+// holds nothing up, and nothing beyond it is written.
+TEST(EventLog, TheLogIsAPlainFileOrNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& log, const fs::path& elsewhere)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a named pipe nobody reads",
+         [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"a named pipe with a reader",
+         [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"a link to another file",
+         [](const fs::path& log, const fs::path& elsewhere) {
+             test::writeText(elsewhere, "someone else's\n");
+             fs::create_symlink(elsewhere, log);
+         }},
+        {"a link to no file",
+         [](const fs::path& log, const fs::path& elsewhere) { fs::create_symlink(elsewhere, log); }},
+        {"a folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder f;
+        const fs::path path = f.dir / "kmt3.log";
+        const fs::path elsewhere = f.dir / "other.txt";
+        c.make(path, elsewhere);
+        const bool exists = fs::exists(elsewhere);
+        const std::string other = exists ? readText(elsewhere) : "";
+        int reader = -1;
+        if (std::string(c.name) == "a named pipe with a reader") reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        const LogFile log(path);
+        EXPECT_FALSE(log.append("line"));
+        // An operation that logs goes on with such a log.
+        setSink([&](const Entry& e) { log.append(formatLine(e, 0)); });
+        {
+            auto db = f.open();
+            fs::create_directories(f.dir / "Copy");
+            EXPECT_NO_THROW(exchange::makeBackup(db, f.dir / "Copy", kDatabasePassword));
+        }
+        setSink({});
+        if (reader >= 0) {
+            char buffer[16];
+            EXPECT_LT(::read(reader, buffer, sizeof buffer), 1);
+            ::close(reader);
+        }
+        EXPECT_EQ(fs::exists(elsewhere), exists);
+        if (exists) {
+            EXPECT_EQ(readText(elsewhere), other);
+        }
+        EXPECT_FALSE(fs::exists(log.olderPath()));
+    }
+}
+
+// A full disk (here the process's limit on file size) lets a line in only
+// in part: what went in is taken back, so the log holds whole lines.
+TEST(EventLog, ALineIsWrittenWholeOrNotAtAll) {
+    TestFolder f;
+    const LogFile log(f.dir / "kmt3.log");
+    ASSERT_TRUE(log.append("первая строка"));
+    const auto size = fs::file_size(log.path());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(size + 10), static_cast<rlim_t>(size + 10)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = log.append(std::string(100, 'x'));
+        ::_exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a line past the limit was taken as written";
+    EXPECT_EQ(readText(log.path()), "первая строка\n");
+    ASSERT_TRUE(log.append("третья"));
+    EXPECT_EQ(readText(log.path()), "первая строка\nтретья\n");
 }

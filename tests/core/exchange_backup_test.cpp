@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace kmt3;
 using namespace kmt3::exchange;
 using namespace kmt3::test;
@@ -194,6 +196,32 @@ TEST_F(BackupFixture, NothingIsTouchedWhileAnotherConnectionIsOpen) {
     EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::InUse);
     EXPECT_EQ(dump(), before);
     EXPECT_FALSE(fs::exists(database.string() + ".bak"));
+}
+
+// The lock file removed under a running copy (by hand, or by a cleaner)
+// does not make its database free: the engine's own locks on the file
+// still say it is open, and the restore replaces nothing.
+TEST_F(BackupFixture, ACopyWhoseLockFileWasRemovedStillHoldsTheDatabase) {
+    fs::path archive;
+    {
+        auto db = folder.open();
+        archive = makeBackup(db, copyFolder, kPassword).archive;
+    }
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(database.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    {
+        OtherCopy other(database);
+        ASSERT_TRUE(other.running());
+        fs::remove(db::LockFile::pathFor(database));
+        const auto before = inode();
+        EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::InUse);
+        EXPECT_EQ(inode(), before);
+        EXPECT_FALSE(fs::exists(fs::path(database.string() + ".bak")));
+    }
+    // Once it has closed, the restore goes ahead.
+    EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::Restored);
 }
 
 TEST_F(BackupFixture, TheEntryIsFoundInAnyCaseAndUnderAFolder) {

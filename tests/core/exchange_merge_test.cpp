@@ -12,6 +12,7 @@
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/output_files.h"
 #include "core/form/fields.h"
+#include "core/platform/event_log.h"
 #include "exchange_fixture.h"
 #include "fixtures/table_dump.h"
 
@@ -164,13 +165,12 @@ TEST(BranchMerge, EmptyAndMissingValuesAreStoredAsZero) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service/><Institutions><Institution><ID>9999</ID>"
         "<PARENT_ID>0</PARENT_ID><NAME>Филиал</NAME></Institution></Institutions><Data><Sections "
         "INSTITUTION_ID=\"9999\"><Section ID=\"6\"><Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"><Column Field=\"GR3\"></Column>"
-        "<Column Field=\"GR4\">2,5</Column></Row></Section></Sections><Sections INSTITUTION_ID=\"5\"><Section ID=\"6\">"
-        "<Row ID=\"1\" VO=\"1\" DIC_VAL=\"0\"><Column Field=\"GR3\">8</Column></Row></Section></Sections></Data></Report>";
+        "<Column Field=\"GR4\">2,5</Column></Row></Section></Sections></Data></Report>";
     writeArchiveEntry(dir / "dbkmt3f.zip", "dbkmt3f.xml", doc, kArchivePassword);
     HeadDatabase h;
     const int id = addBranchFromFile(h.db, readBranchFile(dir / "dbkmt3f.zip", kArchivePassword), 0, 1);
     const auto rows = rowsOf(h.db, id);
-    ASSERT_EQ(rows.size(), 1u);  // only the rows of the file's institution
+    ASSERT_EQ(rows.size(), 1u);
     std::vector<double> expected(form::kValueColumnCount, 0.0);
     expected[1] = 2.5;
     EXPECT_EQ(rows.begin()->second, expected);
@@ -310,14 +310,33 @@ TEST(BranchMerge, AFileThatCannotBeMergedIsRefusedWithOneMessage) {
 
 namespace {
 
-// A branch's archive of one institution with the rows given ("<Row …>…").
+// Who a branch's file is of: its one institution's ID, the INSTITUTION_ID
+// of its data block, its name and PARENT_ID, and the type of the database
+// the file says it was made in.
+struct FileInstitution {
+    int id = 9999;
+    int dataOf = 9999;
+    std::string name = "Филиал";
+    std::string parentId = "0";
+    std::string typeDb = "1";
+};
+
+// A branch's archive of one institution with the rows given ("<Section …>…");
+// none: no data block.
 fs::path branchArchive(const TempDir& dir, const std::string& name, const std::string& sections,
-                       const std::string& typeDb = "1", const std::string& parentId = "0") {
+                       const FileInstitution& who = {}) {
     const std::string doc =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report><Service><ReportName>dbkmt3f</ReportName>"
-        "<Type_DB>" + typeDb + "</Type_DB></Service><Institutions><Institution><ID>9999</ID><PARENT_ID>" + parentId +
-        "</PARENT_ID><NAME>Филиал</NAME></Institution></Institutions><Data><Sections INSTITUTION_ID=\"9999\">" +
-        sections + "</Sections></Data></Report>";
+        "<CodeTemplate>0609517_2012_P</CodeTemplate><Type_DB>" +
+        who.typeDb +
+        "</Type_DB></Service><Institutions>"
+        "<Institution><ID>" +
+        std::to_string(who.id) + "</ID><PARENT_ID>" + who.parentId + "</PARENT_ID><NAME>" + who.name +
+        "</NAME></Institution></Institutions><Data>" +
+        (sections.empty()
+             ? std::string()
+             : "<Sections INSTITUTION_ID=\"" + std::to_string(who.dataOf) + "\">" + sections + "</Sections>") +
+        "</Data></Report>";
     writeArchiveEntry(dir / name, "dbkmt3f.xml", doc, kArchivePassword);
     return dir / name;
 }
@@ -366,8 +385,10 @@ TEST(BranchMerge, RowsTheFormDoesNotHaveAreRefusedWithTheFirstOneNamed) {
         SCOPED_TRACE(c.name);
         const fs::path archive = branchArchive(dir, "bad.zip", c.sections);
         const auto file = readBranchFile(archive, kArchivePassword);  // readable as a document
+        // Read against the form, the row is refused before it is kept.
         EXPECT_THAT(failure([&] { readBranchFile(h.db, archive, kArchivePassword); }),
-                    AllOf(HasSubstr("Файл " + archive.string() + " не принят: строка файла"), HasSubstr(c.problem)));
+                    AllOf(HasSubstr("Ошибка чтения выходного файла: элемент /Report/Data/Sections/Section"),
+                          HasSubstr("строка файла"), HasSubstr(c.problem)));
         EXPECT_THAT(failure([&] { addBranchFromFile(h.db, file, 0, 1); }),
                     AllOf(HasSubstr("Файл филиала не принят: строка файла"), HasSubstr(c.problem)));
         EXPECT_THAT(failure([&] { replaceBranchFromFile(h.db, file, 0, 3, 1); }), HasSubstr(c.problem));
@@ -395,7 +416,7 @@ TEST(BranchMerge, AHeadsFileIsNotABranchsFile) {
         {"made in a head's database", dir / "dbkmt3f.zip",
          "не является файлом данных филиала для головного образовательного учреждения (dbkmt3f.zip): он сформирован в "
          "базе данных головного учреждения (Type_DB 0), а не филиала."},
-        {"its institution a head", branchArchive(dir, "head.zip", section(6, row(1, 1, 0)), "1", "9999"),
+        {"its institution a head", branchArchive(dir, "head.zip", section(6, row(1, 1, 0)), {.parentId = "9999"}),
          "учреждение «Филиал» (ID 9999) в нём головное: его ID равен PARENT_ID"},
     };
     HeadDatabase h;
@@ -436,4 +457,79 @@ TEST(BranchMerge, AFileOfAListedBranchIsFoundByItsOkpoOrElseItsName) {
         const auto found = matchingBranch(h.db, file, 0);
         EXPECT_EQ(found ? std::optional<int>(found->id) : std::nullopt, c.found) << c.name;
     }
+}
+
+namespace {
+
+std::string valueRow(int section, int id, int vo, const std::string& value, const std::string& field = "GR3") {
+    return "<Section ID=\"" + std::to_string(section) + "\"><Row ID=\"" + std::to_string(id) + "\" VO=\"" +
+           std::to_string(vo) + "\" DIC_VAL=\"0\"><Column Field=\"" + field + "\">" + value +
+           "</Column></Row></Section>";
+}
+
+// The merge's log lines, recorded while it lives.
+struct MergeLog {
+    std::vector<eventlog::Entry> entries;
+    MergeLog() {
+        eventlog::setSink([this](const eventlog::Entry& e) {
+            if (e.event == eventlog::Event::Merge) entries.push_back(e);
+        });
+    }
+    ~MergeLog() { eventlog::setSink({}); }
+};
+
+}  // namespace
+
+// A branch's file is taken only as the branch could have typed it: its
+// data belongs to the institution it lists, every figure is one a cell
+// takes, every text one line. Anything else is refused with the row or
+// field named, nothing is stored, and the log has the refusal.
+TEST(BranchMerge, ABranchsFileIsCheckedLikeTypedValues) {
+    TempDir dir;
+    const FileInstitution two{.id = 2, .dataOf = 2};
+    const auto named = [](const std::string& name) { return FileInstitution{.id = 2, .dataOf = 2, .name = name}; };
+    struct Case {
+        const char* name;
+        fs::path archive;
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {"data of another institution",
+         branchArchive(dir, "other.zip", valueRow(6, 1, 1, "5"), {.id = 2, .dataOf = 77}),
+         "его данные (Sections INSTITUTION_ID=\"77\") относятся к учреждению, которого в файле нет"},
+        {"an institution without data", branchArchive(dir, "nodata.zip", "", two),
+         "у учреждения «Филиал» (ID 2) в нём нет данных"},
+        {"a negative figure", branchArchive(dir, "negative.zip", valueRow(6, 1, 1, "-51"), two),
+         "строка файла (учреждение 2, раздел 6, форма обучения 1, строка 1, DIC_VAL 0) не соответствует форме: "
+         "графа GR3, значение «-51»: Неверный формат"},
+        {"a figure no cell holds", branchArchive(dir, "huge.zip", valueRow(6, 1, 1, "1E308"), two),
+         "графа GR3, значение «1E308»: Неверный формат"},
+        {"more than 10 characters", branchArchive(dir, "long.zip", valueRow(6, 1, 1, "12345678901"), two),
+         "графа GR3, значение «12345678901»: Значение превышает предельно допустимое."},
+        {"a 2 where section 1.1 takes 0 and 1", branchArchive(dir, "yesno.zip", valueRow(1, 1, 0, "2"), two),
+         "раздел 1, форма обучения 0, строка 1, DIC_VAL 0) не соответствует форме: графа GR3, значение «2»"},
+        {"an escape sequence in the name",
+         branchArchive(dir, "escape.zip", valueRow(6, 1, 1, "5"), named("Филиал&#155;2J")),
+         "Поле NAME учреждения файла филиала содержит управляющий знак с кодом 155"},
+        {"a tab in the name", branchArchive(dir, "tab.zip", valueRow(6, 1, 1, "5"), named("Филиал&#9;2")),
+         "управляющий знак с кодом 9"},
+        {"a line break in the name", branchArchive(dir, "newline.zip", valueRow(6, 1, 1, "5"), named("Филиал&#10;2")),
+         "управляющий знак с кодом 10"},
+    };
+    HeadDatabase h;
+    const std::string before = dumpTables(h.db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeLog log;
+        EXPECT_THAT(failure([&] { readBranchFile(h.db, c.archive, kArchivePassword); }), HasSubstr(c.fragment));
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(log.entries[0].file, c.archive);
+        EXPECT_THAT(log.entries[0].outcome, AllOf(::testing::StartsWith("ошибка: "), HasSubstr(c.fragment)));
+        EXPECT_EQ(dumpTables(h.db), before);
+    }
+    // The same figures typed as a branch types them are taken.
+    const auto file = readBranchFile(h.db, branchArchive(dir, "good.zip", valueRow(6, 1, 1, "51,5"), two),
+                                     kArchivePassword);
+    const int id = addBranchFromFile(h.db, file, 0, 1);
+    EXPECT_EQ(rowsOf(h.db, id).at({1, 6, 1, 0})[0], 51.5);
 }

@@ -2,14 +2,17 @@
 // hostile or broken files refused with the element and value named, with
 // nothing loaded.
 
+#include "core/datagen/datagen.h"
 #include "core/exchange/archive.h"
+#include "core/exchange/branch_merge.h"
 #include "core/exchange/digest.h"
 #include "core/exchange/exchange_error.h"
-#include "core/datagen/datagen.h"
-#include "core/form/fields.h"
+#include "core/exchange/file_changes.h"
+#include "core/exchange/form_shape.h"
 #include "core/exchange/output_document.h"
 #include "core/exchange/output_files.h"
 #include "core/exchange/output_reader.h"
+#include "core/form/fields.h"
 #include "exchange_fixture.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +21,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -32,8 +36,10 @@ namespace {
 
 std::string document(const std::string& institutions, const std::string& data,
                      const std::string& prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {
-    return prolog + "<Report><Service><ReportName>dbkmt3f</ReportName></Service><Institutions>" + institutions +
-           "</Institutions><Data>" + data + "</Data></Report>";
+    return prolog +
+           "<Report><Service><ReportName>dbkmt3f</ReportName><CodeTemplate>0609517_2012_P</CodeTemplate>"
+           "</Service><Institutions>" +
+           institutions + "</Institutions><Data>" + data + "</Data></Report>";
 }
 
 const std::string kInstitution = "<Institution><ID>9999</ID><PARENT_ID>0</PARENT_ID><NAME>Филиал</NAME></Institution>";
@@ -376,7 +382,78 @@ TEST(OutputReader, TheStreamHandsOnOneInstitutionAtATime) {
     TempDir dir;
     writeArchiveEntry(dir / "twice.zip", "twice.xml",
                       document(kInstitution, sections(kGoodRow) + sections(kGoodRow)), "пароль");
-    EXPECT_THAT([&] { summarizeOutputArchive(dir / "twice.zip", "пароль"); },
+    const TestFolder form;
+    const auto shape = FormShape::load(form.open());
+    EXPECT_THAT([&] { summarizeOutputArchive(dir / "twice.zip", "пароль", shape); },
                 ::testing::ThrowsMessage<ExchangeError>(
                     HasSubstr("/Report/Data/Sections[2]: данные учреждения 9999 записаны в файле второй раз")));
+}
+
+// read, diff and the merge read a document against the form: what a
+// document may make them hold is what the form holds, whatever it claims.
+// A row the form lacks is refused before it is kept, an institution's
+// rows past what the form has room for as soon as there are that many, a
+// document of another form or year, more institutions than are read, and
+// an element far larger than the form writes one.
+TEST(OutputReader, ReadAgainstTheFormADocumentHoldsNoMoreThanTheFormHolds) {
+    TestFolder head;
+    auto db = head.open();
+    const auto shape = FormShape::load(db);
+    TempDir dir;
+    const auto archive = [&](const std::string& name, const std::string& doc) {
+        writeArchiveEntry(dir / (name + ".zip"), name + ".xml", doc, "пароль");
+        return dir / (name + ".zip");
+    };
+    std::string tooMany;
+    for (std::size_t i = 0; i <= shape.maxRowsPerInstitution(); ++i)
+        tooMany += row("", "ID=\"1\" VO=\"1\" DIC_VAL=\"0\"");
+    std::string manyInstitutions;
+    for (std::size_t i = 0; i <= kMaxDocumentInstitutions; ++i) manyInstitutions += "<I/>";
+    std::string wideRow;
+    for (int i = 0; i < 5000; ++i) wideRow += "<Column Field=\"GR3\">1</Column>";
+    const std::string withoutTemplate = "<Report><Service><Date>15.01.2013</Date></Service><Institutions>" +
+                                        kInstitution + "</Institutions><Data>" + sections(kGoodRow) +
+                                        "</Data></Report>";
+    struct Case {
+        const char* name;
+        std::filesystem::path archive;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"more rows than the form holds", archive("rows", document(kInstitution, sections(tooMany))),
+         "/Report/Data/Sections: в нём больше строк, чем форма вмещает у одного учреждения (" +
+             std::to_string(shape.maxRowsPerInstitution()) + ")"},
+        {"a key the form lacks",
+         archive("key", document(kInstitution, "<Sections INSTITUTION_ID=\"9999\"><Section ID=\"99\">" + kGoodRow +
+                                                   "</Section></Sections>")),
+         "строка файла (учреждение 9999, раздел 99, форма обучения 1, строка 1, DIC_VAL 0) не соответствует форме: "
+         "такого раздела в форме нет"},
+        {"another year",
+         archive("year",
+                 [&] {
+                     auto doc = document(kInstitution, sections(kGoodRow));
+                     doc.replace(doc.find("0609517_2012_P"), 14, "0609517_2013_P");
+                     return doc;
+                 }()),
+         "документ другой формы или другого года: в нём CodeTemplate «0609517_2013_P»"},
+        {"no form named", archive("none", withoutTemplate), "нет элемента Service/CodeTemplate"},
+        {"more institutions than are read", archive("institutions", document(manyInstitutions, "")),
+         "в файле больше " + std::to_string(kMaxDocumentInstitutions) + " учреждений"},
+        {"a row far larger than the form writes one", archive("wide", document(kInstitution, sections(row(wideRow)))),
+         "/Report/Data/Sections/Section/Row: он больше 64 КБ"},
+    };
+    const auto thrown = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const ExchangeError& e) {
+            return std::string(e.what());
+        }
+        return std::string("read without an error");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(thrown([&] { summarizeOutputArchive(c.archive, "пароль", shape); }), HasSubstr(c.refusal));
+        EXPECT_THAT(thrown([&] { compareWithOutputArchive(db, 9999, c.archive, "пароль"); }), HasSubstr(c.refusal));
+        EXPECT_THAT(thrown([&] { readBranchFile(db, c.archive, "пароль"); }), HasSubstr(c.refusal));
+    }
 }

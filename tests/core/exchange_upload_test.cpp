@@ -5,6 +5,7 @@
 #include "core/exchange/proxy.h"
 #include "core/exchange/send_copy.h"
 #include "core/exchange/upload.h"
+#include "core/platform/event_log.h"
 #include "exchange_fixture.h"
 #include "fixtures/collection_server.h"
 
@@ -23,6 +24,7 @@
 using namespace kmt3;
 using namespace kmt3::exchange;
 using namespace kmt3::test;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -209,6 +211,77 @@ TEST(Upload, FollowsARedirectWithItsCookie) {
     EXPECT_EQ(u->id, "1");
 }
 
+// The archive goes where it was sent: a redirect is followed on the same
+// server only, and the log names the address that got the archive.
+TEST(Upload, ARedirectIsFollowedOnTheSameServerOnly) {
+    Fixture f;
+    CollectionServer server(kArchivePassword);
+    CollectionServer elsewhere(kArchivePassword);
+    elsewhere.answer("0");
+    const std::string other = std::to_string(elsewhere.port());
+    struct Case {
+        const char* name;
+        std::string location;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"another host", "http://localhost:" + other + "/up.php", "перенаправил отправку на другой сервер"},
+        {"another port", "http://127.0.0.1:" + other + "/up.php", "перенаправил отправку на другой порт сервера"},
+        {"another scheme", "ftp://127.0.0.1:" + other + "/up.php", "на адрес, который не начинается с http://"},
+        {"credentials in the address", "http://user:secret@localhost:" + other + "/up.php", "на другой сервер"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<eventlog::Entry> log;
+        eventlog::setSink([&](const eventlog::Entry& e) { log.push_back(e); });
+        server.redirectTo(c.location);
+        const auto r = uploadArchive(f.request(server.url()));
+        eventlog::setSink({});
+        EXPECT_EQ(r.status, UploadStatus::Failed);
+        EXPECT_THAT(r.message.text, AllOf(StartsWith(kSendError), HasSubstr(c.refusal),
+                                          HasSubstr("туда копия выходного файла не отправлена.")));
+        EXPECT_THAT(r.message.text, ::testing::Not(HasSubstr("secret")));
+        EXPECT_EQ(elsewhere.uploads(), 0);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_THAT(log[0].outcome, HasSubstr("(адрес " + server.url() + ")"));
+        EXPECT_THAT(log[0].outcome, ::testing::Not(HasSubstr("secret")));
+    }
+    // On the same server the upload follows, and the log names where it went.
+    std::vector<eventlog::Entry> log;
+    eventlog::setSink([&](const eventlog::Entry& e) { log.push_back(e); });
+    server.redirectOnce();
+    server.answer("0");
+    EXPECT_EQ(uploadArchive(f.request(server.url())).code, 0);
+    eventlog::setSink({});
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0].outcome,
+                HasSubstr("(адрес http://127.0.0.1:" + std::to_string(server.port()) + "/final/up.php)"));
+}
+
+TEST(Upload, WhichRedirectsAreFollowed) {
+    struct Case {
+        std::string from;
+        std::string to;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases = {
+        {"http://h/up.php", "http://h/final/up.php", std::nullopt},
+        {"http://h/up.php", "HTTP://H:80/up.php", std::nullopt},
+        {"http://h/up.php", "https://h/up.php", std::nullopt},
+        {"http://h:8080/up.php", "https://h/up.php", std::nullopt},
+        {"https://h/up.php", "https://h:443/x", std::nullopt},
+        {"https://h/up.php", "http://h/up.php", "с защищённого соединения (https) на незащищённое (http)"},
+        {"https://h/up.php", "https://h:8443/up.php", "на другой порт сервера"},
+        {"http://h/up.php", "http://h.evil/up.php", "на другой сервер"},
+        {"http://h/up.php", "http://other/up.php", "на другой сервер"},
+        {"http://h/up.php", "file:///etc/passwd", "на адрес, который не начинается с http:// или https://"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from + " → " + c.to);
+        EXPECT_EQ(redirectProblem(c.from, c.to), c.problem);
+    }
+}
+
 TEST(Upload, GoesThroughTheProxyOnlyWhenOneIsSet) {
     Fixture f;
     CollectionServer proxy(kArchivePassword);
@@ -318,6 +391,10 @@ TEST(Proxy, GetProxyDataFromTheProxyList) {
         // Written as an address, the way http_proxy is.
         {"http://proxy.local:3128/", true, "proxy.local", 3128},
         {"HTTP://proxy.local:3128", true, "proxy.local", 3128},
+        // With a user name and password before the host.
+        {"user:secret@proxy.local:3128", true, "proxy.local", 3128},
+        {"http://user:p@ss:w@proxy.local:3128/", true, "proxy.local", 3128},
+        {"https=s:1;http=user:secret@proxy.local:3128", true, "proxy.local", 3128},
         {"https=s.local:443;http=http://h.local:3128/", true, "h.local", 3128},
     };
     for (const Case& c : cases) {
@@ -351,6 +428,10 @@ TEST(Proxy, AProxyWithoutAPortIsRefusedNamingTheSetting) {
         {"proxy.local:http", "Порт прокси-сервера должен быть числом от 1 до 65535"},
         {"proxy.local:70000", "Порт прокси-сервера должен быть числом от 1 до 65535"},
         {":3128", "Не указан адрес прокси-сервера"},
+        // The credentials are no part of the host and its port, and never shown.
+        {"user:secret@proxy.local:3128", std::nullopt},
+        {"http://user:secret@proxy.local/", "Не указан порт прокси-сервера"},
+        {"user:secret@proxy.local:http", "Порт прокси-сервера должен быть числом от 1 до 65535"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
@@ -360,7 +441,8 @@ TEST(Proxy, AProxyWithoutAPortIsRefusedNamingTheSetting) {
         EXPECT_THAT(*problem, HasSubstr(*c.problem));
         EXPECT_THAT(*problem, HasSubstr("в параметре server раздела [proxy] файла kmt3.ini"));
         EXPECT_THAT(*problem, HasSubstr("KMT3_PROXY"));
-        EXPECT_THAT(*problem, HasSubstr("«" + c.list + "»"));
+        EXPECT_THAT(*problem, HasSubstr("«" + shownProxyList(c.list) + "»"));
+        EXPECT_THAT(*problem, ::testing::Not(HasSubstr("secret")));
         Settings settings;
         settings.serverUrl = "http://collector.invalid/up.php";
         settings.proxy = c.list;
@@ -396,10 +478,13 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// A proxy that takes one connection, keeps its first line and refuses it.
+// A proxy that takes one connection, keeps what it was asked and refuses
+// it with `answer`.
 class RecordingProxy {
 public:
-    RecordingProxy() {
+    explicit RecordingProxy(
+        std::string answer = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+        : answer_(std::move(answer)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -420,8 +505,8 @@ public:
                 request.append(buffer, static_cast<std::size_t>(got));
             }
             firstLine_ = request.substr(0, request.find("\r\n"));
-            const std::string answer = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            ::send(c, answer.data(), answer.size(), 0);
+            request_ = request;
+            ::send(c, answer_.data(), answer_.size(), 0);
             ::close(c);
         });
     }
@@ -431,17 +516,25 @@ public:
         ::close(fd_);
     }
     std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
     // Known once the connection is over.
     std::string firstLine() {
         if (thread_.joinable()) thread_.join();
         return firstLine_;
     }
+    // The request's line and headers.
+    std::string request() {
+        if (thread_.joinable()) thread_.join();
+        return request_;
+    }
 
 private:
+    std::string answer_;
     int fd_ = -1;
     int port_ = 0;
     std::thread thread_;
     std::string firstLine_;
+    std::string request_;
 };
 
 }  // namespace
@@ -546,4 +639,44 @@ TEST(Upload, HttpsCertificatesAreChecked) {
     EXPECT_THAT(r.message.text, HasSubstr("Сбой соединения с сервером 127.0.0.1:"));
     EXPECT_THAT(r.message.text, HasSubstr("сертификат сервера не прошёл проверку (код 60)."));
     EXPECT_EQ(uploads, 0);
+}
+
+// A proxy's user name and password go to the proxy and nowhere else: not
+// into a message, not into the log; and what a message says of the proxy is
+// why it failed.
+TEST(Upload, AProxysCredentialsAreUsedNeverShown) {
+    Fixture f;
+    {
+        SCOPED_TRACE("the proxy wants them");
+        RecordingProxy proxy(
+            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        auto request = f.request("http://collector.invalid/up.php");
+        request.proxy = getProxyData("http://user:secret@127.0.0.1:" + std::to_string(proxy.port()) + "/");
+        std::vector<eventlog::Entry> log;
+        eventlog::setSink([&](const eventlog::Entry& e) { log.push_back(e); });
+        const auto r = uploadArchive(request);
+        eventlog::setSink({});
+        EXPECT_EQ(r.status, UploadStatus::Failed);
+        EXPECT_THAT(r.message.text, HasSubstr("Прокси-сервер 127.0.0.1:" + std::to_string(proxy.port()) +
+                                              " требует авторизации (HTTP 407)"));
+        // Basic dXNlcjpzZWNyZXQ= is "user:secret".
+        EXPECT_THAT(proxy.request(), HasSubstr("Proxy-Authorization: Basic dXNlcjpzZWNyZXQ="));
+        ASSERT_EQ(log.size(), 1u);
+        for (const auto& text : {r.message.text, log[0].outcome}) {
+            EXPECT_THAT(text, ::testing::Not(HasSubstr("secret")));
+            EXPECT_THAT(text, ::testing::Not(HasSubstr("dXNlcjpzZWNyZXQ")));
+        }
+    }
+    {
+        SCOPED_TRACE("no proxy listens");
+        const int port = refusedPort();
+        auto request = f.request("http://collector.invalid/up.php");
+        request.proxy = getProxyData("user:secret@127.0.0.1:" + std::to_string(port));
+        const auto r = uploadArchive(request);
+        EXPECT_EQ(r.message.text, std::string(kSendError) +
+                                      "Сбой соединения с прокси-сервером 127.0.0.1:" + std::to_string(port) +
+                                      ": не удалось подключиться к прокси-серверу: он не отвечает или не принимает "
+                                      "соединения (код 7).");
+    }
 }

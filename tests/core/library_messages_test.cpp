@@ -13,6 +13,7 @@
 #include "core/exchange/output_reader.h"
 #include "core/exchange/upload.h"
 #include "core/form/fields.h"
+#include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
 #include "core/platform/xml_input.h"
 #include "core/startup/institution_import.h"
@@ -142,7 +143,12 @@ TEST(LibraryMessages, RealFailuresReachTheUserInRussian) {
          [] { return failure([] { exchange::readOutputDocument("<Report><Institutions></Data></Report>"); }); },
          "закрывающий тег </Data> не соответствует открывающему <Institutions> из строки 1 (код 76)"},
         {"libxml2: the institution list",
-         [&] { return failure([&] { auto db = f.open(); startup::importInstitutionList(db, "<L><I>", "InfoScriptGenerate.xml"); }); },
+         [&] {
+             return failure([&] {
+                 auto db = f.open();
+                 startup::importInstitutionList(db, "<L><I>", "InfoScriptGenerate.xml");
+             });
+         },
          "строка 1"},
         {"the engine: a file that is no database",
          [&] { return failure([&] { db::Database::open(dir / "garbage.mdb", kPassword); }); },
@@ -157,9 +163,15 @@ TEST(LibraryMessages, RealFailuresReachTheUserInRussian) {
          },
          "В базе данных нет столбца GR28"},
         {"the engine: a row that is there already",
-         [&] { return failure([&] { auto db = f.open(); addInstitution(db, 1, 1, "Ещё раз"); }); },
+         [&] {
+             return failure([&] {
+                 auto db = f.open();
+                 addInstitution(db, 1, 1, "Ещё раз");
+             });
+         },
          "Такая запись уже есть в базе данных"},
-        {"the file system: a folder under a file", [&] { return failure([&] { createFolders(dir / "plain.txt" / "SendData"); }); },
+        {"the file system: a folder under a file",
+         [&] { return failure([&] { createPrivateFolders(dir / "plain.txt" / "SendData"); }); },
          "Не удалось создать папку"},
         {"libzip: a file that is no archive",
          [&] { return failure([&] { exchange::archiveEntryNames(dir / "notzip.zip"); }); },
@@ -167,10 +179,18 @@ TEST(LibraryMessages, RealFailuresReachTheUserInRussian) {
         {"libzip: no such archive", [&] { return failure([&] { exchange::archiveEntryNames(dir / "none.zip"); }); },
          "файл не найден"},
         {"an archive into a folder that is a file",
-         [&] { return failure([&] { exchange::writeArchiveEntry(dir / "plain.txt" / "a.zip", "a.xml", "<a/>", kArchivePassword); }); },
+         [&] {
+             return failure(
+                 [&] { exchange::writeArchiveEntry(dir / "plain.txt" / "a.zip", "a.xml", "<a/>", kArchivePassword); });
+         },
          "часть пути не является папкой"},
         {"a backup into a folder that is a file",
-         [&] { return failure([&] { auto db = f.open(); exchange::makeBackup(db, dir / "plain.txt", kPassword); }); },
+         [&] {
+             return failure([&] {
+                 auto db = f.open();
+                 exchange::makeBackup(db, dir / "plain.txt", kPassword);
+             });
+         },
          "часть пути не является папкой"},
         {"a restore of an archive that is none",
          [&] { return failure([&] { exchange::restoreBackup(f.folder.database(), dir / "notzip.zip", kPassword); }); },

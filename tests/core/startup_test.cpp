@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include <iconv.h>
 #include <sys/stat.h>
@@ -322,7 +323,7 @@ TEST(InstitutionImport, TextIsStoredUnchangedOnlyEmptyElementsAreSkipped) {
     auto db = f.open();
     test::writeText(f.dir / "list.xml",
                     "<L><I><ID> 7 </ID><PARENT_ID>7</PARENT_ID><NAME>  Колледж  </NAME><POST> </POST>"
-                    "<NAME_FULL></NAME_FULL><OKPO/><Leader_Fio>\tИванов\n</Leader_Fio></I></L>");
+                    "<NAME_FULL></NAME_FULL><OKPO/><Leader_Fio> Иванов  </Leader_Fio></I></L>");
     ASSERT_TRUE(startup::importInstitutionFromXml(db, f.dir / "list.xml"));
     auto st = db.prepare("SELECT ID, NAME, POST, NAME_FULL IS NULL, OKPO IS NULL, Leader_Fio FROM T_INSTITUTION");
     ASSERT_TRUE(st.step());
@@ -331,7 +332,52 @@ TEST(InstitutionImport, TextIsStoredUnchangedOnlyEmptyElementsAreSkipped) {
     EXPECT_EQ(st.getText(2), " ");
     EXPECT_EQ(st.getInt(3), 1);
     EXPECT_EQ(st.getInt(4), 1);
-    EXPECT_EQ(st.getText(5), "\tИванов\n");
+    EXPECT_EQ(st.getText(5), " Иванов  ");
+}
+
+// A name, an address, a telephone is one line, as the details window keeps
+// it: a control character in one (a line break, a tab, an escape sequence)
+// refuses the list before anything is stored. The full name is a memo and
+// may run over lines.
+TEST(InstitutionImport, ControlCharactersAreRefusedInOneLineFields) {
+    struct Case {
+        const char* name;
+        std::string element;
+        std::optional<std::string> refused;  // how the message names it; none: imported
+    };
+    const std::vector<Case> cases = {
+        {"a line break in the name", "<NAME>Колледж&#10;№ 2</NAME>", "поля NAME содержит управляющий знак с кодом 10"},
+        {"a tab in the head's name", "<Leader_Fio>Иванов\tИ. И.</Leader_Fio>",
+         "поля Leader_Fio содержит управляющий знак с кодом 9"},
+        {"an escape sequence in the address",
+         "<POST>ул. Ленина, 1\xC2\x9B"
+         "2J</POST>",
+         "поля POST содержит управляющий знак с кодом 155"},
+        {"a carriage return in the telephone", "<Leader_Tel>11-22&#13;</Leader_Tel>",
+         "поля Leader_Tel содержит управляющий знак с кодом 13"},
+        {"lines of the full name", "<NAME_FULL>Колледж\r\nимени А. С. Попова</NAME_FULL>", std::nullopt},
+        {"an escape sequence in the full name",
+         "<NAME_FULL>Колледж\xC2\x9B"
+         "2J</NAME_FULL>",
+         "поля NAME_FULL содержит управляющий знак с кодом 155"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder f;
+        auto db = f.open();
+        test::writeText(f.dir / "list.xml",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><L><I><ID>7</ID><PARENT_ID>7</PARENT_ID>"
+                        "<NAME>Колледж</NAME>" +
+                            c.element + "</I></L>");
+        try {
+            EXPECT_TRUE(startup::importInstitutionFromXml(db, f.dir / "list.xml"));
+            EXPECT_FALSE(c.refused.has_value()) << "imported";
+        } catch (const db::DbError& e) {
+            ASSERT_TRUE(c.refused.has_value()) << e.what();
+            EXPECT_NE(std::string(e.what()).find(*c.refused), std::string::npos) << e.what();
+            EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 0);
+        }
+    }
 }
 
 TEST(InstitutionImport, OnlyRegularFilesUpToTheLimitAreRead) {

@@ -151,6 +151,14 @@ deb() {
         fail "lintian reports errors"
     fi
     cat "$scratch/lintian"
+    # Built hardened as Debian builds its programs: lintian's hardening tags,
+    # informational ones included, name none of its files.
+    lintian --display-info --tags hardening-no-relro,hardening-no-fortify-functions,hardening-no-bindnow,hardening-no-pie \
+        "$package" >"$scratch/hardening" 2>&1 || true
+    if grep -q "hardening-" "$scratch/hardening"; then
+        cat "$scratch/hardening" >&2
+        fail "lintian finds the programs built without hardening"
+    fi
 
     local root=$scratch/root
     dpkg -x "$package" "$root"

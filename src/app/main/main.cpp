@@ -3,6 +3,7 @@
 #include "app/main/lock_wait_indicator.h"
 #include "app/main/russian_locale.h"
 #include "app/main/start.h"
+#include "app/ui/user_dialogs.h"
 #include "front/event_log_file.h"
 #include "front/program_setup.h"
 
@@ -38,9 +39,16 @@ int main(int argc, char** argv) {
     parser.addOption(dirOption);
     parser.process(app);
 
-    const ProgramFolder folder =
-        front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
-    const Settings settings = front::loadSettings(folder);
+    // A folder that cannot be told or a settings file that cannot be used
+    // ends the start: the defaults in their place would open the user's
+    // data with the public passwords.
+    ProgramFolder folder;
+    Settings settings;
+    const bool ready = app::guarded(nullptr, [&] {
+        folder = front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
+        settings = front::loadSettings(folder);
+    });
+    if (!ready) return 2;
     front::installEventLog(folder);
 
     if (app::startProgram(folder, settings) == nullptr) return 0;

@@ -416,7 +416,9 @@ void MainWindow::compareWithOutputFile() {
     const auto start =
         dbType_ == db::DatabaseType::Branch ? folder_.submitDataFolder() : folder_.outputDataFolder();
     // The archive made last, else the one the user names.
-    auto archive = exchange::lastOutputArchive(folder_);
+    const auto last = exchange::lastOutputArchive(folder_, settings_.archivePassword);
+    if (!last.sameTime.empty()) app::showMessage(this, exchange::sameTimeArchivesMessage(last));
+    auto archive = last.archive;
     if (!archive) {
         const QString path = dialogs().openFile(this, QStringLiteral("Выходной файл для сравнения"),
                                                 QString::fromStdString(toUtf8(start)), QStringLiteral("Выходной файл (*.zip)"));

@@ -147,6 +147,8 @@ GenSummary generateData(db::Database& db, const GenOptions& options) {
     auto count = [&](int lo, int hi) { return static_cast<double>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
 
     db::Transaction tx(db);
+    if (options.branches && (*options.branches < 0 || *options.branches > kMaxBranches))
+        throw std::invalid_argument("число филиалов вне границ 0 … " + std::to_string(kMaxBranches));
     if (options.branches) setBranches(db, *options.branches);
     else if (db::institutionCount(db) == 0) addHead(db);
     std::vector<int> institutions;

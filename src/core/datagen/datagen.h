@@ -7,11 +7,17 @@
 
 namespace kmt3::datagen {
 
+// The most branches generated figures are made for: far more than a head
+// institution has, and about what one database holds before it is too
+// large to back up (some 2 MB an institution, every row filled in).
+inline constexpr int kMaxBranches = 500;
+
 struct GenOptions {
     // The head institution's branches after the run: missing ones are added
     // (ids after the largest), surplus ones removed with their figures. A
     // database without institutions first gets a head institution (id 1).
     // Unset: the institutions stay as they are. Not for a branch's database.
+    // At most kMaxBranches (std::invalid_argument).
     std::optional<int> branches;
     // Speciality rows per speciality row of the form (section, row) and form
     // of study.

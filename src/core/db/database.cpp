@@ -4,6 +4,8 @@
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
+#include "core/platform/system_messages.h"
 
 #include <stdexcept>
 #include <utility>
@@ -47,14 +49,27 @@ std::string schemaVersionMessage(const fs::path& file, std::int64_t found) {
 
 bool writable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
+// Before every commit: the path still names the file this connection has
+// open. A file replaced under a running copy (a restore elsewhere) or
+// removed takes no more changes: they would go into a file nobody opens
+// again, and the user would be told they were saved. The engine's own
+// question to its file system layer; the commit turns into a rollback.
+int refuseCommitToMovedFile(void* handle) {
+    int moved = 0;
+    if (sqlite3_file_control(static_cast<sqlite3*>(handle), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return 0;
+    return moved != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 Database Database::openWith(const fs::path& file, const std::string& password, bool create) {
     if (password.empty()) throw DbError(std::string(kEmptyPasswordMessage));
+    if (password.find('\0') != std::string::npos) throw DbError(std::string(kNulPasswordMessage));
     std::error_code ec;
     if (!create && !fs::is_regular_file(file, ec))
         throw DbError("Не найден файл базы данных " + toUtf8(file));
-    if (create && fs::exists(file, ec))
+    if (create && fs::exists(fs::symlink_status(file, ec)))
         throw DbError("Файл базы данных уже существует: " + toUtf8(file));
     const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     // The engine would open a read-only file for reading only and fail on the
@@ -62,6 +77,15 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     if (!create && !writable(file)) throw DbError(readOnlyFileMessage(file), SQLITE_READONLY);
     if (!writable(folder)) throw DbError(readOnlyFolderMessage(folder), SQLITE_CANTOPEN);
 
+    // A new database is its user's alone; the engine gives its log files
+    // the permissions of the database file.
+    if (create) {
+        try {
+            createPrivateFile(file);
+        } catch (const FileSystemError& e) {
+            throw DbError(e.what(), SQLITE_CANTOPEN);
+        }
+    }
     Database result;
     result.path_ = file;
     // While a backup or restore holds the lock, the file is not read.
@@ -79,6 +103,7 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     if (rc != SQLITE_OK) throw engineError(handle, rc);
     sqlite3_busy_timeout(handle, kBusyWaitMs);
     sqlite3_extended_result_codes(handle, 0);
+    sqlite3_commit_hook(handle, refuseCommitToMovedFile, handle);
 
     // The key is only tried on the first read: a wrong password or a file
     // that is not a database fails here.

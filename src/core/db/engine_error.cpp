@@ -93,6 +93,12 @@ std::string databaseBusyMessage(const fs::path& file) {
            "Повторите действие позже";
 }
 
+std::string databaseReplacedMessage(const fs::path& file) {
+    return "Файл базы данных " + quoted(file) +
+           " заменён или удалён, пока программа работала с ним (например, другая копия программы восстановила "
+           "резервную копию). Изменение не сохранено. Закройте программу и откройте базу данных заново";
+}
+
 DbError engineError(sqlite3* db, int rc) {
     const std::string engine = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const char* name = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
@@ -122,6 +128,11 @@ DbError engineError(sqlite3* db, int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: sentence = databaseBusyMessage(file); break;
     case SQLITE_NOMEM: sentence = "Недостаточно памяти для работы с базой данных"; break;
+    case SQLITE_CONSTRAINT:
+        sentence = db != nullptr && sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_COMMITHOOK
+                       ? databaseReplacedMessage(file)
+                       : statementFailure(engine, rc);
+        break;
     default: sentence = statementFailure(engine, rc); break;
     }
     // The engine's code, not its English, for support.

@@ -25,10 +25,17 @@ std::string readOnlyFolderMessage(const std::filesystem::path& folder);
 std::string databaseInUseMessage(const std::filesystem::path& file);
 // The engine's write lock held by another copy past the engine's wait.
 std::string databaseBusyMessage(const std::filesystem::path& file);
+// A change refused because the file was replaced or removed under the
+// connection (a restore by another copy).
+std::string databaseReplacedMessage(const std::filesystem::path& file);
 
 // An empty database password: said plainly, with where it is set.
 inline constexpr std::string_view kEmptyPasswordMessage =
     "Пароль базы данных пуст. Задайте его в файле kmt3.ini папки программы (ключ database/password) "
     "или в переменной окружения KMT3_DB_PASSWORD; без них действует пароль по умолчанию.";
+// A password cut short by a NUL byte would key the file with a part of it.
+inline constexpr std::string_view kNulPasswordMessage =
+    "Пароль базы данных содержит нулевой байт. Задайте пароль без него в файле kmt3.ini папки программы "
+    "(ключ database/password) или в переменной окружения KMT3_DB_PASSWORD.";
 
 }  // namespace kmt3::db

@@ -2,6 +2,7 @@
 
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
+#include "core/platform/file_locks.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
@@ -150,6 +151,15 @@ void LockFile::release() {
     }
     ::close(fd_);
     fd_ = -1;
+}
+
+bool LockFile::engineLocksHeld(const fs::path& databaseFile) {
+    // The engine locks the bytes from 1 GB on, whatever the file's size:
+    // the pending byte, the reserved byte and 510 bytes of shared locks. A
+    // connection in write-ahead-log mode holds a shared one while it is open.
+    constexpr std::uint64_t kPendingByte = 0x40000000;
+    constexpr std::uint64_t kLockBytes = 2 + 510;
+    return rangeLocked(databaseFile, kPendingByte, kLockBytes);
 }
 
 bool LockFile::isHeld(const fs::path& databaseFile) {

@@ -49,6 +49,12 @@ public:
     // holds the database's lock file.
     static bool isHeld(const std::filesystem::path& databaseFile);
 
+    // True when a connection of any process has the database file itself
+    // open: the engine's own locks on it, which hold also when the lock
+    // file has been removed under a running copy. Asked only while no
+    // connection of this process is open (see rangeLocked).
+    static bool engineLocksHeld(const std::filesystem::path& databaseFile);
+
     // The lock file taken exclusively, as a backup or restore takes it: the
     // descriptor that holds it (closing it lets go), or -1 when a
     // connection holds it. Throws DbError when the file cannot be made.

@@ -3,6 +3,7 @@
 #include "core/db/transaction.h"
 #include "core/details/details_error.h"
 #include "core/platform/date_text.h"
+#include "core/platform/utf8_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,6 +108,12 @@ std::optional<std::string> checkValue(const db::Database& db, Field field, const
     if (field == Field::Name && (!value || isBlank(*value))) throw DetailsError(kNameEmptyMessage);
     if (!value || value->empty()) return std::nullopt;
     const std::string& text = *value;
+    // A field of the details is one line, as the window's editor keeps it:
+    // a line break or an escape sequence would change how every list,
+    // printed form and terminal shows the institution.
+    if (const auto c = controlCharacter(text))
+        throw DetailsError("Поле " + named(f) + " содержит " + controlCharacterText(*c) +
+                           "; поле принимает текст в одну строку.");
     if (f.maxLength > 0) {
         const std::size_t length = characterCount(text);
         if (length > f.maxLength)

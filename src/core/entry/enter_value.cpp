@@ -1,7 +1,6 @@
 #include "core/entry/enter_value.h"
 
 #include "core/entry/key_filter.h"
-#include "core/entry/value_entry.h"
 #include "core/form/fields.h"
 
 namespace kmt3::entry {
@@ -28,10 +27,15 @@ EnteredValue refused(EntryRefusal why, std::string_view message) {
 
 }  // namespace
 
+EntryResult checkEntry(std::string_view text, std::string_view mask, int section) {
+    EntryResult entry = parseEntry(text, mask);
+    if (entry.accepted() && !passesKeyFilter(text, section)) entry.error = EntryError::BadFormat;
+    return entry;
+}
+
 EnteredValue enterValue(db::Database& db, const EntryCell& cell, std::string_view text) {
     if (cell.locked) return refused(EntryRefusal::Locked, kLockedCellMessage);
-    EntryResult entry = parseEntry(text, cell.mask);
-    if (entry.accepted() && !passesKeyFilter(text, cell.key.section)) entry.error = EntryError::BadFormat;
+    const EntryResult entry = checkEntry(text, cell.mask, cell.key.section);
     if (!entry.accepted())
         return refused(entry.error == EntryError::TooLong ? EntryRefusal::TooLong : EntryRefusal::BadFormat,
                        entry.message());

@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/entry/data_rows.h"
+#include "core/entry/value_entry.h"
 
 #include <optional>
 #include <string>
@@ -40,6 +41,13 @@ struct EnteredValue {
     bool written() const { return refusal == EntryRefusal::None; }
     bool changed() const { return written() && change.before != change.after; }
 };
+
+// The rules a text meets before it is stored in a value cell of a section,
+// whichever way it comes (typed, pasted, a figure of a branch's file): each
+// character through the key filter of the section (a sign, or a "2" on the
+// page of section 1.1, refuses the text as one that could not be typed),
+// the text through value entry and the field's mask.
+EntryResult checkEntry(std::string_view text, std::string_view mask, int section);
 
 // Enters a text into a value cell, the one way typing and pasting take:
 // each character through the key filter of the cell's section (a sign, or a

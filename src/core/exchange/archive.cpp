@@ -3,6 +3,7 @@
 #include "core/exchange/exchange_error.h"
 #include "core/platform/event_log.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
 
@@ -111,6 +112,7 @@ Zip openZip(const fs::path& archive, int flags) {
 
 void requireArchivePassword(const std::string& password) {
     if (password.empty()) throw ExchangeError(std::string(kEmptyArchivePasswordMessage));
+    if (password.find('\0') != std::string::npos) throw ExchangeError(std::string(kNulArchivePasswordMessage));
 }
 
 namespace {
@@ -162,6 +164,12 @@ void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*,
         (*step)(zip.get(), fail);
         if (zip_close(zip.get()) != 0) fail("запись на диск");
         zip.release();
+    }
+    // A new archive is its user's alone, as the database it comes from; one
+    // replaced keeps the permissions it had.
+    if (!fs::exists(status)) {
+        fs::permissions(inner, kPrivateFilePerms, fs::perm_options::replace, ec);
+        if (ec) throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
     }
     fs::rename(inner, archive, ec);
     if (ec) throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");

@@ -16,13 +16,20 @@ inline constexpr std::string_view kEmptyArchivePasswordMessage =
     "Пароль архива выходных файлов пуст. Задайте его в файле kmt3.ini папки программы (ключ archive/password) "
     "или в переменной окружения KMT3_ARCHIVE_PASSWORD; без них действует пароль по умолчанию.";
 
+// A NUL byte would cut the password short: the archive would open with a
+// part of it, or with none.
+inline constexpr std::string_view kNulArchivePasswordMessage =
+    "Пароль архива выходных файлов содержит нулевой байт. Задайте пароль без него в файле kmt3.ini папки "
+    "программы (ключ archive/password) или в переменной окружения KMT3_ARCHIVE_PASSWORD.";
+
 // The archiver's failure (a libzip code, and the system's error number where
 // the system failed) as the user reads it: a Russian phrase with the codes,
 // never the archiver's English.
 std::string archiveErrorText(int zipCode, int systemError = 0);
 
 // The output archives are never written or read without their password:
-// throws ExchangeError (kEmptyArchivePasswordMessage) when it is empty.
+// throws ExchangeError (kEmptyArchivePasswordMessage) when it is empty, and
+// (kNulArchivePasswordMessage) when a NUL byte would cut it short.
 void requireArchivePassword(const std::string& password);
 
 // Writes `data` as the entry `entryName` (a bare name, no folder) of the

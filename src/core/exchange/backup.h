@@ -68,8 +68,10 @@ enum class RestoreOutcome {
 
 // Puts the database `database` back from the entry "dbkmt3.mdb" (any case)
 // of a backup archive. Every connection of this process to it must be
-// closed first; while another one holds the lock file nothing is done
-// (InUse), and nobody opens the database until this returns. The entry is
+// closed first; while another one holds the lock file, or has the database
+// file open (the engine's own locks on it, which a removed lock file does
+// not take away), nothing is done (InUse), and nobody opens the database
+// until this returns. The entry is
 // extracted into a private temporary file beside the database and checked
 // before it takes the database's place: it opens with the database
 // password, has the form's tables and passes the engine's integrity check;

@@ -3,14 +3,16 @@
 #include "core/db/institutions.h"
 #include "core/db/transaction.h"
 #include "core/details/institution_details.h"
-#include "core/entry/dictionary.h"
+#include "core/entry/enter_value.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
+#include "core/exchange/form_shape.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
-#include "core/form/form_description.h"
 #include "core/platform/event_log.h"
+#include "core/platform/number_text.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8_text.h"
 
 #include <map>
 #include <set>
@@ -77,10 +79,16 @@ void checkTexts(const InstitutionFromXml& inst) {
         {"Responsible_Fio", &inst.responsibleFio, limit(Field::ResponsibleFio)},
         {"Responsible_Tel", &inst.responsibleTel, limit(Field::ResponsibleTel)},
     };
-    for (const auto& t : texts)
-        if (*t.value && details::characterCount(**t.value) > t.maxLength)
+    for (const auto& t : texts) {
+        if (!*t.value) continue;
+        if (details::characterCount(**t.value) > t.maxLength)
             throw ExchangeError("Поле " + std::string(t.column) + " учреждения файла филиала длиннее " +
                                 std::to_string(t.maxLength) + " символов.");
+        // One line, as the details window takes it.
+        if (const auto c = controlCharacter(**t.value))
+            throw ExchangeError("Поле " + std::string(t.column) + " учреждения файла филиала содержит " +
+                                controlCharacterText(*c) + ".");
+    }
 }
 
 // The file's rows against the form before anything is written.
@@ -154,11 +162,34 @@ std::vector<BranchInDb> listBranchesInDb(const db::Database& db) {
     return list;
 }
 
-OutputFileTables readBranchFile(const std::filesystem::path& archive, const std::string& password) {
+namespace {
+
+void checkRowsAgainst(const FormShape& shape, const OutputFileTables& file) {
+    for (const auto& r : file.MemTable_DATA_FROM_XML) {
+        const auto refuse = [&](const std::string& problem) {
+            throw ExchangeError(describedRow(r) + " не соответствует форме: " + problem);
+        };
+        if (const auto problem = shape.rowProblem(r)) refuse(*problem);
+        // A figure the branch could not have typed: a sign, a number too
+        // long for a cell, one the section's cells do not take.
+        for (std::size_t i = 0; i < r.values.size(); ++i) {
+            if (!r.inFile.test(i) || !r.values[i]) continue;
+            const int number = static_cast<int>(i) + form::kFirstValueColumn;
+            const std::string text = formatValue(*r.values[i]);
+            if (const auto entry = entry::checkEntry(text, shape.mask(r.idSection, number), r.idSection);
+                !entry.accepted())
+                refuse("графа " + form::valueFieldName(number) + ", значение «" + text +
+                       "»: " + std::string(entry.message()));
+        }
+    }
+}
+
+OutputFileTables readBranchFileAgainst(const std::filesystem::path& archive, const std::string& password,
+                                       const FormShape* shape) {
     requireArchivePassword(password);
     const std::string entry = documentEntry(archive);
-    OutputFileTables file =
-        readOutputEntry(archive, entry, password, kMaxBranchDocumentBytes, ReadMode::AnyOutputFile);
+    OutputFileTables file = readOutputEntry(archive, entry, password, kMaxBranchDocumentBytes, ReadMode::AnyOutputFile,
+                                            shape);
     if (file.federal) throw ExchangeError(notBranchFile(archive, "это выходной файл для Центрстат"));
     // A file made in a head institution's database: taken in, it would make
     // a head a branch of another.
@@ -174,6 +205,24 @@ OutputFileTables readBranchFile(const std::filesystem::path& archive, const std:
         if (inst.nameFull || (inst.hash && !inst.hash->empty()))
             throw ExchangeError(notBranchFile(archive, "у учреждения есть поля выходного файла для Центрстат"));
     if (file.MemTable_OU_FROM_XML.empty()) throw ExchangeError(notBranchFile(archive, "в нём нет ни одного учреждения"));
+    for (const auto& inst : file.MemTable_OU_FROM_XML) checkTexts(inst);
+    // Each institution comes with its data block and each block belongs to
+    // an institution of the file: rows of another would be left behind, and
+    // the branch added without its figures.
+    std::set<int> ids;
+    for (const auto& inst : file.MemTable_OU_FROM_XML)
+        if (inst.id) ids.insert(*inst.id);
+    std::set<int> withRows;
+    for (const auto& r : file.MemTable_DATA_FROM_XML) {
+        if (!ids.contains(r.id))
+            throw ExchangeError(notBranchFile(archive, "его данные (Sections INSTITUTION_ID=\"" + std::to_string(r.id) +
+                                                           "\") относятся к учреждению, которого в файле нет"));
+        withRows.insert(r.id);
+    }
+    for (const auto& inst : file.MemTable_OU_FROM_XML)
+        if (inst.id && !withRows.contains(*inst.id))
+            throw ExchangeError(notBranchFile(archive, "у учреждения «" + inst.name.value_or("") + "» (ID " +
+                                                           std::to_string(*inst.id) + ") в нём нет данных"));
     std::set<std::tuple<int, int, int, int, int>> keys;
     for (const auto& r : file.MemTable_DATA_FROM_XML)
         if (!keys.emplace(r.id, r.idVo, r.idSection, r.idRow, r.dicVal).second)
@@ -185,66 +234,32 @@ OutputFileTables readBranchFile(const std::filesystem::path& archive, const std:
     return file;
 }
 
+}  // namespace
+
+OutputFileTables readBranchFile(const std::filesystem::path& archive, const std::string& password) {
+    return readBranchFileAgainst(archive, password, nullptr);
+}
+
 OutputFileTables readBranchFile(const db::Database& db, const std::filesystem::path& archive,
                                 const std::string& password) {
-    OutputFileTables file = readBranchFile(archive, password);
+    // A file refused is a merge that did not happen: it has its line too.
     try {
-        checkBranchRows(db, file);
-    } catch (const ExchangeError& e) {
-        throw ExchangeError("Файл " + toUtf8(archive) + " не принят: " + e.what() + ".");
+        const FormShape shape = FormShape::load(db);
+        OutputFileTables file = readBranchFileAgainst(archive, password, &shape);
+        try {
+            checkRowsAgainst(shape, file);
+        } catch (const ExchangeError& e) {
+            throw ExchangeError("Файл " + toUtf8(archive) + " не принят: " + e.what() + ".");
+        }
+        return file;
+    } catch (const std::exception& e) {
+        eventlog::record(eventlog::Event::Merge, archive, std::string("ошибка: ") + e.what());
+        throw;
     }
-    return file;
 }
 
 void checkBranchRows(const db::Database& db, const OutputFileTables& file) {
-    const auto description = form::FormDescription::load(db, form::kFormId);
-    std::map<std::string, std::set<int>> dictionaries;  // by query
-    const auto dictionary = [&](const std::string& query) -> const std::set<int>& {
-        auto it = dictionaries.find(query);
-        if (it == dictionaries.end()) {
-            std::set<int> ids;
-            for (const auto& e : entry::loadDictionary(db, query)) ids.insert(e.idDic);
-            it = dictionaries.emplace(query, std::move(ids)).first;
-        }
-        return it->second;
-    };
-    std::map<int, std::set<int>> columns;  // value columns by section, of both tables
-    for (const auto& section : description.sections())
-        for (const auto* list : {&description.columns(section.id), &description.appendixColumns(section.id)})
-            for (const auto& c : *list)
-                if (c.type == form::ColumnType::Value) columns[section.id].insert(form::valueColumnNumber(c.field));
-
-    for (const auto& r : file.MemTable_DATA_FROM_XML) {
-        const auto refuse = [&](const std::string& problem) {
-            throw ExchangeError("строка файла (учреждение " + std::to_string(r.id) + ", раздел " +
-                                std::to_string(r.idSection) + ", форма обучения " + std::to_string(r.idVo) +
-                                ", строка " + std::to_string(r.idRow) + ", DIC_VAL " + std::to_string(r.dicVal) +
-                                ") не соответствует форме: " + problem);
-        };
-        const auto* section = description.section(r.idSection);
-        if (section == nullptr) refuse("такого раздела в форме нет");
-        const std::string named = "Раздел " + section->nameShort;
-        if (!section->takesStudyForm(r.idVo))
-            refuse(section->studyForms.empty()
-                       ? named + " не делится по формам обучения (форма обучения 0)"
-                       : "в разделе " + section->nameShort + " нет формы обучения " + std::to_string(r.idVo));
-        if (description.row(r.idSection, r.idRow) == nullptr)
-            refuse("в разделе " + section->nameShort + " нет строки " + std::to_string(r.idRow));
-        if (r.dicVal != 0) {
-            const auto* page = section->pageOfRow(r.idRow);
-            if (page == nullptr)
-                refuse("у строки " + std::to_string(r.idRow) + " раздела " + section->nameShort +
-                       " нет строк специальностей, DIC_VAL должен быть 0");
-            if (!dictionary(page->dictionary).contains(r.dicVal))
-                refuse("в справочнике строки " + std::to_string(r.idRow) + " раздела " + section->nameShort +
-                       " нет записи " + std::to_string(r.dicVal));
-        }
-        const auto& allowed = columns[r.idSection];
-        for (std::size_t i = 0; i < r.inFile.size(); ++i)
-            if (r.inFile.test(i) && !allowed.contains(static_cast<int>(i) + form::kFirstValueColumn))
-                refuse("в разделе " + section->nameShort + " нет графы " +
-                       form::valueFieldName(static_cast<int>(i) + form::kFirstValueColumn));
-    }
+    checkRowsAgainst(FormShape::load(db), file);
 }
 
 bool hasData(const db::Database& db, int id) {

@@ -35,17 +35,24 @@ inline constexpr const char* kBranchDocumentName = "dbkmt3f.xml";
 // in a head's database: its Type_DB other than 1, or an institution whose
 // ID is its PARENT_ID), one without an institution or with a row twice, and
 // whatever the reader refuses (sizes, numbers, text longer than its column).
+// Refused too: a data block whose INSTITUTION_ID names no institution of
+// the file, an institution without rows, and text of the details with a
+// control character (the details are one line each).
 OutputFileTables readBranchFile(const std::filesystem::path& archive, const std::string& password);
 // The same, and every row checked against the form of the database it goes
 // into (checkBranchRows): a file that cannot be merged is refused when it
-// is read, before the user picks what to do with it.
+// is read, before the user picks what to do with it, and the log has a line
+// for it as for every merge.
 OutputFileTables readBranchFile(const db::Database& db, const std::filesystem::path& archive,
                                 const std::string& password);
 
 // Every row of the file against the form description: its section exists,
 // takes its form of study and has its row; a speciality row (DIC_VAL other
 // than 0) belongs to a row with speciality rows and names an entry of that
-// row's dictionary; every value column it carries is one of the section's.
+// row's dictionary; every value column it carries is one of the section's,
+// and every figure one the cell would take typed (entry::checkEntry: not
+// negative, at most 10 characters as the form writes it, the section's
+// keys).
 // Throws ExchangeError naming the first row that is not. Rows the form
 // does not have would appear on no page and in no section of the next
 // output file, yet count in its digest.

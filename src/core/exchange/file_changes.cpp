@@ -2,11 +2,14 @@
 
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
+#include "core/exchange/form_shape.h"
 #include "core/exchange/output_reader.h"
 #include "core/form/fields.h"
+#include "core/platform/date_text.h"
 #include "core/platform/number_text.h"
 #include "core/platform/paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <tuple>
@@ -56,9 +59,12 @@ FileChanges compareWithOutputArchive(const db::Database& db, int institutionId, 
             side = r.values;
         }
     };
+    // Read against the form: what the file holds of the institution is at
+    // most what the form has room for.
+    const FormShape shape = FormShape::load(db);
     ArchiveEntryReader reader(archive, entry, password, kMaxDocumentBytes);
     readOutputStream([&](char* buffer, std::size_t size) { return reader.read(buffer, size); }, ReadMode::AnyOutputFile,
-                     entry, handler);
+                     entry, handler, &shape);
 
     db::Statement st = db.prepare("SELECT ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + form::valueFieldList() +
                                   " FROM T_DATA WHERE ID = ?1 AND ID_FORM = ?2");
@@ -80,9 +86,13 @@ FileChanges compareWithOutputArchive(const db::Database& db, int institutionId, 
     return out;
 }
 
-std::optional<std::filesystem::path> lastOutputArchive(const ProgramFolder& folder) {
-    std::optional<std::filesystem::path> newest;
-    std::filesystem::file_time_type newestTime;
+LastOutputArchive lastOutputArchive(const ProgramFolder& folder, const std::string& password) {
+    struct Found {
+        std::string time;  // stored form: its order is the order of time
+        std::string written;
+        std::filesystem::path archive;
+    };
+    std::vector<Found> found;
     for (const auto& dir : {folder.outputDataFolder(), folder.submitDataFolder(), folder.sendDataFolder()}) {
         std::error_code ec;
         for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -91,15 +101,28 @@ std::optional<std::filesystem::path> lastOutputArchive(const ProgramFolder& fold
             std::string extension = toUtf8(it->path().extension());
             for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             if (extension != ".zip") continue;
-            const auto time = it->last_write_time(fileEc);
-            if (fileEc) continue;
-            if (!newest || time > newestTime) {
-                newest = it->path();
-                newestTime = time;
+            try {
+                const auto info = readOutputInfo(it->path(), password);
+                const auto time = info.date ? parseDateText(*info.date) : std::nullopt;
+                if (time) found.push_back({*time, *info.date, it->path()});
+            } catch (const ExchangeError&) {
+                // Not an output archive, or not one of this password.
             }
         }
     }
-    return newest;
+    LastOutputArchive last;
+    if (found.empty()) return last;
+    const auto newest = std::max_element(found.begin(), found.end(),
+                                         [](const Found& a, const Found& b) { return a.time < b.time; });
+    last.written = newest->written;
+    for (const auto& f : found)
+        if (f.time == newest->time) last.sameTime.push_back(f.archive);
+    if (last.sameTime.size() == 1) {
+        last.archive = newest->archive;
+        last.sameTime.clear();
+    }
+    std::sort(last.sameTime.begin(), last.sameTime.end());
+    return last;
 }
 
 Message unchangedMessage(const std::filesystem::path& archive) {
@@ -111,6 +134,14 @@ Message unchangedMessage(const std::filesystem::path& archive) {
 Message notInFileMessage(const std::filesystem::path& archive) {
     return {"В файле " + toUtf8(archive) + "\r\nнет данных выбранного образовательного учреждения.", "Сообщение",
             MessageIcon::Warning};
+}
+
+Message sameTimeArchivesMessage(const LastOutputArchive& found) {
+    std::string names;
+    for (const auto& a : found.sameTime) names += "\r\n" + toUtf8(a);
+    return {"Выходные файлы сформированы в одно время (" + found.written + "):" + names +
+                "\r\nУкажите файл для сравнения.",
+            "Сообщение", MessageIcon::Information};
 }
 
 Message noOutputArchiveMessage() {

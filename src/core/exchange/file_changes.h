@@ -39,10 +39,19 @@ struct FileChanges {
 FileChanges compareWithOutputArchive(const db::Database& db, int institutionId, const std::filesystem::path& archive,
                                      const std::string& password, int formId = form::kFormId);
 
-// The output archive made last: the newest ".zip" in the folders the output
-// files go to by default ("Outputdata", "SubmitData", "SendData"); none when
-// they hold none.
-std::optional<std::filesystem::path> lastOutputArchive(const ProgramFolder& folder);
+// The output archive made last, of the ".zip" files in the folders the
+// output files go to by default ("Outputdata", "SubmitData", "SendData"): the
+// one whose document was written last, by the time it says it was
+// (`Service/Date`), not by the file's time, which a copy or an unpacking
+// changes. Archives that hold no output document readable with the password
+// are passed over. Two or more written at that same time are all named and
+// none is taken: which of them is meant only the user can say.
+struct LastOutputArchive {
+    std::optional<std::filesystem::path> archive;  // none: no output archive, or several of one time
+    std::string written;                           // the time its document says it was written
+    std::vector<std::filesystem::path> sameTime;   // two or more of the newest time, in name order
+};
+LastOutputArchive lastOutputArchive(const ProgramFolder& folder, const std::string& password);
 
 // "Сравнить с выходным файлом" found nothing changed ("Сообщение",
 // information), or the file has no institution of that ID ("Сообщение",
@@ -51,5 +60,8 @@ std::optional<std::filesystem::path> lastOutputArchive(const ProgramFolder& fold
 Message unchangedMessage(const std::filesystem::path& archive);
 Message notInFileMessage(const std::filesystem::path& archive);
 Message noOutputArchiveMessage();
+// Several archives written at the same newest time ("Сообщение",
+// information: the user picks one).
+Message sameTimeArchivesMessage(const LastOutputArchive& found);
 
 }  // namespace kmt3::exchange

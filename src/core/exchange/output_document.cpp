@@ -325,7 +325,7 @@ OutputDocument buildDocument(const db::Database& db, const DocumentOptions& inpu
     out.start("Report");
     out.start("Service");
     out.element("ReportName", document.baseName);
-    out.element("CodeTemplate", "0609517_2012_P");
+    out.element("CodeTemplate", std::string(kCodeTemplate));
     out.element("VersionTemplate", "1.0");
     out.element("Type_DB", std::to_string(db.scalarInt(kTypeDbSql, 0)));
     out.element("Date", formatDateRu(options.now));

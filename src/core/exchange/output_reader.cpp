@@ -4,6 +4,7 @@
 
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
+#include "core/exchange/form_shape.h"
 #include "core/form/fields.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
@@ -360,11 +361,20 @@ struct Input {
     PrologScan prolog;
     bool doctype = false;
     std::exception_ptr error;  // what the source threw
+    // Bytes handed to the parser, and while an element is parsed whole the
+    // most it may take (0: no bound): past it the parser gets no more.
+    std::uint64_t total = 0;
+    std::uint64_t budgetEnd = 0;
+    bool overBudget = false;
 };
 
 int readInput(void* context, char* buffer, int length) {
     auto* in = static_cast<Input*>(context);
-    if (in->doctype || in->error) return -1;
+    if (in->doctype || in->error || in->overBudget) return -1;
+    if (in->budgetEnd != 0 && in->total >= in->budgetEnd) {
+        in->overBudget = true;
+        return -1;
+    }
     try {
         std::size_t n = 0;
         if (in->firstAt < in->first.size()) {
@@ -380,6 +390,7 @@ int readInput(void* context, char* buffer, int length) {
             in->doctype = true;
             return -1;
         }
+        in->total += n;
         return static_cast<int>(n);
     } catch (...) {
         in->error = std::current_exception();
@@ -441,8 +452,8 @@ struct ReaderFree {
 class DocumentStream {
 public:
     DocumentStream(std::function<std::size_t(char*, std::size_t)> source, ReadMode mode, std::string name,
-                   const OutputDocumentHandler& handler)
-        : mode_(mode), name_(std::move(name)), handler_(handler) {
+                   const OutputDocumentHandler& handler, const FormShape* shape = nullptr, bool serviceOnly = false)
+        : mode_(mode), name_(std::move(name)), handler_(handler), shape_(shape), serviceOnly_(serviceOnly) {
         in_.source = std::move(source);
         // Enough of the start to tell an undeclared encoding: a document
         // that names none and is not UTF-8 is windows-1251, as the form's
@@ -477,6 +488,9 @@ private:
 
     [[noreturn]] void failParse() {
         if (in_.error) std::rethrow_exception(in_.error);
+        if (in_.overBudget)
+            fail(expanding_, "он больше " + std::to_string(expandLimit_ / 1024) +
+                                 " КБ, а форма таких не пишет; файл повреждён или составлен не программой");
         if (in_.doctype)
             throw ExchangeError("Файл «" + name_ + "» содержит объявление типа документа (<!DOCTYPE …>, строка " +
                                 std::to_string(in_.prolog.doctypeLine()) +
@@ -499,10 +513,29 @@ private:
         if (rc < 0) failParse();
         return rc == 1;
     }
-    xmlNode* expand() {
+    // The current element parsed whole, taking at most `limit` bytes more
+    // of the document.
+    xmlNode* expand(const std::string& where, std::uint64_t limit) {
+        expanding_ = where;
+        expandLimit_ = limit;
+        in_.budgetEnd = in_.total + limit;
         xmlNode* node = xmlTextReaderExpand(reader_.get());
-        if (node == nullptr) failParse();
+        if (node == nullptr || in_.overBudget) failParse();
+        in_.budgetEnd = 0;
         return node;
+    }
+    // The document says which form and year it is of; one of another is
+    // refused, and read against the form one that does not say.
+    void checkTemplate(const OutputDocumentInfo& info) const {
+        if (info.codeTemplate && *info.codeTemplate != kCodeTemplate)
+            throw ExchangeError("Файл «" + name_ + "» — документ другой формы или другого года: в нём CodeTemplate «" +
+                                valueStart(*info.codeTemplate) + "», а программа читает документы формы " +
+                                std::string(kCodeTemplate) + ".");
+        if (!info.codeTemplate && shape_ != nullptr)
+            throw ExchangeError("Файл «" + name_ +
+                                "» не говорит, какой он формы: в нём нет элемента "
+                                "Service/CodeTemplate, а программа читает документы формы " +
+                                std::string(kCodeTemplate) + ".");
     }
     std::string path(int depth) const {
         std::string out;
@@ -527,10 +560,23 @@ private:
     ReadMode mode_;
     std::string name_;
     const OutputDocumentHandler& handler_;
+    const FormShape* shape_;
+    bool serviceOnly_;
+    std::string expanding_;
+    std::uint64_t expandLimit_ = 0;
     std::vector<std::string> segments_;
     std::vector<std::map<std::string, int>> counts_;
     std::optional<OpenSections> open_;
 };
+
+// The most of the document one element parsed whole may take: many times
+// what the form writes into one.
+constexpr std::uint64_t kMaxServiceBytes = 64 * 1024;
+constexpr std::uint64_t kMaxInstitutionBytes = 1024 * 1024;  // NAME_FULL may be long
+constexpr std::uint64_t kMaxRowBytes = 64 * 1024;            // 26 columns of a number each
+// Siblings of one name are counted for the places messages name; past this
+// many names at one depth a new one is named without its count.
+constexpr std::size_t kMaxNamesCounted = 1024;
 
 OutputDocumentInfo DocumentStream::run() {
     enum class Part { Other, Institutions, Data };
@@ -538,6 +584,8 @@ OutputDocumentInfo DocumentStream::run() {
     bool root = false, sawInstitutions = false, sawData = false, sawService = false;
     Part part = Part::Other;
     std::optional<std::size_t> k;  // children of the first institution
+    std::size_t institutions = 0;
+    bool templateChecked = false;
     int section = 0;
     bool advance = true;
     for (;;) {
@@ -561,7 +609,8 @@ OutputDocumentInfo DocumentStream::run() {
         const auto d = static_cast<std::size_t>(depth);
         counts_.resize(d + 2);
         counts_[d + 1].clear();
-        const int nth = ++counts_[d][name];
+        auto& counts = counts_[d];
+        const int nth = counts.size() < kMaxNamesCounted || counts.contains(name) ? ++counts[name] : 1;
         segments_.resize(d + 1);
         segments_[d] = nth > 1 ? name + "[" + std::to_string(nth) + "]" : name;
         const std::string where = path(depth);
@@ -573,6 +622,11 @@ OutputDocumentInfo DocumentStream::run() {
         if (depth == 1) {
             flushSections();
             part = Part::Other;
+            if (name != "Service" && !templateChecked) {
+                if (serviceOnly_) return info;
+                checkTemplate(info);
+                templateChecked = true;
+            }
             if (name == "Institutions" && !sawInstitutions) {
                 sawInstitutions = true;
                 part = Part::Institutions;
@@ -586,16 +640,23 @@ OutputDocumentInfo DocumentStream::run() {
             if (name == "List_Filials") info.federal = true;
             if (name == "Service" && !sawService) {
                 sawService = true;
-                for (xmlNode* c : elementChildren(expand()))
-                    if (reinterpret_cast<const char*>(c->name) == std::string_view("Type_DB"))
-                        info.typeDb = toInteger(textOf(c));
+                for (xmlNode* c : elementChildren(expand(where, kMaxServiceBytes))) {
+                    const std::string_view child = reinterpret_cast<const char*>(c->name);
+                    if (child == "Type_DB") info.typeDb = toInteger(textOf(c));
+                    if (child == "CodeTemplate") info.codeTemplate = textOf(c);
+                    if (child == "Date") info.date = textOf(c);
+                }
+                if (serviceOnly_) return info;
             }
             if (!skip()) break;
             advance = false;
             continue;
         }
         if (part == Part::Institutions && depth == 2) {
-            xmlNode* inst = expand();
+            if (++institutions > kMaxDocumentInstitutions)
+                fail(where, "в файле больше " + std::to_string(kMaxDocumentInstitutions) +
+                                " учреждений, столько программа не читает");
+            xmlNode* inst = expand(where, kMaxInstitutionBytes);
             if (!k) k = elementChildren(inst).size();
             handler_.institution(readInstitution(inst, where, mode_, *k));
             if (!skip()) break;
@@ -614,12 +675,22 @@ OutputDocumentInfo DocumentStream::run() {
             const XmlText owned(raw);
             section = integer(where, "ID", raw);
         } else if (depth == 4 && open_) {
-            open_->rows.push_back(readRow(expand(), where, open_->institution, section));
+            DataFromXml row = readRow(expand(where, kMaxRowBytes), where, open_->institution, section);
+            if (shape_ != nullptr) {
+                if (const auto problem = shape_->rowProblem(row))
+                    fail(where, describedRow(row) + " не соответствует форме: " + *problem);
+                if (open_->rows.size() >= shape_->maxRowsPerInstitution())
+                    fail(open_->where, "в нём больше строк, чем форма вмещает у одного учреждения (" +
+                                           std::to_string(shape_->maxRowsPerInstitution()) + ")");
+            }
+            open_->rows.push_back(std::move(row));
             if (!skip()) break;
             advance = false;
         }
     }
+    if (serviceOnly_) return info;
     flushSections();
+    checkTemplate(info);
     if (!root) throw ExchangeError("Выходной файл не содержит корневого элемента.");
     const std::string rootPath = "/" + (segments_.empty() ? std::string() : segments_.front());
     if (!sawInstitutions) fail(rootPath, "нет элемента Institutions");
@@ -638,9 +709,11 @@ std::function<std::size_t(char*, std::size_t)> memorySource(std::string_view byt
 
 OutputDocumentInfo readFromArchive(const std::filesystem::path& archive, const std::string& entry,
                                    const std::string& password, std::uintmax_t maxBytes, ReadMode mode,
-                                   const OutputDocumentHandler& handler) {
+                                   const OutputDocumentHandler& handler, const FormShape* shape,
+                                   bool serviceOnly = false) {
     ArchiveEntryReader reader(archive, entry, password, maxBytes);
-    return DocumentStream([&](char* buffer, std::size_t size) { return reader.read(buffer, size); }, mode, entry, handler)
+    return DocumentStream([&](char* buffer, std::size_t size) { return reader.read(buffer, size); }, mode, entry,
+                          handler, shape, serviceOnly)
         .run();
 }
 
@@ -679,8 +752,9 @@ std::string digestText(std::vector<const DataFromXml*> rows) {
 }  // namespace
 
 OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::size_t)>& source, ReadMode mode,
-                                    const std::string& name, const OutputDocumentHandler& handler) {
-    return DocumentStream(source, mode, name, handler).run();
+                                    const std::string& name, const OutputDocumentHandler& handler,
+                                    const FormShape* shape) {
+    return DocumentStream(source, mode, name, handler, shape).run();
 }
 
 OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode, const std::string& name) {
@@ -707,20 +781,28 @@ OutputFileTables readOutputArchive(const std::filesystem::path& archive, const s
     requireArchivePassword(password);
     OutputFileTables tables;
     keepInfo(tables, readFromArchive(archive, outputEntryName(archive), password, kMaxDocumentBytes, mode,
-                                     collectInto(tables)));
+                                     collectInto(tables), nullptr));
     tables.source = archive;
     return tables;
 }
 
 OutputFileTables readOutputEntry(const std::filesystem::path& archive, const std::string& entry,
-                                 const std::string& password, std::uintmax_t maxBytes, ReadMode mode) {
+                                 const std::string& password, std::uintmax_t maxBytes, ReadMode mode,
+                                 const FormShape* shape) {
     OutputFileTables tables;
-    keepInfo(tables, readFromArchive(archive, entry, password, maxBytes, mode, collectInto(tables)));
+    keepInfo(tables, readFromArchive(archive, entry, password, maxBytes, mode, collectInto(tables), shape));
     tables.source = archive;
     return tables;
 }
 
-OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password) {
+OutputDocumentInfo readOutputInfo(const std::filesystem::path& archive, const std::string& password) {
+    requireArchivePassword(password);
+    return readFromArchive(archive, outputEntryName(archive), password, kMaxDocumentBytes, ReadMode::AnyOutputFile, {},
+                           nullptr, true);
+}
+
+OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password,
+                                         const FormShape& shape) {
     requireArchivePassword(password);
     OutputFileSummary summary;
     summary.entry = outputEntryName(archive);
@@ -741,7 +823,8 @@ OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, c
         if (!blocks.emplace(id, Block{rows.size(), md5(digestText(std::move(list)))}).second)
             fail(where, "данные учреждения " + std::to_string(id) + " записаны в файле второй раз");
     };
-    const auto info = readFromArchive(archive, summary.entry, password, kMaxDocumentBytes, ReadMode::AnyOutputFile, h);
+    const auto info = readFromArchive(archive, summary.entry, password, kMaxDocumentBytes, ReadMode::AnyOutputFile, h,
+                                      &shape);
     summary.federal = info.federal;
     for (auto& s : summary.institutions) {
         const auto& i = s.institution;

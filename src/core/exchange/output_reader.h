@@ -78,11 +78,23 @@ inline constexpr std::size_t kMaxDocumentBytes = std::size_t{1024} * 1024 * 1024
 // twice that; it also bounds the memory a document takes while it is read.
 inline constexpr std::size_t kMaxBranchDocumentBytes = 8 * 1024 * 1024;
 
+// The most institutions a document may list: far more than a head
+// institution has branches; the bound keeps what reading a document
+// holds within memory whatever the document claims.
+inline constexpr std::size_t kMaxDocumentInstitutions = 100000;
+
+// What `Service/CodeTemplate` says of the documents of this form and year.
+inline constexpr std::string_view kCodeTemplate = "0609517_2012_P";
+
 // What a document says of itself.
 struct OutputDocumentInfo {
     bool federal = false;
     std::optional<int> typeDb;
+    std::optional<std::string> codeTemplate;  // `Service/CodeTemplate`
+    std::optional<std::string> date;          // `Service/Date`, as the document writes it
 };
+
+class FormShape;
 
 // What the stream hands on, as it comes: each `Institution` (in the order
 // of the document), and each `Sections` block with its rows; the rows of a
@@ -99,8 +111,17 @@ struct OutputDocumentHandler {
 // stream reader: an `Institution` or a `Row` at a time is parsed whole and
 // let go, so the memory is that of one institution whatever the document's
 // size. The same checks and messages as readOutputDocument.
+//
+// Read against the form (`shape`), a document must say it is one of this
+// form and year (kCodeTemplate); each row is checked against the form
+// before it is kept, and a data block with more rows than one institution
+// can have is refused as soon as it has them. A document of another form
+// or year is refused with or without the shape; so is one listing more than
+// kMaxDocumentInstitutions institutions, and an element far larger than the
+// form writes one (an institution, a row: the parser would hold it whole).
 OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::size_t)>& source, ReadMode mode,
-                                    const std::string& name, const OutputDocumentHandler& handler);
+                                    const std::string& name, const OutputDocumentHandler& handler,
+                                    const FormShape* shape = nullptr);
 
 // Reads an output document into the two tables. Below `Institutions` and
 // `Data` elements are taken by position, not by name. A document with a
@@ -123,9 +144,14 @@ OutputFileTables readOutputArchive(const std::filesystem::path& archive, const s
 std::string outputEntryName(const std::filesystem::path& archive);
 
 // The entry `entry` of an archive read into the two tables as a stream,
-// at most maxBytes of it.
+// at most maxBytes of it, against the form when `shape` is given.
 OutputFileTables readOutputEntry(const std::filesystem::path& archive, const std::string& entry,
-                                 const std::string& password, std::uintmax_t maxBytes, ReadMode mode);
+                                 const std::string& password, std::uintmax_t maxBytes, ReadMode mode,
+                                 const FormShape* shape = nullptr);
+
+// What an output archive's document says of itself (`Service`), read from
+// its start and no further.
+OutputDocumentInfo readOutputInfo(const std::filesystem::path& archive, const std::string& password);
 
 // An output archive looked through without keeping its rows: its
 // institutions, how many rows each has, and whether each one's `Hash` is
@@ -143,7 +169,9 @@ struct OutputFileSummary {
     std::vector<InstitutionSummary> institutions;
     std::size_t rows = 0;  // every row of the file
 };
-OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password);
+// Read against the form (readOutputStream).
+OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password,
+                                         const FormShape& shape);
 
 // The digest text of one institution's rows of a file, as `GetHash` makes
 // it from the database: the rows with a positive sum, in the order of form

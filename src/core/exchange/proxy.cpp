@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 namespace kmt3::exchange {
 
@@ -23,6 +24,14 @@ std::string_view entryOf(std::string_view text) {
     return text;
 }
 
+// The entry's "user:password@" (the last "@" ends it: a password may hold
+// one), split off.
+std::pair<std::string_view, std::string_view> splitCredentials(std::string_view entry) {
+    const auto at = entry.rfind('@');
+    if (at == std::string_view::npos) return {{}, entry};
+    return {entry.substr(0, at), entry.substr(at + 1)};
+}
+
 std::optional<int> portNumber(std::string_view port) {
     int value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
@@ -36,7 +45,9 @@ ProxyData getProxyData(std::string_view list) {
     ProxyData proxy;
     if (list.empty()) return proxy;
     proxy.enabled = true;
-    std::string_view text = entryOf(list);
+    const auto [credentials, hostPort] = splitCredentials(entryOf(list));
+    proxy.credentials = std::string(credentials);
+    std::string_view text = hostPort;
     if (const auto colon = text.find(':'); colon != std::string_view::npos) {
         proxy.port = portNumber(text.substr(colon + 1)).value_or(0);
         text = text.substr(0, colon);
@@ -45,13 +56,36 @@ ProxyData getProxyData(std::string_view list) {
     return proxy;
 }
 
+std::string shownProxyList(std::string_view list) {
+    std::string shown;
+    // Entry by entry: "http=…;https=…", each perhaps an address "scheme://…".
+    for (std::size_t start = 0; start <= list.size();) {
+        const auto end = std::min(list.find(';', start), list.size());
+        std::string_view entry = list.substr(start, end - start);
+        std::size_t from = 0;
+        if (const auto scheme = entry.find("://"); scheme != std::string_view::npos)
+            from = scheme + 3;
+        else if (const auto equals = entry.find('='); equals != std::string_view::npos)
+            from = equals + 1;
+        if (const auto at = entry.rfind('@'); at != std::string_view::npos && at >= from)
+            shown += std::string(entry.substr(0, from)) + "***" + std::string(entry.substr(at));
+        else
+            shown += std::string(entry);
+        if (end == list.size()) break;
+        shown += ';';
+        start = end + 1;
+    }
+    return shown;
+}
+
 std::optional<std::string> proxyProblem(std::string_view list) {
     if (list.empty()) return std::nullopt;
-    const std::string_view entry = entryOf(list);
+    const std::string_view entry = splitCredentials(entryOf(list)).second;
     const auto colon = entry.find(':');
     const std::string where =
         " в параметре server раздела [proxy] файла kmt3.ini (или в переменной окружения KMT3_PROXY): "
-        "«" + std::string(list) + "»";
+        "«" +
+        shownProxyList(list) + "»";
     if (entry.empty() || colon == 0) return "Не указан адрес прокси-сервера" + where + ".";
     if (colon == std::string_view::npos)
         return "Не указан порт прокси-сервера" + where + ". Укажите его после двоеточия: " + std::string(entry) +

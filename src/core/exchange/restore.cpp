@@ -10,6 +10,7 @@
 #include "core/form/codes.h"
 #include "core/platform/event_log.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
 
@@ -154,13 +155,6 @@ bool keepPrevious(const fs::path& database, const std::string& password) {
     return folded;
 }
 
-// The permissions a new database file gets, as the engine makes one.
-mode_t defaultMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // The database file in place, as much as the disk allows it to be said.
 void syncFolder(const fs::path& database) {
     if (const int fd = ::open(folderOf(database).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
@@ -210,6 +204,9 @@ namespace {
 RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, const std::string& databasePassword) {
     const ExclusiveLock lock(database);
     if (!lock.held()) return RestoreOutcome::InUse;
+    // A copy whose lock file was removed under it still has the database
+    // open: the engine's own locks on the file say so.
+    if (db::LockFile::engineLocksHeld(database)) return RestoreOutcome::InUse;
 
     const std::string refused = "Резервная копия БД не восстановлена: ";
     const std::string unchanged = "\r\nТекущая БД не изменена.";
@@ -237,7 +234,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
         // could the one it replaces.
         struct stat old {};
         const bool exists = ::stat(database.c_str(), &old) == 0;
-        if (::chmod(candidate.c_str(), exists ? (old.st_mode & 07777) : defaultMode()) != 0)
+        if (::chmod(candidate.c_str(), exists ? (old.st_mode & 07777) : static_cast<mode_t>(kPrivateFilePerms)) != 0)
             throw ExchangeError("не удалось задать права файла " + toUtf8(candidate) + ": " + systemErrorText(errno));
         syncPath(candidate, O_RDONLY);
 

@@ -2,6 +2,7 @@
 
 #include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
 
 namespace kmt3::exchange {
@@ -21,7 +22,7 @@ SendCopy writeSendCopy(db::Database& db, const ProgramFolder& folder, const Sett
     const auto dir = folder.sendDataFolder();
     GatedOutput out = gateThenWrite(db, OutputRequest{OutputKind::Federal, headInstitutionId, settings.archivePassword},
                                     [&](const OutputWriter& write) {
-                                        createFolders(dir);
+                                        createPrivateFolders(dir);
                                         write(dir);
                                         return true;
                                     });

@@ -8,6 +8,7 @@
 #include <libxml/xmlstring.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -172,22 +173,54 @@ std::string transferErrorText(int code) {
 
 namespace {
 
-// " host:port" of the server's address, for messages: never the user name
-// or password an address may carry. Empty for an address that is none.
-std::string serverOf(const std::string& url) {
-    struct UrlFree {
-        void operator()(CURLU* u) const { curl_url_cleanup(u); }
-    };
-    std::unique_ptr<CURLU, UrlFree> u(curl_url());
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+struct UrlFree {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using Url = std::unique_ptr<CURLU, UrlFree>;
+
+Url parsedUrl(const std::string& url, unsigned flags = 0) {
+    Url u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), flags) != CURLUE_OK) return nullptr;
+    return u;
+}
+
+std::string urlPart(const Url& u, CURLUPart part, unsigned flags = 0) {
+    char* text = nullptr;
     std::string out;
-    char* part = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK) out = " " + std::string(part);
-    curl_free(part);
-    part = nullptr;
-    if (!out.empty() && curl_url_get(u.get(), CURLUPART_PORT, &part, 0) == CURLUE_OK) out += ":" + std::string(part);
-    curl_free(part);
+    if (curl_url_get(u.get(), part, &text, flags) == CURLUE_OK && text != nullptr) out = text;
+    curl_free(text);
     return out;
+}
+
+std::string lowerCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "host:port" of an address, for messages: never the user name or password
+// an address may carry. Empty for an address that is none.
+std::string hostAndPort(const std::string& url, unsigned flags = 0) {
+    const Url u = parsedUrl(url, flags);
+    if (!u) return {};
+    const std::string host = urlPart(u, CURLUPART_HOST);
+    const std::string port = urlPart(u, CURLUPART_PORT);
+    return host.empty() || port.empty() ? host : host + ":" + port;
+}
+
+// " host:port" of the server's address, for messages.
+std::string serverOf(const std::string& url) {
+    const std::string hp = hostAndPort(url);
+    return hp.empty() ? hp : " " + hp;
+}
+
+// The address as it may be shown and logged: without its user name and
+// password.
+std::string shownAddress(const std::string& url) {
+    Url u = parsedUrl(url);
+    if (!u) return {};
+    curl_url_set(u.get(), CURLUPART_USER, nullptr, 0);
+    curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0);
+    return urlPart(u, CURLUPART_URL);
 }
 
 bool isHttpAddress(const std::string& url) {
@@ -195,6 +228,68 @@ bool isHttpAddress(const std::string& url) {
     return url.size() >= scheme.size() &&
            std::equal(scheme.begin(), scheme.end(), url.begin(),
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
+
+std::optional<std::string> redirectProblem(const std::string& from, const std::string& to) {
+    const Url a = parsedUrl(from);
+    const Url b = parsedUrl(to);
+    if (!a || !b) return "на адрес, записанный неверно";
+    const std::string schemeA = lowerCase(urlPart(a, CURLUPART_SCHEME));
+    const std::string schemeB = lowerCase(urlPart(b, CURLUPART_SCHEME));
+    if (schemeB != "http" && schemeB != "https") return "на адрес, который не начинается с http:// или https://";
+    if (lowerCase(urlPart(a, CURLUPART_HOST)) != lowerCase(urlPart(b, CURLUPART_HOST))) return "на другой сервер";
+    if (schemeA == "https" && schemeB == "http") return "с защищённого соединения (https) на незащищённое (http)";
+    if (schemeA == schemeB &&
+        urlPart(a, CURLUPART_PORT, CURLU_DEFAULT_PORT) != urlPart(b, CURLUPART_PORT, CURLU_DEFAULT_PORT))
+        return "на другой порт сервера";
+    return std::nullopt;
+}
+
+namespace {
+
+// The proxy an upload goes through, as a message may name it ("host:port",
+// never its credentials); empty when it goes direct or the environment's
+// variables name none.
+std::string proxyShown(const UploadRequest& request) {
+    if (request.proxy.enabled && !request.proxy.server.empty())
+        return request.proxy.server + (request.proxy.port > 0 ? ":" + std::to_string(request.proxy.port) : "");
+    if (!request.proxyFromEnvironment) return {};
+    static constexpr std::array<const char*, 4> kHttp = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    static constexpr std::array<const char*, 4> kHttps = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+    for (const char* name : isHttpAddress(request.url) ? kHttp : kHttps) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return hostAndPort(value, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+    }
+    return {};
+}
+
+// The failure of a transfer that a proxy is the cause of, said of the
+// proxy; none when the proxy is not to blame.
+std::optional<std::string> proxyFailure(const UploadRequest& request, CURL* c, CURLcode rc) {
+    const std::string shown = proxyShown(request);
+    const std::string named = shown.empty() ? "Прокси-сервер" : "Прокси-сервер " + shown;
+    long connectCode = 0;
+    curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (connectCode == 407 || (rc == CURLE_OK && status == 407))
+        return named +
+               " требует авторизации (HTTP 407). Укажите имя пользователя и пароль в его адресе: "
+               "пользователь:пароль@адрес:порт.";
+    if (connectCode >= 300)
+        return named + " не пропустил соединение с сервером" + serverOf(request.url) + " (HTTP " +
+               std::to_string(connectCode) + ").";
+    if (rc == CURLE_COULDNT_RESOLVE_PROXY)
+        return "Сбой соединения с прокси-сервером" + (shown.empty() ? std::string() : " " + shown) + ": " +
+               transferErrorText(rc) + ".";
+    if (rc == CURLE_COULDNT_CONNECT && request.proxy.enabled && !shown.empty())
+        return "Сбой соединения с прокси-сервером " + shown +
+               ": не удалось подключиться к прокси-серверу: он не отвечает или не принимает соединения (код " +
+               std::to_string(static_cast<int>(rc)) + ").";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -231,6 +326,9 @@ UploadResult interpretAnswer(const std::string& raw) {
 
 namespace {
 
+// How many times one upload follows a redirect of the server's.
+constexpr int kMaxRedirects = 10;
+
 UploadResult uploadOnce(const UploadRequest& request, const UploadControl& control) {
     std::string archive;
     {
@@ -259,13 +357,9 @@ UploadResult uploadOnce(const UploadRequest& request, const UploadControl& contr
     Transfer transfer;
     transfer.control = &control;
 
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    // A redirected upload is posted again, not turned into a GET.
-    curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    // Redirects are followed here, one by one, each checked first.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");  // cookies kept for the redirects of this upload
@@ -278,8 +372,10 @@ UploadResult uploadOnce(const UploadRequest& request, const UploadControl& contr
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    std::string proxy;
     if (request.proxy.enabled && !request.proxy.server.empty()) {
-        curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.server.c_str());
+        proxy = (request.proxy.credentials.empty() ? "" : request.proxy.credentials + "@") + request.proxy.server;
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
         if (request.proxy.port > 0 && request.proxy.port <= 65535)
             curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(request.proxy.port));
     } else if (request.proxyFromEnvironment) {
@@ -294,22 +390,47 @@ UploadResult uploadOnce(const UploadRequest& request, const UploadControl& contr
         curl_easy_setopt(c, CURLOPT_PROXY, "");  // a direct connection, whatever the environment says
     }
 
-    const CURLcode rc = curl_easy_perform(c);
-    if (rc == CURLE_ABORTED_BY_CALLBACK) {
-        UploadResult r;
-        r.status = UploadStatus::Cancelled;
-        r.message = {std::string(kCancelled), std::string(kMessageCaption), MessageIcon::Information};
+    std::string target = request.url;
+    for (int redirects = 0;; ++redirects) {
+        transfer.body.clear();
+        curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+        const CURLcode rc = curl_easy_perform(c);
+        if (rc == CURLE_ABORTED_BY_CALLBACK) {
+            UploadResult r;
+            r.status = UploadStatus::Cancelled;
+            r.message = {std::string(kCancelled), std::string(kMessageCaption), MessageIcon::Information};
+            return r;
+        }
+        if (transfer.tooLong) return failed(std::string(kSendError) + "Ответ сервера слишком длинный.");
+        if (const auto cause = proxyFailure(request, c, rc)) return failed(std::string(kSendError) + *cause);
+        if (rc != CURLE_OK)
+            return failed(std::string(kSendError) + "Сбой соединения с сервером" + serverOf(target) + ": " +
+                          transferErrorText(rc) + ".");
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        char* location = nullptr;
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+        if (status >= 300 && status < 400 && location != nullptr) {
+            const std::string next = location;
+            if (redirects == kMaxRedirects)
+                return failed(std::string(kSendError) + "Сбой соединения с сервером" + serverOf(request.url) + ": " +
+                              transferErrorText(CURLE_TOO_MANY_REDIRECTS) + ".");
+            if (const auto problem = redirectProblem(target, next)) {
+                UploadResult r = failed(std::string(kSendError) + "Сервер" + serverOf(target) +
+                                        " перенаправил отправку " + *problem + " (" + shownAddress(next) +
+                                        "); туда копия выходного файла не отправлена.");
+                r.address = shownAddress(target);
+                return r;
+            }
+            target = next;
+            continue;
+        }
+        UploadResult r = status >= 400 ? failed(std::string(kSendError) + "Сервер ответил ошибкой HTTP " +
+                                                std::to_string(status) + ".")
+                                       : interpretAnswer(transfer.body);
+        r.address = shownAddress(target);
         return r;
     }
-    if (transfer.tooLong) return failed(std::string(kSendError) + "Ответ сервера слишком длинный.");
-    if (rc != CURLE_OK)
-        return failed(std::string(kSendError) + "Сбой соединения с сервером" + serverOf(request.url) + ": " +
-                      transferErrorText(rc) + ".");
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400)
-        return failed(std::string(kSendError) + "Сервер ответил ошибкой HTTP " + std::to_string(status) + ".");
-    return interpretAnswer(transfer.body);
 }
 
 }  // namespace
@@ -322,6 +443,9 @@ UploadResult uploadArchive(const UploadRequest& request, const UploadControl& co
     case UploadStatus::Cancelled: outcome = "прервано"; break;
     case UploadStatus::Failed: outcome = "ошибка: " + r.message.text; break;
     }
+    // Which server got the archive, when one did: a redirect may have led
+    // the upload elsewhere than the address set.
+    if (!r.address.empty()) outcome += " (адрес " + r.address + ")";
     eventlog::record(eventlog::Event::Upload, request.archive, std::move(outcome));
     return r;
 }

@@ -7,13 +7,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kmt3::exchange {
 
 // One upload of an output archive to the collection server: a multipart
 // POST of the archive (part "filename") and the head institution's id (part
-// "ID"), redirects followed, certificates of https checked.
+// "ID"), certificates of https checked. A redirect is followed only on the
+// same server (the same host; from http to https, never back): the
+// archive is not posted to an address the user did not give, nor sent in
+// the clear after an address of a protected connection.
 struct UploadRequest {
     std::string url;                // the endpoint, path "/up.php" included
     std::filesystem::path archive;  // the archive just written
@@ -53,6 +57,9 @@ struct UploadResult {
     // box: no caption, no icon (plainMessage).
     Message message;
     bool plainMessage = false;
+    // The address the archive was last posted to (the one that answered),
+    // its user name and password left out; empty when none got it.
+    std::string address;
     bool accepted() const { return status == UploadStatus::Answered && code == 0; }
 };
 
@@ -66,5 +73,10 @@ std::string transferErrorText(int curlCode);
 
 // The result of a server's answer: its last character is the result code.
 UploadResult interpretAnswer(const std::string& answer);
+
+// Why the upload does not follow a redirect from one address to another
+// (another host, another port by the same scheme, from https down to http,
+// a scheme other than http and https); none when it does.
+std::optional<std::string> redirectProblem(const std::string& from, const std::string& to);
 
 }  // namespace kmt3::exchange

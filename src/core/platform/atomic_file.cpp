@@ -50,6 +50,16 @@ std::string notARegularFile(const struct stat& st) {
     return "по этому пути находится не обычный файл";
 }
 
+// Why an existing file is not for this user to replace: a rename needs only
+// the folder's permission, so a file the user may not write (read-only, or
+// another user's, whose owner and permissions the new file could not keep)
+// would be replaced all the same. Empty when it may be.
+std::string notOursToReplace(const fs::path& target, const struct stat& st) {
+    if (st.st_uid != ::geteuid()) return "файл принадлежит другому пользователю";
+    if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) return "файл доступен только для чтения";
+    return {};
+}
+
 // The file a path names once its symbolic links are followed (the path
 // itself when it is none).
 fs::path followLinks(fs::path path, int& error) {
@@ -114,12 +124,15 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
     const bool replaces = ::stat(target.c_str(), &existing) == 0;
     if (replaces) {
         if (const std::string what = notARegularFile(existing); !what.empty()) return fail(what);
+        if (const std::string why = notOursToReplace(target, existing); !why.empty()) return fail(why);
     }
 
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + "." + uniqueSuffix() + ".tmp");
+        // A name of its own length, whatever the target's: one of 255 bytes
+        // (the most a name may have) leaves no room for more.
+        temporary = folder / (".kmt3-" + uniqueSuffix() + ".tmp");
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return fail(reason(errno, folder));
     }
@@ -129,7 +142,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
         ::unlink(temporary.c_str());
         return fail(reason(why, folder));
     };
-    if (replaces) ::fchmod(fd, existing.st_mode & 07777);  // not the owner: the new file keeps the usual mode
+    if (replaces) ::fchmod(fd, existing.st_mode & 07777);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return abandon(errno);
     const int closed = ::close(fd);
     fd = -1;

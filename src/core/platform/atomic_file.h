@@ -16,7 +16,10 @@ namespace kmt3 {
 //
 // A target that exists and is not a regular file (a folder, a named pipe, a
 // device, a socket) is refused and left as it is: writing "into" it would
-// replace it with a regular file.
+// replace it with a regular file. So is one the user may not write: a
+// read-only file, or another user's (the rename would give it a new owner).
+// The temporary name is short whatever the target's, so a target name of
+// the most bytes a name may have is written too.
 //
 // Returns false, with `error` set to a sentence for the user, when the file
 // is not written; `file` is then as it was and no temporary file remains.

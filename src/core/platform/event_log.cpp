@@ -1,8 +1,8 @@
 #include "core/platform/event_log.h"
 
+#include "core/platform/append_only_file.h"
 #include "core/platform/paths.h"
 
-#include <fstream>
 #include <mutex>
 
 namespace kmt3::eventlog {
@@ -49,14 +49,22 @@ void record(Event event, const std::filesystem::path& file, std::string outcome)
 
 std::string formatLine(const Entry& entry, std::time_t when) {
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &when);
+#else
     localtime_r(&when, &local);
+#endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%d.%m.%Y %H:%M:%S", &local);
-    std::string line = std::string(stamp) + "\t" + std::string(eventName(entry.event)) + "\t" + toUtf8(entry.file) +
-                       "\t" + entry.outcome;
-    for (char& c : line)
-        if (c == '\r' || c == '\n') c = ' ';
-    return line;
+    // A field is one piece of text: its line breaks and tabs (a file's name
+    // may hold them) would make one entry look like two, or shift the fields.
+    const auto field = [](std::string text) {
+        for (char& c : text)
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+        return text;
+    };
+    return std::string(stamp) + "\t" + std::string(eventName(entry.event)) + "\t" + field(toUtf8(entry.file)) + "\t" +
+           field(entry.outcome);
 }
 
 std::filesystem::path LogFile::olderPath() const {
@@ -66,16 +74,17 @@ std::filesystem::path LogFile::olderPath() const {
 }
 
 bool LogFile::append(std::string_view line) const {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path_, ec);
-    if (!ec && size > 0 && size + line.size() + 1 > maxBytes_) {
+    const std::string record = std::string(line) + "\n";
+    auto file = AppendOnlyFile::open(path_);
+    if (!file) return false;
+    if (file->size() > 0 && file->size() + record.size() > maxBytes_) {
+        std::error_code ec;
         std::filesystem::rename(path_, olderPath(), ec);
         if (ec) return false;
+        file = AppendOnlyFile::open(path_);
+        if (!file) return false;
     }
-    std::ofstream out(path_, std::ios::binary | std::ios::app);
-    out << line << '\n';
-    out.flush();
-    return static_cast<bool>(out);
+    return file->appendWhole(record);
 }
 
 }  // namespace kmt3::eventlog

@@ -59,12 +59,4 @@ std::string systemErrorText(const std::error_code& error) {
     return "ошибка файловой системы (код " + std::to_string(error.value()) + ")";
 }
 
-void createFolders(const std::filesystem::path& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    // An existing path that is no folder is said so, not taken as done.
-    if (!ec && !std::filesystem::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec) throw FileSystemError("Не удалось создать папку «" + toUtf8(folder) + "»: " + systemErrorText(ec));
-}
-
 }  // namespace kmt3

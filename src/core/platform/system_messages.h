@@ -22,9 +22,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Makes the folder and every folder above it that is missing. Throws
-// FileSystemError ("Не удалось создать папку «…»: …") when it cannot, also
-// when the path names a file.
-void createFolders(const std::filesystem::path& folder);
-
 }  // namespace kmt3

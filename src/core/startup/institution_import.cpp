@@ -6,6 +6,7 @@
 #include "core/db/transaction.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8_text.h"
 #include "core/platform/xml_input.h"
 
 #include <libxml/tree.h>
@@ -52,6 +53,7 @@ constexpr std::array<Column, 15> kColumns = {{
     {"TYPE_OU", Kind::Integer, 0},
 }};
 const Column& kIdColumn = kColumns[0];
+const Column& kNameFullColumn = kColumns[3];
 
 const Column* findColumn(std::string_view name) {
     for (const auto& c : kColumns)
@@ -128,6 +130,11 @@ void convert(Value& v, const Place& place) {
         if (const int n = characters(v.text); n > v.column->maxChars)
             refuse("значение поля " + field + " длиннее допустимого: " + std::to_string(n) + " знаков, а поле " +
                    "вмещает не больше " + std::to_string(v.column->maxChars));
+        // One line, as the details window keeps it; the full name is a memo
+        // and may run over lines.
+        if (const auto c = controlCharacter(v.text, v.column == &kNameFullColumn))
+            refuse("значение поля " + field + " содержит " + controlCharacterText(*c) +
+                   (v.column == &kNameFullColumn ? "" : "; поле принимает текст в одну строку"));
         return;
     }
 }

@@ -1,0 +1,39 @@
+#include "core/platform/environment.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#else
+#include <cstdlib>
+#endif
+
+namespace kmt3 {
+
+#ifdef _WIN32
+
+std::optional<std::string> environmentValue(const char* name) {
+    const std::wstring wideName(name, name + std::char_traits<char>::length(name));  // the names are ASCII
+    const DWORD size = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (size == 0) return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string>("");
+    std::vector<wchar_t> wide(size);
+    const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), wide.data(), size);
+    if (length == 0) return std::string();
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr,
+                                            nullptr);
+    std::string value(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), value.data(), bytes, nullptr, nullptr);
+    return value;
+}
+
+#else
+
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+#endif
+
+}  // namespace kmt3
