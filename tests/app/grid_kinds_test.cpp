@@ -346,10 +346,10 @@ private slots:
         };
         QApplication::processEvents();
         const auto marked = geometry();
-        QVERIFY(w->pages()->tabBar()->tabIcon(3).cacheKey() == app::violationIcon().cacheKey());  // marks are there
+        QVERIFY(w->pages()->tabMarked(3));  // marks are there
         test::clickCommand(*w, QStringLiteral("LiveCheck"));  // off: every mark goes
         QApplication::processEvents();
-        QVERIFY(w->pages()->tabBar()->tabIcon(3).cacheKey() != app::violationIcon().cacheKey());
+        QVERIFY(!w->pages()->tabMarked(3));
         QCOMPARE(geometry(), marked);
 
         // A ten-digit figure typed into a narrow column, key by key.

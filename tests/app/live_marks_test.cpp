@@ -7,7 +7,9 @@
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
 #include "app/entry/live_check.h"
+#include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
+#include "app/widgets/marked_tabs.h"
 #include "app/entry/violation_marks.h"
 #include "app/exchange/folder_window.h"
 #include "app/widgets/form_grid.h"
@@ -101,7 +103,7 @@ std::pair<std::set<CellKey>, std::set<CellKey>> marksOf(app::FormGrid* grid, con
 
 bool anyMark(app::MainWindow& w) {
     for (int i = 0; i < w.pages()->count(); ++i)
-        if (!w.pages()->tabIcon(i).isNull()) return true;
+        if (w.pages()->tabMarked(i)) return true;
     for (auto* grid : w.activePage()->grids()) {
         auto* m = modelOf(grid);
         for (int r = 0; r < m->rowCount(); ++r)
@@ -190,18 +192,18 @@ private slots:
             QVERIFY2(described, qPrintable(kind.name));
             // The marks of the page, its form of study and its inner page.
             auto* page = w->page(kind.section);
-            QVERIFY2(!w->pages()->tabIcon(w->pages()->indexOf(page)).isNull(), qPrintable(kind.name));
+            QVERIFY2(w->pages()->tabMarked(w->pages()->indexOf(page)), qPrintable(kind.name));
             auto* radio = page->findChild<QGroupBox*>(QStringLiteral("RadioGroup_%1").arg(kind.section))
                               ->findChildren<QRadioButton*>()
                               .front();
-            QVERIFY2(!radio->icon().isNull(), qPrintable(kind.name));
+            QVERIFY2(app::showsMark(radio->icon()), qPrintable(kind.name));
             if (kind.inner >= 0)
-                QVERIFY2(!qobject_cast<app::DesignedPage*>(page)->innerPages()->tabIcon(kind.inner).isNull(),
+                QVERIFY2(qobject_cast<app::DesignedPage*>(page)->innerPages()->tabMarked(kind.inner),
                          qPrintable(kind.name));
             leaveEditor();
         }
         // A page whose cells no ratio reads for these figures has no mark.
-        QVERIFY(w->pages()->tabIcon(w->pages()->indexOf(w->page(1))).isNull());
+        QVERIFY(!w->pages()->tabMarked(w->pages()->indexOf(w->page(1))));
         QCOMPARE(db.scalarInt("SELECT count(*) FROM T_ERROR", -1), 0);
         QVERIFY(f.dialogs->shown.empty());
     }

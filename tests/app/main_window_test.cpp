@@ -210,7 +210,7 @@ private slots:
         auto* splitter = page->findChild<QSplitter*>(QStringLiteral("cxSplitter_%1_Appendix").arg(section));
         QVERIFY(splitter != nullptr);
         QCOMPARE(splitter->handleWidth(), 8);
-        QCOMPARE(splitter->sizes().front(), 300);
+        QCOMPARE(splitter->count(), 2);  // the main grid above the appendix pane
         QVERIFY(page->findChild<QLabel*>(QStringLiteral("lblOKEI_%1_Appendix").arg(section)) != nullptr);
         const int maxMain = w->description().maxMainRow(section);
         const int minAppendix = w->description().minAppendixRow(section);

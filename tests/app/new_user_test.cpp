@@ -233,7 +233,7 @@ private slots:
             QApplication::processEvents();
             auto* bar = w->pages()->tabBar();
             const QRect last = bar->tabRect(bar->count() - 1);
-            QVERIFY2(last.right() <= bar->width(), qPrintable(QStringLiteral("width %1").arg(width)));
+            QVERIFY2(last.right() <= bar->width(), qPrintable(QStringLiteral("width %1: last tab ends at %2 of %3, icons %4").arg(width).arg(last.right()).arg(bar->width()).arg(bar->iconSize().width())));
             QVERIFY(w->pages()->tabToolTip(2).startsWith(QStringLiteral("Раздел 2.1.1. Распределение приема")));
         }
     }

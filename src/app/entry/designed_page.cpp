@@ -7,6 +7,7 @@
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
+#include "app/widgets/marked_tabs.h"
 #include "app/ui/plain_text.h"
 #include "app/widgets/appendix_splitter.h"
 #include "core/entry/add_record.h"
@@ -56,9 +57,9 @@ DesignedPage::DesignedPage(const PageEnv& env, const form::SectionInfo& section,
     heading->setObjectName(QStringLiteral("lblName_%1").arg(section.id));
     layout->addWidget(heading);
     addStudyFormGroup(layout);
-    inner_ = new QTabWidget(this);
+    inner_ = new MarkedTabWidget(this);
     for (const auto& page : section.innerPages)
-        inner_->addTab(makeInnerPage(page), markIcon(false), QString::fromStdString(page.caption));
+        inner_->addTab(makeInnerPage(page), QString::fromStdString(page.caption));
     layout->addWidget(inner_, 1);
     connect(inner_, &QTabWidget::currentChanged, this, [this] { emit pageChanged(); });
 }
@@ -293,7 +294,7 @@ void DesignedPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) 
     for (const auto& page : section().innerPages) {
         const bool marked = marks != nullptr && (page.isTotals() ? marks->totalRowsMarked(sectionId(), vo)
                                                                  : marks->specialityRowsMarked(sectionId(), vo, page.row));
-        if (marked != showsMark(inner_->tabIcon(page.index))) inner_->setTabIcon(page.index, markIcon(marked));
+        inner_->setTabMarked(page.index, marked);
     }
 }
 

@@ -3,11 +3,11 @@
 #include "app/entry/data_rows_model.h"
 #include "app/entry/section_page.h"
 
-class QTabWidget;
 
 namespace kmt3::app {
 
 class ClassifierWindow;
+class MarkedTabWidget;
 
 // The page of a section with speciality rows, designed into the main window:
 // inner pages of speciality rows (one per row that has them) and a page of
@@ -27,7 +27,7 @@ public:
     // The cells, the radio buttons and the inner pages that hold marks.
     void setMarks(const std::shared_ptr<const ViolationMarks>& marks) override;
 
-    QTabWidget* innerPages() const { return inner_; }
+    MarkedTabWidget* innerPages() const { return inner_; }
     // The inner page shown.
     const form::InnerPage* currentPage() const;
     // The row of the speciality page shown, 0 on the totals page.
@@ -61,7 +61,7 @@ private:
 
     int boundInstitution_ = -1;
     int boundVo_ = 0;
-    QTabWidget* inner_ = nullptr;
+    MarkedTabWidget* inner_ = nullptr;
     std::vector<FormGrid*> specialityGrids_;
     std::vector<DataRowsModel*> specialityModels_;
     FormGrid* totalsGrid_ = nullptr;

@@ -15,7 +15,7 @@
 namespace kmt3::app {
 
 SectionPages::SectionPages(const PageEnv& env, CurrentInstitution current, QWidget* parent)
-    : QTabWidget(parent), env_(env), current_(std::move(current)) {
+    : MarkedTabWidget(parent), env_(env), current_(std::move(current)) {
     setObjectName(QStringLiteral("SectionPages"));
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         if (settingTabs_) return;
@@ -33,7 +33,7 @@ QStringList SectionPages::build() {
             for (const auto& u : BuiltPage::unknownFields(env_.description, section))
                 unknown << QStringLiteral("Раздел %1: %2").arg(QString::fromStdString(section.nameShort), u);
         sections_.push_back(&section);
-        addTab(new QWidget(this), markIcon(false), QString::fromStdString(section.name));
+        addTab(new QWidget(this), QString::fromStdString(section.name));
     }
     setCurrentIndex(0);
     settingTabs_ = false;
@@ -61,11 +61,12 @@ SectionPage* SectionPages::pageAt(int index) {
     const bool shown = currentIndex() == index;
     const QString text = tabText(index);
     const QString tip = tabToolTip(index);
-    const QIcon icon = tabIcon(index);
+    const bool marked = tabMarked(index);
     const bool enabled = isTabEnabled(index);
     const bool settingTabs = std::exchange(settingTabs_, true);
     removeTab(index);
-    insertTab(index, page, icon, text);
+    insertTab(index, page, text);
+    setTabMarked(index, marked);
     setTabToolTip(index, tip);
     setTabEnabled(index, enabled);
     if (shown) setCurrentIndex(index);
@@ -81,7 +82,7 @@ int SectionPages::indexOfSection(int sectionId) const {
 }
 
 void SectionPages::resizeEvent(QResizeEvent* event) {
-    QTabWidget::resizeEvent(event);
+    MarkedTabWidget::resizeEvent(event);
     fitTabTexts();
 }
 
@@ -255,9 +256,7 @@ void SectionPages::setMarks(std::shared_ptr<const ViolationMarks> marks) {
     for (int i = 0; i < count(); ++i) {
         // Pages not built yet take the marks when they are built.
         if (auto* p = qobject_cast<SectionPage*>(widget(i))) p->setMarks(marks_);
-        // A tab's picture changes only when its mark comes or goes.
-        const bool marked = marks_ != nullptr && marks_->sectionMarked(sections_[static_cast<std::size_t>(i)]->id);
-        if (marked != showsMark(tabIcon(i))) setTabIcon(i, markIcon(marked));
+        setTabMarked(i, marks_ != nullptr && marks_->sectionMarked(sections_[static_cast<std::size_t>(i)]->id));
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/entry/section_page.h"
+#include "app/widgets/marked_tabs.h"
 #include "core/checks/protocol_record.h"
 #include "core/db/institutions.h"
 #include "core/entry/edit_history.h"
 
 #include <QColor>
-#include <QTabWidget>
 
 #include <functional>
 #include <optional>
@@ -22,7 +22,7 @@ namespace kmt3::app {
 // an empty placeholder. Keeps the current form of study and rebinds the page
 // shown whenever the page, its inner page, its form of study or the
 // institution changes.
-class SectionPages : public QTabWidget {
+class SectionPages : public MarkedTabWidget {
     Q_OBJECT
 public:
     // The institution the pages show, or nullptr when there is none.
