@@ -43,7 +43,7 @@ test: build
 
 walk: configure
 	@cmake --build $(BUILD) --target keyboard_walk_test
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen KMT3_WALK_SEEDS=$(WALK_SEEDS) KMT3_WALK_STEPS=$(WALK_STEPS) QTEST_FUNCTION_TIMEOUT=3600000 \
+	cd $(BUILD) && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen KMT3_WALK_SEEDS=$(WALK_SEEDS) KMT3_WALK_STEPS=$(WALK_STEPS) QTEST_FUNCTION_TIMEOUT=3600000 \
 		tests/app/keyboard_walk_test -maxwarnings 0
 
 package: build
