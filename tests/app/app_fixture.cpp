@@ -1,9 +1,11 @@
 #include "app_fixture.h"
 
+#include "app/entry/built_page.h"
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
+#include "app/exchange/merge_window.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/institution_selector.h"
 #include "core/datagen/datagen.h"
@@ -174,6 +176,43 @@ app::DataRowsModel* modelOf(app::FormGrid* grid) { return qobject_cast<app::Data
 
 void leaveEditor() {
     if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+void useMergeWindow(app::MainWindow& w, const QStringList& commands) {
+    whenShown<app::MergeWindow>([commands](app::MergeWindow* m) {
+        auto* bar = m->findChild<QToolBar*>(QStringLiteral("MergeCommandBar"));
+        for (const QString& command : commands) clickCommand(bar, command);
+        clickCommand(bar, QStringLiteral("Close"));
+    });
+    clickCommand(w, QStringLiteral("LoadDataFil"));
+}
+
+std::vector<GridKind> gridKinds(bool withLocked) {
+    auto built = [](int section, bool appendix) {
+        return [section, appendix](app::MainWindow& w) {
+            auto* page = qobject_cast<app::BuiltPage*>(w.page(section));
+            return appendix ? page->appendixGrid() : page->grid();
+        };
+    };
+    auto designed = [](int section, std::function<app::FormGrid*(app::DesignedPage*)> pick) {
+        return [section, pick](app::MainWindow& w) { return pick(qobject_cast<app::DesignedPage*>(w.page(section))); };
+    };
+    const std::vector<GridKind> every = {
+        {QStringLiteral("built grid (2.2)"), 6, -1, built(6, false)},
+        {QStringLiteral("built appendix grid (2.2, Справка)"), 6, -1, built(6, true)},
+        {QStringLiteral("built grid with locked cells (2.3)"), 7, -1, built(7, false), true},
+        {QStringLiteral("totals grid (2.1.2)"), 4, 2, designed(4, [](app::DesignedPage* p) { return p->totalsGrid(); })},
+        {QStringLiteral("appendix of a totals grid (2.1.3)"), 5, 2,
+         designed(5, [](app::DesignedPage* p) { return p->appendixGrid(); })},
+        {QStringLiteral("speciality grid (2.1.1, row 01)"), 3, 0,
+         designed(3, [](app::DesignedPage* p) { return p->specialityGrid(0); })},
+        {QStringLiteral("speciality grid with a locked column (2.1.3, row 01)"), 5, 0,
+         designed(5, [](app::DesignedPage* p) { return p->specialityGrid(0); }), true},
+    };
+    std::vector<GridKind> kinds;
+    for (const auto& kind : every)
+        if (withLocked || !kind.locked) kinds.push_back(kind);
+    return kinds;
 }
 
 int columnOf(const app::DataRowsModel& model, int gr) {

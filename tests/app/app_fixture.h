@@ -80,6 +80,22 @@ app::DataRowsModel* modelOf(app::FormGrid* grid);
 // Leaves an editor that Enter opened on the next cell, as Escape does.
 void leaveEditor();
 
+// "Загрузить данные филиала": the merge window's commands clicked in order
+// (the file chosen is the next of the recorded file names), then "Закрыть".
+void useMergeWindow(app::MainWindow& w, const QStringList& commands);
+
+// A kind of grid of figures: how to reach one of its members, and the grid.
+struct GridKind {
+    QString name;
+    int section;
+    int inner;  // the inner page of a designed page, else -1
+    std::function<app::FormGrid*(app::MainWindow&)> grid;
+    bool locked = false;  // a kind told apart by its locked cells
+};
+// Every kind of grid of the program; `withLocked`: the kinds told apart by
+// their locked cells as well.
+std::vector<GridKind> gridKinds(bool withLocked);
+
 }  // namespace kmt3::test
 
 class QMessageBox;

@@ -41,34 +41,6 @@ using test::columnOf;
 
 namespace {
 
-// A kind of grid: how to reach one of its members, and the grid.
-struct Kind {
-    QString name;
-    int section;
-    int inner;  // the inner page of a designed page, else -1
-    std::function<app::FormGrid*(app::MainWindow&)> grid;
-};
-
-std::vector<Kind> kinds() {
-    auto built = [](int section, bool appendix) {
-        return [section, appendix](app::MainWindow& w) {
-            auto* page = qobject_cast<app::BuiltPage*>(w.page(section));
-            return appendix ? page->appendixGrid() : page->grid();
-        };
-    };
-    auto designed = [](int section, std::function<app::FormGrid*(app::DesignedPage*)> pick) {
-        return [section, pick](app::MainWindow& w) { return pick(qobject_cast<app::DesignedPage*>(w.page(section))); };
-    };
-    return {
-        {QStringLiteral("built grid (2.2)"), 6, -1, built(6, false)},
-        {QStringLiteral("built appendix grid (2.2, Справка)"), 6, -1, built(6, true)},
-        {QStringLiteral("totals grid (2.1.2)"), 4, 2, designed(4, [](app::DesignedPage* p) { return p->totalsGrid(); })},
-        {QStringLiteral("appendix of a totals grid (2.1.3)"), 5, 2,
-         designed(5, [](app::DesignedPage* p) { return p->appendixGrid(); })},
-        {QStringLiteral("speciality grid (2.1.1, row 01)"), 3, 0,
-         designed(3, [](app::DesignedPage* p) { return p->specialityGrid(0); })},
-    };
-}
 
 double stored(const db::Database& db, const entry::RowKey& key, int gr) {
     auto st = db.prepare("SELECT GR" + std::to_string(gr) +
@@ -165,7 +137,7 @@ private slots:
         // Where in the editor the click lands; each in a form of study of its own,
         // so that every case starts from cells holding 0.
         const std::pair<const char*, int> clicks[] = {{"left edge", 1}, {"middle", 3}, {"right edge", 5}};
-        for (const Kind& kind : kinds()) {
+        for (const test::GridKind& kind : test::gridKinds(false)) {
             for (const auto& [place, vo] : clicks) {
                 const QString where = kind.name + QStringLiteral(", click at the ") + QString::fromLatin1(place);
                 goTo(*w, kind.section, vo, kind.inner);

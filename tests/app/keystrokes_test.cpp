@@ -48,37 +48,6 @@ void settle() { QTest::qWait(5); }
 
 bool editable(const QAbstractItemModel* m, const QModelIndex& i) { return i.isValid() && (m->flags(i) & Qt::ItemIsEditable); }
 
-// A kind of grid: how to reach a member, and the grid.
-struct Kind {
-    QString name;
-    int section;
-    int inner;  // the inner page of a designed page, else -1
-    std::function<app::FormGrid*(app::MainWindow&)> grid;
-};
-
-std::vector<Kind> kinds() {
-    auto built = [](int section, bool appendix) {
-        return [section, appendix](app::MainWindow& w) {
-            auto* page = qobject_cast<app::BuiltPage*>(w.page(section));
-            return appendix ? page->appendixGrid() : page->grid();
-        };
-    };
-    auto designed = [](int section, std::function<app::FormGrid*(app::DesignedPage*)> pick) {
-        return [section, pick](app::MainWindow& w) { return pick(qobject_cast<app::DesignedPage*>(w.page(section))); };
-    };
-    return {
-        {QStringLiteral("built grid (2.2)"), 6, -1, built(6, false)},
-        {QStringLiteral("built appendix grid (2.2, Справка)"), 6, -1, built(6, true)},
-        {QStringLiteral("built grid with locked cells (2.3)"), 7, -1, built(7, false)},
-        {QStringLiteral("totals grid (2.1.2)"), 4, 2, designed(4, [](app::DesignedPage* p) { return p->totalsGrid(); })},
-        {QStringLiteral("appendix of a totals grid (2.1.3)"), 5, 2,
-         designed(5, [](app::DesignedPage* p) { return p->appendixGrid(); })},
-        {QStringLiteral("speciality grid (2.1.1, row 01)"), 3, 0,
-         designed(3, [](app::DesignedPage* p) { return p->specialityGrid(0); })},
-        {QStringLiteral("speciality grid with a locked column (2.1.3, row 01)"), 5, 0,
-         designed(5, [](app::DesignedPage* p) { return p->specialityGrid(0); })},
-    };
-}
 
 }  // namespace
 
@@ -205,7 +174,7 @@ private slots:
         auto db = f.folder.open();
         auto w = f.openWindow();
         QApplication::setActiveWindow(w.get());
-        for (const Kind& kind : kinds()) {
+        for (const test::GridKind& kind : test::gridKinds(true)) {
             goTo(*w, kind.section, 1, kind.inner);
             app::FormGrid* grid = kind.grid(*w);
             auto* view = grid->view();

@@ -113,34 +113,6 @@ bool anyMark(app::MainWindow& w) {
     return false;
 }
 
-struct Kind {
-    QString name;
-    int section;
-    int inner;
-    std::function<app::FormGrid*(app::MainWindow&)> grid;
-    int gr = 0;  // the column typed into; 0: the first that takes typing
-};
-
-std::vector<Kind> kinds() {
-    auto built = [](int section, bool appendix) {
-        return [section, appendix](app::MainWindow& w) {
-            auto* page = qobject_cast<app::BuiltPage*>(w.page(section));
-            return appendix ? page->appendixGrid() : page->grid();
-        };
-    };
-    auto designed = [](int section, std::function<app::FormGrid*(app::DesignedPage*)> pick) {
-        return [section, pick](app::MainWindow& w) { return pick(qobject_cast<app::DesignedPage*>(w.page(section))); };
-    };
-    return {
-        {QStringLiteral("built grid (2.2)"), 6, -1, built(6, false)},
-        {QStringLiteral("built appendix grid (2.2, Справка)"), 6, -1, built(6, true)},
-        {QStringLiteral("totals grid (2.1.2)"), 4, 2, designed(4, [](app::DesignedPage* p) { return p->totalsGrid(); })},
-        {QStringLiteral("appendix of a totals grid (2.1.3)"), 5, 2,
-         designed(5, [](app::DesignedPage* p) { return p->appendixGrid(); })},
-        {QStringLiteral("speciality grid (2.1.1, row 01)"), 3, 0,
-         designed(3, [](app::DesignedPage* p) { return p->specialityGrid(0); }), 5},
-    };
-}
 
 }  // namespace
 
@@ -159,11 +131,12 @@ private slots:
                 entries.front().idDic);
         auto w = f.openWindow();
         QApplication::setActiveWindow(w.get());
-        for (const Kind& kind : kinds()) {
+        for (const test::GridKind& kind : test::gridKinds(false)) {
             goTo(*w, kind.section, 1, kind.inner);
             app::FormGrid* grid = kind.grid(*w);
-            const QModelIndex cell = kind.gr > 0 ? grid->model()->index(0, columnOf(*modelOf(grid), kind.gr))
-                                                 : firstEditable(grid->model());
+            // On 2.1.1 column 5, which ratios read; elsewhere the first cell that takes typing.
+            const QModelIndex cell = kind.section == 3 ? grid->model()->index(0, columnOf(*modelOf(grid), 5))
+                                                       : firstEditable(grid->model());
             QVERIFY2(cell.isValid(), qPrintable(kind.name));
             QSignalSpy checked(w->liveCheck(), &app::LiveCheck::marksChanged);
             typeInto(grid, cell, QStringLiteral("7"));

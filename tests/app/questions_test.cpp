@@ -94,13 +94,7 @@ void replaceABranch(app::MainWindow& w, int listedRow) {
 // "Загрузить данные филиала", a branch's file whose branch the database lists
 // already (it was added before), "Добавить филиал".
 void addABranchAgain(app::MainWindow& w) {
-    whenShown<app::MergeWindow>([](app::MergeWindow* m) {
-        auto* bar = m->findChild<QToolBar*>(QStringLiteral("MergeCommandBar"));
-        clickCommand(bar, QStringLiteral("ChooseFile"));
-        clickCommand(bar, QStringLiteral("AddDataOU"));
-        clickCommand(bar, QStringLiteral("Close"));
-    });
-    clickCommand(w, QStringLiteral("LoadDataFil"));
+    test::useMergeWindow(w, {QStringLiteral("ChooseFile"), QStringLiteral("AddDataOU")});
 }
 
 // "Восстановить резервную копию БД" with a backup made before.

@@ -481,12 +481,7 @@ private slots:
         FileDialogSeen seen;
         readFileDialog(seen, texts);
         if (window == QLatin1String("merge")) {
-            whenShown<app::MergeWindow>([](app::MergeWindow* m) {
-                auto* bar = m->findChild<QToolBar*>(QStringLiteral("MergeCommandBar"));
-                clickCommand(bar, QStringLiteral("ChooseFile"));
-                clickCommand(bar, QStringLiteral("Close"));
-            });
-            clickCommand(*w, QStringLiteral("LoadDataFil"));
+            test::useMergeWindow(*w, {QStringLiteral("ChooseFile")});
         } else if (window == QLatin1String("restore")) {
             clickCommand(*w, QStringLiteral("LoadFromBackup"));
         } else if (window.startsWith(QLatin1String("protocol"))) {

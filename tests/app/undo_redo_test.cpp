@@ -240,13 +240,7 @@ private slots:
                      exchange::createOutputXmlForFil(db, branch.dir.path(), "qmvtalro,sekgnuzpw586");
                  }
                  f.dialogs->fileNames.push_back(QString::fromStdString(toUtf8(branch.dir.path() / "dbkmt3f.zip")));
-                 whenShown<app::MergeWindow>([](app::MergeWindow* m) {
-                     auto* bar = m->findChild<QToolBar*>(QStringLiteral("MergeCommandBar"));
-                     clickCommand(bar, QStringLiteral("ChooseFile"));
-                     clickCommand(bar, QStringLiteral("AddDataOU"));
-                     clickCommand(bar, QStringLiteral("Close"));
-                 });
-                 clickCommand(w, QStringLiteral("LoadDataFil"));
+                 test::useMergeWindow(w, {QStringLiteral("ChooseFile"), QStringLiteral("AddDataOU")});
                  QCOMPARE(w.selector()->count(), 3);
              },
              QStringLiteral("данные заменены (загружены данные филиала)"), 12},

@@ -133,11 +133,7 @@ TEST(GeneratedFigures, HaveTheTotalsTheProgramRebuilds) {
     for (const bool consistent : {false, true}) {
         TestFolder f;
         auto db = f.open();
-        datagen::GenOptions o;
-        o.branches = 1;
-        o.specialities = 2;
-        o.consistent = consistent;
-        datagen::generateData(db, o);
+        datagen::generateData(db, {.branches = 1, .specialities = 2, .consistent = consistent});
         const auto before = test::dumpTables(db, {"T_DATA"});
         for (const int id : {1, 2})
             for (const int vo : {1, 3, 5, 7}) entry::updateDataR(db, id, vo);

@@ -3,6 +3,7 @@
 #include "core/db/database_copy.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
+#include "core/platform/date_text.h"
 #include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_folder.h"
@@ -24,12 +25,7 @@ std::string backupWrittenMessage(const BackupWritten& written) {
 }
 
 std::string datedBackupName(std::time_t written) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &written);
-#else
-    localtime_r(&written, &local);
-#endif
+    const std::tm local = localTime(written);
     char name[64];
     std::strftime(name, sizeof name, "dbkmt3 %Y-%m-%d %H-%M-%S.zip", &local);
     return name;

@@ -76,14 +76,18 @@ std::string formatDateRu(std::string_view stored) {
     return buf;
 }
 
-std::string localDateTimeNow() {
-    const std::time_t now = std::time(nullptr);
+std::tm localTime(std::time_t when) {
     std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &now);
+    localtime_s(&local, &when);
 #else
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
 #endif
+    return local;
+}
+
+std::string localDateTimeNow() {
+    const std::tm local = localTime(std::time(nullptr));
     char buf[80];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

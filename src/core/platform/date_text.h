@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,8 @@ std::string formatDateRu(std::string_view stored);
 
 // The machine's local date and time now, in the stored form.
 std::string localDateTimeNow();
+
+// A moment in the machine's local time.
+std::tm localTime(std::time_t when);
 
 }  // namespace kmt3

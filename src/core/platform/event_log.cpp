@@ -1,6 +1,7 @@
 #include "core/platform/event_log.h"
 
 #include "core/platform/append_only_file.h"
+#include "core/platform/date_text.h"
 #include "core/platform/paths.h"
 
 #include <mutex>
@@ -48,12 +49,7 @@ void record(Event event, const std::filesystem::path& file, std::string outcome)
 }
 
 std::string formatLine(const Entry& entry, std::time_t when) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
+    const std::tm local = localTime(when);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%d.%m.%Y %H:%M:%S", &local);
     // A field is one piece of text: its line breaks and tabs (a file's name
