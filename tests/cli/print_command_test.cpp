@@ -14,7 +14,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <sys/socket.h>
@@ -613,6 +619,68 @@ TEST_F(PrintCli, TextKeepsOneFieldPerColumnInEveryTable) {
             EXPECT_EQ(pages[p][0][0].rfind("Форма № КМТ-3 (2012)", 0), 0u) << "page " << p + 1;
         }
     }
+}
+
+// The workbook and the RTF as people open them, in LibreOffice: Calc keeps
+// the workbook's page margins and column widths (numbers written with a
+// decimal comma, as a Russian locale's printf writes them, are dropped), and
+// Writer shows every figure of the form.
+TEST_F(PrintCli, LibreOfficeReadsTheWorkbookAndTheRtfAsWritten) {
+    const auto xlsx = dir / "form.xlsx", rtf = dir / "form.rtf", txt = dir / "form.txt";
+    for (const auto& [option, file] : {std::pair{"--xlsx", xlsx}, {"--rtf", rtf}, {"--text", txt}}) {
+        const auto run = print(std::string("--institution 2 --vo 1 ") + option + " " + shellWord(file.string()));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const auto office = [&](const std::filesystem::path& file, const std::string& to) {
+        const std::string command = "soffice --headless -env:UserInstallation=file://" + (dir / "office").string() +
+                                    " --convert-to " + shellWord(to) + " --outdir " + shellWord((dir / "opened").string()) +
+                                    " " + shellWord(file.string()) + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    };
+    const auto entry = [&](const std::filesystem::path& archive, const std::string& name) {
+        std::string text;
+        if (FILE* pipe = ::popen(("unzip -p " + shellWord(archive.string()) + " " + name).c_str(), "r")) {
+            char buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return text;
+    };
+
+    ASSERT_EQ(office(xlsx, "ods"), 0);
+    const auto ods = dir / "opened" / "form.ods";
+    // 0.315 inch is 0.8 cm, on every page; Calc's own default is 2 cm.
+    const std::string styles = entry(ods, "styles.xml");
+    // (Calc writes its lengths in the units of its own locale's measure.)
+    const std::regex margin(R"re(<style:page-layout-properties[^>]*fo:margin-left="([0-9.]+)(cm|in)")re");
+    std::size_t layouts = 0;
+    for (auto it = std::sregex_iterator(styles.begin(), styles.end(), margin); it != std::sregex_iterator(); ++it, ++layouts)
+        EXPECT_NEAR(numberOf((*it)[1].str()) * ((*it)[2].str() == "in" ? 2.54 : 1.0), 0.8, 0.01);
+    EXPECT_GT(layouts, 0u) << styles.substr(0, 2000);
+    // The columns keep widths of their own; dropped, all would take Calc's one.
+    const std::string content = entry(ods, "content.xml");
+    const std::regex width(R"re(style:column-width="([0-9.]+(cm|in))")re");
+    std::set<std::string> widths;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), width); it != std::sregex_iterator(); ++it)
+        widths.insert((*it)[1].str());
+    EXPECT_GT(widths.size(), 3u);
+
+    // Every figure of three digits or more the text file shows, in Writer's
+    // text of the RTF.
+    ASSERT_EQ(office(rtf, "txt:Text (encoded):UTF8"), 0);
+    const std::regex figure(R"((?:^|[^\d,.])(\d{3,})(?=$|[^\d,.]))");
+    const auto figures = [&](const std::string& text) {
+        std::set<std::string> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), figure); it != std::sregex_iterator(); ++it)
+            found.insert((*it)[1].str());
+        return found;
+    };
+    const auto shown = figures(readText(dir / "opened" / "form.txt"));
+    const auto expected = figures(readText(txt));
+    EXPECT_GT(expected.size(), 50u);
+    std::vector<std::string> missing;
+    std::set_difference(expected.begin(), expected.end(), shown.begin(), shown.end(), std::back_inserter(missing));
+    EXPECT_TRUE(missing.empty()) << missing.size() << " figures missing, the first " << missing.front();
 }
 
 TEST_F(PrintCli, ExcelHasASheetAPageWithEveryFigureANumberInItsRowAndColumn) {
