@@ -393,6 +393,7 @@ private:
             top[l + 1] = top[l] + g.levelHeights[l];
             page().addRow(top[l], top[l + 1]);
         }
+        page().blocks.back().table.headingRows = static_cast<int>(g.levelHeights.size());
         for (std::size_t i = 0; i < g.titles.cells.size(); ++i) {
             const auto& cell = g.titles.cells[i];
             const QRectF rect(QPointF(g.edges[static_cast<std::size_t>(cell.firstColumn)], top[static_cast<std::size_t>(cell.firstLevel)]),

@@ -55,6 +55,9 @@ struct PageTable {
     std::vector<double> columnEdges;  // the left edge of every column and the right edge of the last
     std::vector<double> rowEdges;     // the top of every row and the bottom of the last
     std::vector<Cell> cells;          // in the order of their rows
+    // Rows at the top that title the columns: repeated by a reader that
+    // breaks the table onto another page.
+    int headingRows = 0;
 
     int columnCount() const { return static_cast<int>(columnEdges.size()) - 1; }
     int rowCount() const { return rowEdges.empty() ? 0 : static_cast<int>(rowEdges.size()) - 1; }
@@ -109,10 +112,11 @@ struct RenderedReport {
     // of its own between pages; without frames, barcodes and other empty
     // lines.
     QString toText() const;
-    // The pages as an RTF document: lines as paragraphs, tables as table
-    // rows with their merged cells, a page break between pages, barcodes as
-    // pictures at their place, the text in Unicode with a windows-1251
-    // fallback.
+    // The pages as an RTF document: each page a section with the page's
+    // foot as its footer, lines as paragraphs, tables as table rows with
+    // their merged cells (rows kept whole, column titles repeated when a
+    // reader breaks a table), barcodes as pictures in the empty cells under
+    // them, the text in Unicode with a windows-1251 fallback.
     QByteArray toRtf() const;
 };
 

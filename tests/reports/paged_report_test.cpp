@@ -279,11 +279,13 @@ private slots:
         QCOMPARE(rtf.count("\\clvmgf"), spanningDown);
         QVERIFY(spanningDown > 0);
         QVERIFY(rtf.count("\\clvmrg") >= spanningDown);
-        // Paragraphs for the lines, a frame only for the barcode, the pages
-        // apart, the template's margins.
+        // Paragraphs for the lines, a frame only for the barcode with no
+        // empty cell under it, each page a section with a footer of its
+        // own, the template's margins.
         QCOMPARE(rtf.count("\\posx"), 1);
         QCOMPARE(rtf.count("\\pngblip"), 1);
-        QCOMPARE(rtf.count("\\page"), static_cast<qsizetype>(report.pages.size()) - 1);
+        QCOMPARE(rtf.count("\\sect\n"), static_cast<qsizetype>(report.pages.size()) - 1);
+        QCOMPARE(rtf.count("{\\footer "), static_cast<qsizetype>(report.pages.size()));
         QVERIFY(rtf.contains("\\margl567\\margr567\\margt567\\margb567"));
         // Heights are minimums: nothing is cut when another font is put in.
         QVERIFY(!rtf.contains("\\trrh-"));
