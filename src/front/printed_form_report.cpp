@@ -96,6 +96,7 @@ reports::ReportData reportData(const print::PrintedForm& form, const form::FormD
                                const QStringList& barcodeNames) {
     reports::ReportData data;
     for (const auto& [name, value] : form.variables) data.variables.insert(qs(name), qs(value));
+    for (const auto& [name, value] : form.figures) data.figures.insert(qs(name), value);
     for (const auto& [name, table] : form.datasets) {
         reports::Dataset ds;
         for (const auto& f : table.fields) ds.fields << qs(f);
@@ -103,6 +104,11 @@ reports::ReportData reportData(const print::PrintedForm& form, const form::FormD
             QStringList r;
             for (const auto& v : row) r << qs(v);
             ds.rows.push_back(r);
+        }
+        for (const auto& figures : table.figures) {
+            QHash<int, double> f;
+            for (const auto& [field, value] : figures) f.insert(field, value);
+            ds.figures.push_back(f);
         }
         data.datasets.insert(qs(name), ds);
     }

@@ -1,5 +1,9 @@
 #include "reports/barcode.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
 #include <zint.h>
 
 #include <memory>
@@ -34,6 +38,24 @@ BarcodeSymbol encodeBarcode(const QString& text, BarcodeType type) {
     for (const zint_vector_rect* r = symbol->vector->rectangles; r != nullptr; r = r->next)
         if (r->colour == -1) out.bars.emplace_back(r->x, r->y, r->width, r->height);
     return out;
+}
+
+QByteArray barcodePng(const BarcodeSymbol& symbol, int pixelsPerUnit) {
+    QImage image((symbol.size * pixelsPerUnit).toSize(), QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    constexpr int kDotsPerMeterAt96Dpi = 3780;
+    image.setDotsPerMeterX(kDotsPerMeterAt96Dpi);
+    image.setDotsPerMeterY(kDotsPerMeterAt96Dpi);
+    {
+        QPainter p(&image);
+        p.scale(pixelsPerUnit, pixelsPerUnit);
+        for (const auto& bar : symbol.bars) p.fillRect(bar, Qt::black);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 }  // namespace kmt3::reports

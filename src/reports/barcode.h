@@ -2,6 +2,7 @@
 
 #include "reports/report_template.h"
 
+#include <QByteArray>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -21,5 +22,9 @@ struct BarcodeSymbol {
 // Throws std::runtime_error with zint's message when the text cannot be
 // encoded.
 BarcodeSymbol encodeBarcode(const QString& text, BarcodeType type);
+
+// The symbol as a PNG picture, `pixelsPerUnit` pixels to each of its units,
+// at 96 pixels to the inch.
+QByteArray barcodePng(const BarcodeSymbol& symbol, int pixelsPerUnit);
 
 }  // namespace kmt3::reports

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace kmt3::reports {
@@ -11,6 +13,8 @@ namespace kmt3::reports {
 struct Dataset {
     QStringList fields;
     std::vector<QStringList> rows;
+    // Values behind figures that the texts round, by row and field index.
+    std::vector<QHash<int, double>> figures;
 
     // Field names match without regard to case, as the stored queries' do.
     int fieldIndex(const QString& field) const {
@@ -22,6 +26,12 @@ struct Dataset {
     QString value(std::size_t row, const QString& field) const {
         const int i = fieldIndex(field);
         return i >= 0 && row < rows.size() && i < rows[row].size() ? rows[row][i] : QString();
+    }
+    std::optional<double> figure(std::size_t row, const QString& field) const {
+        const int i = fieldIndex(field);
+        if (i < 0 || row >= figures.size()) return std::nullopt;
+        const auto it = figures[row].constFind(i);
+        return it == figures[row].cend() ? std::nullopt : std::optional<double>(*it);
     }
 };
 

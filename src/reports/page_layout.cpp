@@ -22,6 +22,7 @@ struct TableLine {
     QString caption;
     QString code;
     std::map<int, QString> values;  // by the value column's number
+    std::map<int, double> exact;    // the values behind figures, to every digit
 };
 
 class PagedLayout {
@@ -448,6 +449,7 @@ private:
             item.breakWords = col.role == FormTable::Column::Role::Caption;
             item.wrap = col.role == FormTable::Column::Role::Caption;
             item.figure = col.role == FormTable::Column::Role::Value;
+            if (const auto it = line.exact.find(col.number); item.figure && it != line.exact.end()) item.exact = it->second;
             page().addCell(item, static_cast<int>(c), row);
         }
         y_ += h;
@@ -465,13 +467,14 @@ private:
         for (const auto& row : table.rows) {
             if (t.firstRow > 0 && row.number < t.firstRow) continue;
             if (t.lastRow > 0 && row.number > t.lastRow) continue;
-            TableLine line{row.caption, row.code, {}};
+            TableLine line{row.caption, row.code, {}, {}};
             for (const auto& col : table.columns) {
                 if (col.role != FormTable::Column::Role::Value) continue;
                 QString name = t.cell;
                 name.replace(QLatin1String("{ROW}"), QString::number(row.number));
                 name.replace(QLatin1String("{COLUMN}"), QString::number(col.number));
                 line.values[col.number] = valueText(data_.variables.value(name), row.locked.count(col.number) > 0, t.lockedText);
+                if (const auto it = data_.figures.constFind(name); it != data_.figures.cend()) line.exact[col.number] = *it;
             }
             lines.push_back(std::move(line));
             if (!row.banded) continue;
@@ -484,11 +487,13 @@ private:
                         if (ds->value(r, band.rowField) != key) continue;
                         ++records;
                         TableLine b{substitute(band.caption, &*ds, r, data_.variables),
-                                    substitute(band.number, &*ds, r, data_.variables), {}};
+                                    substitute(band.number, &*ds, r, data_.variables), {}, {}};
                         for (const auto& col : table.columns)
-                            if (col.role == FormTable::Column::Role::Value)
-                                b.values[col.number] = valueText(ds->value(r, band.values + QString::number(col.number)),
-                                                                 row.bandLocked.count(col.number) > 0, t.lockedText);
+                            if (col.role == FormTable::Column::Role::Value) {
+                                const QString field = band.values + QString::number(col.number);
+                                b.values[col.number] = valueText(ds->value(r, field), row.bandLocked.count(col.number) > 0, t.lockedText);
+                                if (const auto exact = ds->figure(r, field)) b.exact[col.number] = *exact;
+                            }
                         lines.push_back(std::move(b));
                     }
                 }

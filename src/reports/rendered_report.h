@@ -35,6 +35,8 @@ struct PageItem {
     // A value cell of a form's table: its text is a figure in the form's
     // writing, "-" or the locked cell's mark.
     bool figure = false;
+    // Of a figure: its value to every digit (the text rounds to fifteen).
+    std::optional<double> exact;
     std::shared_ptr<const BarcodeSymbol> barcode;  // set: the item is a barcode
 
     bool isBarcode() const { return barcode != nullptr; }

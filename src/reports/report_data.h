@@ -37,6 +37,8 @@ struct FormTable {
 // Everything a report is filled with.
 struct ReportData {
     QMap<QString, QString> variables;
+    // The values behind variables that show a figure, to every digit.
+    QMap<QString, double> figures;
     QMap<QString, Dataset> datasets;
     QMap<QString, FormTable> tables;
     // Texts of objects by name (the barcodes).

@@ -9,10 +9,7 @@
 #include "reports/rendered_report.h"
 #include "reports/text_measure.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImage>
-#include <QPainter>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -85,20 +82,11 @@ QByteArray textFormat(const PageItem& item) {
 QByteArray barcodePicture(const PageItem& item) {
     const BarcodeSymbol& symbol = *item.barcode;
     constexpr int kPixelsPerUnit = 4;
-    QImage image((symbol.size * kPixelsPerUnit).toSize(), QImage::Format_Grayscale8);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        p.scale(kPixelsPerUnit, kPixelsPerUnit);
-        for (const auto& bar : symbol.bars) p.fillRect(bar, Qt::black);
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = barcodePng(symbol, kPixelsPerUnit);
+    const QSize pixels = (symbol.size * kPixelsPerUnit).toSize();
     const double scale = std::min(item.rect.width() / symbol.size.width(), item.rect.height() / symbol.size.height());
-    return "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-           QByteArray::number(image.height()) + "\\picwgoal" + number(symbol.size.width() * scale) + "\\pichgoal" +
+    return "{\\pict\\pngblip\\picw" + QByteArray::number(pixels.width()) + "\\pich" +
+           QByteArray::number(pixels.height()) + "\\picwgoal" + number(symbol.size.width() * scale) + "\\pichgoal" +
            number(symbol.size.height() * scale) + "\n" + png.toHex() + "}";
 }
 

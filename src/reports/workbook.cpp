@@ -2,6 +2,7 @@
 
 #include "reports/workbook.h"
 
+#include "reports/barcode.h"
 #include "reports/rendered_report.h"
 #include "reports/text_measure.h"
 
@@ -36,6 +37,7 @@ constexpr double kSheetPadV = 1.5;
 constexpr double kFontSlack = 1.1;
 // A column added past the widest table's last one.
 constexpr double kExtraColumn = 12;
+constexpr double kDigestFontSize = 7;
 
 // A text as a cell shows it: no soft hyphens (the spreadsheet wraps for
 // itself), line breaks as line breaks.
@@ -63,6 +65,13 @@ public:
             out.push_back(i);
         }
         return out;
+    }
+
+    // The column a page's x falls in, and how far into it.
+    std::pair<int, double> at(double x) const {
+        int i = 0;
+        while (i + 2 < static_cast<int>(edges_.size()) && edges_[static_cast<std::size_t>(i) + 1] <= x) ++i;
+        return {i, std::max(0.0, x - edges_[static_cast<std::size_t>(i)])};
     }
 
     std::vector<double> widths() const {
@@ -96,9 +105,15 @@ SheetCell cellOf(const PageItem& item, int row, int column, int rowSpan, int col
     c.text = sheetText(item.text);
     c.wrap = item.wrap || c.text.contains(QLatin1Char('\n'));
     if (item.figure) {
+        // A figure is a number to every digit, written as on paper; a dash
+        // (no figure, zero or less) is a zero that shows a dash, so that
+        // sums over the cells work.
         if (const auto figure = figureOf(c.text)) {
-            c.number = figure->value;
-            c.numberFormat = figure->format;
+            c.number = item.exact.value_or(figure->value);
+            c.numberFormat = figure->format + QStringLiteral(";-") + figure->format + QStringLiteral(";\"-\"");
+        } else if (c.text == QLatin1String("-")) {
+            c.number = 0;
+            c.numberFormat = QStringLiteral("General;-General;\"-\"");
         }
     }
     return c;
@@ -119,10 +134,12 @@ Sheet sheetOf(const RenderedReport& report, const RenderedPage& page, int number
                         : std::vector<double>{report.margin, report.pageSize.width() - report.margin});
 
     int row = 0;
+    std::vector<double> rowTops;  // on the page
     for (const PageBlock* block : page.readingOrder()) {
         if (block->line) {
             const PageItem& item = page.items[*block->line];
             const auto columns = grid.map({item.rect.left(), item.rect.right()});
+            rowTops.push_back(item.rect.top());
             sheet.rowHeights.push_back(item.rect.height());
             if (!item.text.isEmpty()) sheet.cells.push_back(cellOf(item, row, columns[0], 1, columns[1] - columns[0]));
             ++row;
@@ -130,6 +147,7 @@ Sheet sheetOf(const RenderedReport& report, const RenderedPage& page, int number
         }
         const PageTable& table = block->table;
         const auto columns = grid.map(table.columnEdges);
+        for (int r = 0; r < table.rowCount(); ++r) rowTops.push_back(table.rowEdges[static_cast<std::size_t>(r)]);
         for (int r = 0; r < table.rowCount(); ++r)
             sheet.rowHeights.push_back(table.rowEdges[static_cast<std::size_t>(r) + 1] -
                                        table.rowEdges[static_cast<std::size_t>(r)]);
@@ -140,7 +158,36 @@ Sheet sheetOf(const RenderedReport& report, const RenderedPage& page, int number
         }
         row += table.rowCount();
     }
+
+    // A barcode where it stands on paper, in the row it starts in; what it
+    // encodes in a row after the rest, the same for every barcode of a
+    // page.
+    QString digest;
+    for (const auto& item : page.items) {
+        if (!item.isBarcode()) continue;
+        int at = 0;
+        for (int r = 0; r < static_cast<int>(rowTops.size()); ++r) {
+            const double top = rowTops[static_cast<std::size_t>(r)];
+            if (top <= item.rect.top() + 0.5 && top >= rowTops[static_cast<std::size_t>(at)]) at = r;
+        }
+        const auto [column, x] = grid.at(item.rect.left());
+        constexpr int kPixelsPerUnit = 4;
+        sheet.pictures.push_back(SheetPicture{at, column, x,
+                                              rowTops.empty() ? 0.0 : std::max(0.0, item.rect.top() - rowTops[static_cast<std::size_t>(at)]),
+                                              item.rect.width(), item.rect.height(),
+                                              barcodePng(*item.barcode, kPixelsPerUnit), item.text});
+        if (digest.isEmpty()) digest = item.text;
+    }
     sheet.columnWidths = grid.widths();
+    if (!digest.isEmpty()) {
+        SheetCell c;
+        c.row = row;
+        c.columnSpan = static_cast<int>(sheet.columnWidths.size());
+        c.text = QStringLiteral("Контрольная сумма: ") + digest;
+        c.fontSize = kDigestFontSize;
+        sheet.cells.push_back(c);
+        sheet.rowHeights.push_back(0);
+    }
     return sheet;
 }
 

@@ -30,13 +30,28 @@ struct SheetCell {
     double fontSize = 0;  // 0: the workbook's
 };
 
+// A picture over the cells, its top left corner `x`, `y` into the cell at
+// `row`, `column`.
+struct SheetPicture {
+    int row = 0;
+    int column = 0;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    QByteArray png;  // at 96 pixels to the inch
+    QString description;
+};
+
 struct Sheet {
     QString name;
     std::vector<double> columnWidths;
     std::vector<double> rowHeights;  // 0 or missing: as high as the spreadsheet makes it
     std::vector<SheetCell> cells;
+    std::vector<SheetPicture> pictures;
     int filterRow = -1;  // a row of titles with a filter over the columns, the records below it
     int frozenRows = 0;  // rows that stay in sight while the rest scrolls
+    int repeatedRows = 0;  // rows from the top printed again on every page of paper
     bool landscape = false;
     double margin = 0;   // on paper, every side
     bool onePage = false;  // printed on one sheet of paper, as the page it was
@@ -62,7 +77,9 @@ std::optional<Figure> figureOf(const QString& text);
 // number ("Лист 3"). Each sheet takes the columns of the page's widest table;
 // the other tables and the lines take the columns nearest their edges, a
 // cell that covers several merged over them. Rows are as high as on paper,
-// figures numbers in the form's writing, barcodes left out. Then columns
+// figures numbers in the form's writing (to every digit; a dash a zero that
+// shows a dash), a barcode a picture at its place and its text in a last
+// row ("Контрольная сумма: …"). Then columns
 // widen until every word of a text fits its cell, and rows grow until every
 // text shows whole (measured with the report's fonts: call it where pages
 // are laid out).

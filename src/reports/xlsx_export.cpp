@@ -3,6 +3,7 @@
 #include "reports/workbook.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -133,6 +134,22 @@ void writeSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
         }
     }
 
+    for (const auto& picture : sheet.pictures) {
+        const QImage image = QImage::fromData(picture.png);
+        if (image.isNull() || image.width() == 0 || image.height() == 0) fail();
+        const QByteArray description = picture.description.toUtf8();
+        lxw_image_options options{};
+        options.x_offset = static_cast<int32_t>(std::lround(picture.x * kPixelsPerPoint));
+        options.y_offset = static_cast<int32_t>(std::lround(picture.y * kPixelsPerPoint));
+        options.x_scale = picture.width * kPixelsPerPoint / image.width();
+        options.y_scale = picture.height * kPixelsPerPoint / image.height();
+        options.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
+        options.description = const_cast<char*>(description.constData());
+        check(worksheet_insert_image_buffer_opt(ws, static_cast<lxw_row_t>(picture.row), static_cast<lxw_col_t>(picture.column),
+                                                reinterpret_cast<const unsigned char*>(picture.png.constData()),
+                                                static_cast<std::size_t>(picture.png.size()), &options));
+    }
+    if (sheet.repeatedRows > 0) check(worksheet_repeat_rows(ws, 0, static_cast<lxw_row_t>(sheet.repeatedRows - 1)));
     if (sheet.filterRow >= 0 && lastColumn >= 0)
         check(worksheet_autofilter(ws, static_cast<lxw_row_t>(sheet.filterRow), 0,
                                    static_cast<lxw_row_t>(std::max(lastRow, sheet.filterRow)),

@@ -131,13 +131,20 @@ std::string blanksJoined(const std::string& text) {
     return out;
 }
 
-// The figures of a text in the order they stand (without unrtf's own
-// lines, which start with "###").
+// The figures of a text in the order they stand, without the sheet numbers
+// of the pages' feet (a reader of RTF keeps footers apart) and unrtf's own
+// remarks ("### …", a picture's "### … depth 1" within a line and its
+// file's name on the next).
 std::vector<std::string> valueTokensInOrder(const std::string& text) {
+    static const std::regex remark(R"(### picture data found.*$)");
+    static const std::regex sheetNumber(R"(^\s*Лист [0-9]+ из [0-9]+\s*$)");
     std::vector<std::string> out;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("###", 0) == 0) continue;
+        if (line.rfind("###", 0) == 0 || std::regex_match(line, sheetNumber) ||
+            std::regex_match(line, std::regex(R"(pict[0-9]+\.png)")))
+            continue;
+        line = std::regex_replace(line, remark, " ");
         std::istringstream in(line);
         for (std::string t; in >> t;)
             if (test::isValueToken(t)) out.push_back(t);
@@ -146,9 +153,19 @@ std::vector<std::string> valueTokensInOrder(const std::string& text) {
 }
 
 // A number as a spreadsheet shows it under its format code ("0", "0.00",
-// "0.0E-0") with a decimal comma; the format as it is when it is none of
-// those.
-std::string shownNumber(double value, const std::string& format) {
+// "0.0E-0"; sections for positive, negative and zero numbers, a section of
+// a quoted text showing that text) with a decimal comma; the format as it is
+// when it is none of those.
+std::string shownNumber(double value, const std::string& code) {
+    std::vector<std::string> sections(1);
+    for (const char c : code) {
+        if (c == ';') sections.emplace_back();
+        else sections.back() += c;
+    }
+    const std::string& format = value == 0 && sections.size() >= 3 ? sections[2]
+                                : value < 0 && sections.size() >= 2 ? sections[1]
+                                                                    : sections[0];
+    if (format.size() >= 2 && format.front() == '"' && format.back() == '"') return format.substr(1, format.size() - 2);
     const auto point = format.find('.');
     const auto e = format.find('E');
     const std::size_t decimals =
@@ -773,14 +790,14 @@ TEST_F(PrintCli, RtfHoldsTablesAReaderReadsInRowOrder) {
     EXPECT_EQ(valueTokensInOrder(read), figures);
     const std::string russian = blanksJoined(read);
     for (const char* t : {"Форма № КМТ-3 (2012)", "Раздел 2.1.1. Распределение приема по специальностям",
-                          "Наименование показателей", "Подано заявлений", "КОНФИДЕНЦИАЛЬНОСТЬ ГАРАНТИРУЕТСЯ",
-                          "Лист 2 из"})
+                          "Наименование показателей", "Подано заявлений", "КОНФИДЕНЦИАЛЬНОСТЬ ГАРАНТИРУЕТСЯ"})
         EXPECT_THAT(russian, ::testing::HasSubstr(t));
 
-    // Grids are tables, the rest paragraphs: only the barcode and the sheet's
-    // number at the foot of each section sheet stand at a place of their
-    // own; one table row for every row of the text's tables; every letter a
-    // \uN with the windows-1251 byte after it, none of them "?".
+    // Grids are tables, the rest paragraphs, nothing at a place of its own:
+    // each page a section whose footer holds its sheet number, the barcode
+    // in the header's empty cells; one table row for every row of the
+    // text's tables; every letter a \uN with the windows-1251 byte after it,
+    // none of them "?".
     std::size_t rows = 0;
     for (const auto& page : pages)
         for (const auto& line : page)
@@ -790,11 +807,18 @@ TEST_F(PrintCli, RtfHoldsTablesAReaderReadsInRowOrder) {
         for (auto at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("\\posx"), 2 * (pages.size() - 1));
+    EXPECT_EQ(count("\\posx"), 0u);
+    EXPECT_EQ(count("\\pngblip"), pages.size() - 1);
+    EXPECT_EQ(count("\\sectd"), pages.size());
+    for (std::size_t p = 2; p <= pages.size(); ++p) {
+        const std::string footer = "{\\footer {\\pard\\plain\\qr\\f0\\fs14 \\u1051\\'cb\\u1080\\'e8\\u1089\\'f1\\u1090\\'f2 " +
+                                   std::to_string(p) + " \\u1080\\'e8\\u1079\\'e7 " + std::to_string(pages.size()) + "\\par}";
+        EXPECT_EQ(count(footer), 1u) << "Лист " << p;
+    }
     EXPECT_EQ(count("\\trowd"), count("\\row\n"));
     EXPECT_GE(count("\\row\n"), rows);  // and the one-column grids of the title page
     EXPECT_GT(count("\\clvmgf"), 0u);
-    EXPECT_EQ(count("\\page"), pages.size() - 1);
+    EXPECT_EQ(count("\\sect\n"), pages.size() - 1);
     EXPECT_THAT(bytes, ::testing::HasSubstr("\\u1056\\'d0\\u1072\\'e0\\u1079\\'e7\\u1076\\'e4\\u1077\\'e5\\u1083\\'eb"));  // Раздел
     EXPECT_THAT(bytes, ::testing::HasSubstr("\\u8470\\'b9"));  // №
     EXPECT_EQ(count("\\'3f"), 0u);

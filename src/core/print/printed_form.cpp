@@ -54,9 +54,18 @@ DataTable readSpecialities(const db::Database& db, std::string_view query, const
     }
     while (st.step()) {
         std::vector<std::string> row;
-        for (int c = 0; c < n; ++c)
-            row.push_back(isValue[static_cast<std::size_t>(c)] ? cellText(st.getOptionalDouble(c)) : st.getText(c));
+        std::map<int, double> figures;
+        for (int c = 0; c < n; ++c) {
+            if (!isValue[static_cast<std::size_t>(c)]) {
+                row.push_back(st.getText(c));
+                continue;
+            }
+            const auto value = st.getOptionalDouble(c);
+            row.push_back(cellText(value));
+            if (value && *value > 0) figures.emplace(c, *value);
+        }
         table.rows.push_back(std::move(row));
+        table.figures.push_back(std::move(figures));
     }
     return table;
 }
@@ -127,17 +136,21 @@ std::string cellVariable(int section, int row, int column) {
 }
 
 void addCellVariables(std::map<std::string, std::string>& variables, const form::FormDescription& description,
-                      const std::vector<TotalRow>& rows) {
+                      const std::vector<TotalRow>& rows, std::map<std::string, double>* figures) {
     std::map<std::pair<int, int>, const TotalRow*> byKey;
     for (const auto& r : rows) byKey.emplace(std::make_pair(r.section, r.row), &r);
     for (const auto& s : description.sections()) {
         const int last = lastValueColumn(description, s.id);
         for (const auto& row : description.rows(s.id)) {
             const auto it = byKey.find({s.id, row.rowNum});
-            for (int c = form::kFirstValueColumn; c <= last; ++c)
-                variables[cellVariable(s.id, row.rowNum, c)] =
-                    it == byKey.end() ? "-"
-                                      : cellText(it->second->values[static_cast<std::size_t>(c - form::kFirstValueColumn)]);
+            for (int c = form::kFirstValueColumn; c <= last; ++c) {
+                const std::string name = cellVariable(s.id, row.rowNum, c);
+                const auto value = it == byKey.end()
+                                       ? std::nullopt
+                                       : it->second->values[static_cast<std::size_t>(c - form::kFirstValueColumn)];
+                variables[name] = cellText(value);
+                if (figures != nullptr && value && *value > 0) (*figures)[name] = *value;
+            }
         }
     }
 }
@@ -160,7 +173,8 @@ PrintedForm preparePrintedForm(const db::Database& db, const form::FormDescripti
             out.datasets["frDS_R" + std::to_string(n)] = readSpecialities(
                 db, "Q_R" + std::to_string(n) + suffix, queryParams(id, request.formId, request.vo));
         addCellVariables(out.variables, description,
-                         readTotals(db, summary ? "Q_Report_S" : "Q_Report", queryParams(id, request.formId, request.vo)));
+                         readTotals(db, summary ? "Q_Report_S" : "Q_Report", queryParams(id, request.formId, request.vo)),
+                         &out.figures);
         addTitleVariables(out.variables, db, id);
         out.digest = documentDigest(db, request);
     }

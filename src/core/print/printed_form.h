@@ -66,6 +66,9 @@ struct PrintRequest {
 struct DataTable {
     std::vector<std::string> fields;
     std::vector<std::vector<std::string>> rows;
+    // For each row, the values behind the figures it shows, by field index:
+    // the text rounds to fifteen digits, these keep every digit.
+    std::vector<std::map<int, double>> figures;
 
     int fieldIndex(std::string_view field) const;
 };
@@ -74,6 +77,7 @@ struct DataTable {
 struct PrintedForm {
     std::string templateFile;                      // "Report.fr3" or "Report_empty.fr3"
     std::map<std::string, std::string> variables;  // report variables by name
+    std::map<std::string, double> figures;         // the values behind the cell variables that show a figure
     std::map<std::string, DataTable> datasets;     // "frDS_R3" … with the figures as the cells show them
     std::string digest;                            // for the barcodes; empty for the blank
     std::map<int, bool> pageVisibility;            // pages shown or hidden
@@ -115,8 +119,9 @@ struct TotalRow {
 // row of every section of the form description (main and appendix rows) and
 // every column from 3 to the section's last value column, the cell's text
 // from the total rows, "-" where the row is missing.
+// `figures` gets the value behind every cell that shows one.
 void addCellVariables(std::map<std::string, std::string>& variables, const form::FormDescription& description,
-                      const std::vector<TotalRow>& rows);
+                      const std::vector<TotalRow>& rows, std::map<std::string, double>* figures = nullptr);
 std::string cellVariable(int section, int row, int column);
 
 }  // namespace kmt3::print
