@@ -11,6 +11,8 @@ public:
     std::string summary() const override { return "контроль данных учреждения и протокол нарушений"; }
     std::vector<Syntax> syntaxes() const override;
     std::string description() const override;
+    // The workbook's rows are measured with fonts.
+    bool needsGui(const Args& args) const override { return args.has("--xlsx"); }
     int run(Context& ctx, const Args& args) override;
 };
 

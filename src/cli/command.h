@@ -99,8 +99,9 @@ public:
     virtual std::vector<Syntax> syntaxes() const = 0;
     // What the command does and its exit codes, for the usage.
     virtual std::string description() const = 0;
-    // True for a command that lays out pages: it runs with an offscreen GUI.
-    virtual bool needsGui() const { return false; }
+    // True for a command that lays out pages or measures texts with fonts
+    // (with these arguments): it runs with an offscreen GUI.
+    virtual bool needsGui(const Args& /*args*/) const { return false; }
     virtual int run(Context& ctx, const Args& args) = 0;
 
     // The usage: the synopsis of every syntax, the description, the options.

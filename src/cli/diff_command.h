@@ -12,6 +12,8 @@ public:
     std::string summary() const override { return "показатели учреждения, изменённые после выходного файла"; }
     std::vector<Syntax> syntaxes() const override;
     std::string description() const override;
+    // The workbook's rows are measured with fonts.
+    bool needsGui(const Args& args) const override { return args.has("--xlsx"); }
     int run(Context& ctx, const Args& args) override;
 };
 

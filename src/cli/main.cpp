@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     // Commands that lay out pages need fonts: a GUI application that never
     // shows a window.
     std::unique_ptr<QCoreApplication> app;
-    if (command->needsGui()) {
+    if (command->needsGui(args)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {

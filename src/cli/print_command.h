@@ -12,7 +12,7 @@ public:
     std::string summary() const override { return "печатная форма в файл PDF, RTF или текстовый"; }
     std::vector<Syntax> syntaxes() const override;
     std::string description() const override;
-    bool needsGui() const override { return true; }
+    bool needsGui(const Args& /*args*/) const override { return true; }
     int run(Context& ctx, const Args& args) override;
 };
 

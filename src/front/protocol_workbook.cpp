@@ -1,5 +1,6 @@
 #include "front/protocol_workbook.h"
 
+#include "core/checks/check_messages.h"
 #include "core/db/institutions.h"
 #include "core/entry/dictionary.h"
 
@@ -19,28 +20,30 @@ enum class Kind { Text, Number };
 struct Column {
     QString title;
     Kind kind = Kind::Text;
-    QString format;     // of a number
-    int maxChars = 0;   // wider texts wrap; 0: as wide as the widest
+    QString format;    // of a number
+    int maxChars = 0;  // wider texts wrap; 0: as wide as the widest
 };
 
 // The columns, left to right; a row of the sheet holds one value for each.
+// Their widths at most add up to a landscape sheet of paper, so that the
+// protocol prints at its own type size: long texts wrap.
 const std::vector<Column>& columns() {
     static const std::vector<Column> c = {
-        {QStringLiteral("Образовательное учреждение"), Kind::Text, {}, 40},
+        {QStringLiteral("Образовательное учреждение"), Kind::Text, {}, 16},
         {QStringLiteral("Код ОУ"), Kind::Number, QStringLiteral("0"), 0},
-        {QStringLiteral("Контроль"), Kind::Text, {}, 0},
-        {QStringLiteral("Форма обучения"), Kind::Text, {}, 0},
+        {QStringLiteral("Контроль"), Kind::Text, {}, 13},
+        {QStringLiteral("Форма обучения"), Kind::Text, {}, 13},
         {QStringLiteral("Раздел"), Kind::Text, {}, 0},
         {QStringLiteral("Строка"), Kind::Number, QStringLiteral("00"), 0},
         {QStringLiteral("Графа"), Kind::Number, QStringLiteral("0"), 0},
-        {QStringLiteral("Специальность (государство)"), Kind::Text, {}, 40},
-        {QStringLiteral("Контрольное соотношение"), Kind::Text, {}, 70},
-        {QStringLiteral("Значения"), Kind::Text, {}, 40},
+        {QStringLiteral("Специальность (государство)"), Kind::Text, {}, 20},
+        {QStringLiteral("Контрольное соотношение"), Kind::Text, {}, 32},
+        {QStringLiteral("Значения"), Kind::Text, {}, 18},
     };
     return c;
 }
 
-constexpr double kFontSize = 9;
+constexpr double kFontSize = 8;
 // What a character of the sheet's font takes at most, as a part of its
 // size, and the room around a cell's text.
 constexpr double kCharWidth = 0.62;
@@ -51,7 +54,22 @@ double widthOf(qsizetype chars, bool bold) {
     return static_cast<double>(chars) * kFontSize * (bold ? kBoldCharWidth : kCharWidth) + kPad;
 }
 
+// The longest word of a text, in characters.
+qsizetype longestWord(const QString& text) {
+    qsizetype longest = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        longest = std::max(longest, word.size());
+    return longest;
+}
+
 }  // namespace
+
+QString protocolRowText(const form::FormDescription& description, const checks::ProtocolRecord& record) {
+    if (record.cell.row <= 0) return {};
+    for (const auto& row : description.rows(record.cell.section))
+        if (row.rowNum == record.cell.row && !row.display.empty()) return QString::fromStdString(row.display);
+    return QStringLiteral("%1").arg(record.cell.row, 2, 10, QLatin1Char('0'));
+}
 
 reports::Workbook protocolWorkbook(const db::Database& db, const form::FormDescription& description,
                                    const std::vector<checks::ProtocolRecord>& records) {
@@ -64,6 +82,7 @@ reports::Workbook protocolWorkbook(const db::Database& db, const form::FormDescr
     sheet.margin = 10 * 72 / 25.4;
     sheet.filterRow = 0;
     sheet.frozenRows = 1;
+    sheet.repeatedRows = 1;
 
     const auto& cols = columns();
     std::vector<qsizetype> widest(cols.size(), 0);
@@ -100,7 +119,8 @@ reports::Workbook protocolWorkbook(const db::Database& db, const form::FormDescr
             group,
             voLabel.size() > 2 ? qs(voLabel.substr(2)) : QString(),
             r.cell.section > 0 ? qs(description.sectionNumber(r.cell.section)) : QString(),
-            r.cell.row > 0 ? std::optional<double>(r.cell.row) : std::nullopt,
+            // The row as every view of the protocol shows it.
+            r.cell.row > 0 ? std::optional<double>(protocolRowText(description, r).toDouble()) : std::nullopt,
             r.cell.column > 0 ? std::optional<double>(r.cell.column) : std::nullopt,
             entry(r.dicVal),
             qs(r.name),
@@ -119,20 +139,33 @@ reports::Workbook protocolWorkbook(const db::Database& db, const form::FormDescr
                 cell.number = *number;
                 cell.numberFormat = cols[c].format;
                 cell.align = reports::Align::Center;
-                widest[c] = std::max(widest[c], cols[c].format.size());
+                widest[c] = std::max({widest[c], cols[c].format.size(), QString::number(*number).size()});
             }
             sheet.cells.push_back(std::move(cell));
         }
         ++row;
     }
 
-    // Every title shows whole on one line; the texts as wide as the widest,
+    if (records.empty()) {
+        reports::SheetCell clean;
+        clean.row = 1;
+        clean.columnSpan = static_cast<int>(cols.size());
+        clean.text = QString::fromUtf8(checks::kNoErrorsMessage.data(),
+                                       static_cast<qsizetype>(checks::kNoErrorsMessage.size()));
+        sheet.cells.push_back(clean);
+        sheet.filterRow = -1;
+    }
+
+    // Every word of a title shows whole; the texts as wide as the widest,
     // up to their column's limit, beyond which they wrap.
     for (std::size_t c = 0; c < cols.size(); ++c) {
         qsizetype chars = widest[c];
         if (cols[c].maxChars > 0) chars = std::min<qsizetype>(chars, cols[c].maxChars);
-        sheet.columnWidths.push_back(std::max(widthOf(cols[c].title.size(), true), widthOf(chars, false)));
+        sheet.columnWidths.push_back(std::max(widthOf(longestWord(cols[c].title), true), widthOf(chars, false)));
     }
+    // Rows as high as their wrapped texts: a spreadsheet does not make them
+    // so when it opens the book.
+    reports::fitRowHeights(sheet, book.fontFamily, book.fontSize);
     book.sheets.push_back(std::move(sheet));
     return book;
 }

@@ -15,6 +15,10 @@ namespace kmt3::front {
 // ratios ("Раздел 2.1.1", "Межраздельный контроль"), the form of study,
 // the cell the violation leads to (section, row, column, each a column of
 // its own), the speciality, the rule and its values.
+// The row a violation leads to as the form numbers rows ("01"); empty for
+// none. Every view of the protocol shows this row.
+QString protocolRowText(const form::FormDescription& description, const checks::ProtocolRecord& record);
+
 reports::Workbook protocolWorkbook(const db::Database& db, const form::FormDescription& description,
                                    const std::vector<checks::ProtocolRecord>& records);
 

@@ -11,6 +11,8 @@ namespace kmt3::reports {
 
 namespace {
 
+const QString kContinued = QStringLiteral(" (продолжение)");
+
 class Layout {
 public:
     Layout(const ReportTemplate& tpl, const Dataset& data, const QMap<QString, QString>& variables)
@@ -42,7 +44,10 @@ public:
                 double need = 0;
                 for (const auto& l : tpl_.groups[g].header)
                     if (shown(l, &data_, r)) need += l.heightMm * kPointsPerMm;
-                if (y_ + need + titleHeight() + rowHeight(r) > bottom_) newPage();
+                if (y_ + need + titleHeight() + rowHeight(r) > bottom_) {
+                    newPage();
+                    continueGroups(r, g);
+                }
                 for (const auto& l : tpl_.groups[g].header) addLine(l, &data_, r);
                 titlesNeeded = true;
             }
@@ -51,6 +56,7 @@ public:
                 const double h = rowHeight(r);
                 if (y_ + (titlesNeeded ? titleHeight() : 0) + h > bottom_) {
                     newPage();
+                    continueGroups(r, tpl_.groups.size());
                     titlesNeeded = true;
                 }
                 if (titlesNeeded || atPageTop_) addTitles();
@@ -86,7 +92,8 @@ private:
     double rowHeight(std::size_t r) const {
         double h = 0;
         for (std::size_t c = 0; c < tpl_.columns.size(); ++c)
-            h = std::max(h, textHeight(substitute(tpl_.columns[c].text, &data_, r, vars_), widths_[c], columnsFont(), false));
+            h = std::max(h, textHeight(substitute(tpl_.columns[c].text, &data_, r, vars_), widths_[c], columnsFont(),
+                                       false));
         return h;
     }
 
@@ -95,6 +102,13 @@ private:
         y_ = margin_;
         for (const auto& l : tpl_.pageHeader) addLine(l, nullptr, 0, true);
         atPageTop_ = true;
+    }
+
+    // A page that goes on with groups already begun names them again, the
+    // outer `count` groups of record `r`.
+    void continueGroups(std::size_t r, std::size_t count) {
+        for (std::size_t g = 0; g < count && g < tpl_.groups.size(); ++g)
+            for (const auto& l : tpl_.groups[g].header) addLine(l, &data_, r, false, kContinued);
     }
 
     bool filled(const QString& field, const Dataset* data, std::size_t row) const {
@@ -109,13 +123,14 @@ private:
         return true;
     }
 
-    void addLine(const TemplateLine& l, const Dataset* data, std::size_t row, bool keepMarkers = false) {
+    void addLine(const TemplateLine& l, const Dataset* data, std::size_t row, bool keepMarkers = false,
+                 const QString& suffix = {}) {
         if (!shown(l, data, row)) return;
         PageItem item;
         const double h = l.heightMm * kPointsPerMm;
         item.rect = QRectF(margin_, y_, contentWidth_, h);
         // [PAGE] and [PAGES] are filled once the pages are known.
-        item.text = keepMarkers ? l.text : substitute(l.text, data, row, vars_);
+        item.text = (keepMarkers ? l.text : substitute(l.text, data, row, vars_)) + suffix;
         item.align = l.align;
         item.bold = l.bold;
         item.fontSize = fontSize(l.fontSize);

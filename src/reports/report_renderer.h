@@ -11,7 +11,9 @@ namespace kmt3::reports {
 
 // Lays the records of a dataset out on pages by a band template: page header
 // and footer, title, group headers, rows of columns (wrapping and growing),
-// summary. Variables fill the [NAME] markers that no field fills.
+// summary. A page that goes on with groups begun on the page before repeats
+// their headers with " (продолжение)". Variables fill the [NAME] markers
+// that no field fills.
 RenderedReport renderReport(const ReportTemplate& tpl, const Dataset& data,
                             const QMap<QString, QString>& variables = {});
 

@@ -140,8 +140,8 @@ private:
         const QByteArray h = number(report_.pageSize.height());
         const QByteArray m = number(report_.margin);
         out_ += "\\sectd\\sbkpage\\pgwsxn" + w + "\\pghsxn" + h + "\\marglsxn" + m + "\\margrsxn" + m + "\\margtsxn" +
-                number(report_.margin - kOpening) + "\\margbsxn" + number(report_.pageSize.height() - footerTop) + "\\footery" + m +
-                (report_.landscape ? "\\lndscpsxn" : "") + "\n";
+                number(report_.margin - kOpening) + "\\margbsxn" + number(report_.pageSize.height() - footerTop) +
+                "\\footery" + m + (report_.landscape ? "\\lndscpsxn" : "") + "\n";
         // Every section says its footer, an empty one too: a section without
         // one would show the footer of the section before.
         out_ += "{\\footer ";
@@ -161,8 +161,10 @@ private:
         std::vector<BarcodePlace> places;
         for (std::size_t i = 0; i < page.items.size(); ++i) {
             if (!page.items[i].isBarcode()) continue;
-            if (const auto place = placeOf(page, i)) places.push_back(*place);
-            else out_ += frame(page.items[i].rect) + "\\qc " + barcodePicture(page.items[i]) + "\\par}\n";
+            if (const auto place = placeOf(page, i))
+                places.push_back(*place);
+            else
+                out_ += frame(page.items[i].rect) + "\\qc " + barcodePicture(page.items[i]) + "\\par}\n";
         }
         double y = report_.margin;
         bool afterTable = false;
@@ -226,7 +228,8 @@ private:
             if (column < 0 || first < 0 || r.bottom() > t.rowEdges.back() + kSlack) continue;
             bool empty = true;
             for (const auto& c : t.cells)
-                if (c.column <= column && column < c.column + c.columnSpan && c.row <= last && first < c.row + c.rowSpan)
+                if (c.column <= column && column < c.column + c.columnSpan && c.row <= last &&
+                    first < c.row + c.rowSpan)
                     empty = empty && c.columnSpan == 1 && page.items[c.item].text.trimmed().isEmpty();
             if (empty) return BarcodePlace{&t, column, first, last, barcode};
         }
@@ -261,7 +264,8 @@ private:
             for (const auto& p : *places)
                 if (p.table == &t) place = &p;
         // Which cell covers each place of the grid (-1: none).
-        std::vector<std::vector<int>> owner(static_cast<std::size_t>(rows), std::vector<int>(static_cast<std::size_t>(columns), -1));
+        std::vector<std::vector<int>> owner(static_cast<std::size_t>(rows),
+                                            std::vector<int>(static_cast<std::size_t>(columns), -1));
         for (std::size_t i = 0; i < t.cells.size(); ++i) {
             const auto& c = t.cells[i];
             for (int r = c.row; r < c.row + c.rowSpan && r < rows; ++r)
@@ -269,7 +273,9 @@ private:
                     owner[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = static_cast<int>(i);
         }
         const double left = t.columnEdges.front();
-        const auto x = [&](int column) { return number(t.columnEdges[static_cast<std::size_t>(column)] - report_.margin); };
+        const auto x = [&](int column) {
+            return number(t.columnEdges[static_cast<std::size_t>(column)] - report_.margin);
+        };
         for (int r = 0; r < rows; ++r) {
             const double height = t.rowEdges[static_cast<std::size_t>(r) + 1] - t.rowEdges[static_cast<std::size_t>(r)];
             QByteArray definition = "\\trowd\\trgaph" + number(kPadH) + "\\trleft" + number(left - report_.margin) +
@@ -288,15 +294,19 @@ private:
                     // The barcode's cells: merged down, without padding, the
                     // picture in the first.
                     const bool first = r == place->firstRow;
-                    definition += QByteArray(first ? "\\clvmgf" : "\\clvmrg") +
-                                  "\\clvertalt\\clpadl0\\clpadt0\\clpadr0\\clpadb0\\clpadfl3\\clpadft3\\clpadfr3\\clpadfb3"
-                                  "\\cellx" + x(k + 1);
+                    definition +=
+                        QByteArray(first ? "\\clvmgf" : "\\clvmrg") +
+                        "\\clvertalt\\clpadl0\\clpadt0\\clpadr0\\clpadb0\\clpadfl3\\clpadft3\\clpadfr3\\clpadfb3"
+                        "\\cellx" +
+                        x(k + 1);
                     if (first) {
                         const PageItem& code = page.items[place->barcode];
                         const double cellLeft = t.columnEdges[static_cast<std::size_t>(k)];
                         const double cellRight = t.columnEdges[static_cast<std::size_t>(k) + 1];
-                        const QByteArray align = std::abs(code.rect.right() - cellRight) < std::abs(code.rect.left() - cellLeft)
-                                                     ? "\\qr" : "\\ql";
+                        const QByteArray align = std::abs(code.rect.right() - cellRight) <
+                                                         std::abs(code.rect.left() - cellLeft)
+                                                     ? "\\qr"
+                                                     : "\\ql";
                         contents += "\\pard\\plain\\intbl" + align + "\\sl0\\fs2 " + barcodePicture(code) + "\\cell\n";
                     } else {
                         contents += emptyCell;

@@ -84,7 +84,8 @@ private:
     int nearest(double x) const {
         int best = 0;
         for (int i = 1; i < static_cast<int>(edges_.size()); ++i)
-            if (std::abs(edges_[static_cast<std::size_t>(i)] - x) < std::abs(edges_[static_cast<std::size_t>(best)] - x))
+            if (std::abs(edges_[static_cast<std::size_t>(i)] - x) <
+                std::abs(edges_[static_cast<std::size_t>(best)] - x))
                 best = i;
         return best;
     }
@@ -172,10 +173,10 @@ Sheet sheetOf(const RenderedReport& report, const RenderedPage& page, int number
         }
         const auto [column, x] = grid.at(item.rect.left());
         constexpr int kPixelsPerUnit = 4;
-        sheet.pictures.push_back(SheetPicture{at, column, x,
-                                              rowTops.empty() ? 0.0 : std::max(0.0, item.rect.top() - rowTops[static_cast<std::size_t>(at)]),
-                                              item.rect.width(), item.rect.height(),
-                                              barcodePng(*item.barcode, kPixelsPerUnit), item.text});
+        sheet.pictures.push_back(
+            SheetPicture{at, column, x,
+                         rowTops.empty() ? 0.0 : std::max(0.0, item.rect.top() - rowTops[static_cast<std::size_t>(at)]),
+                         item.rect.width(), item.rect.height(), barcodePng(*item.barcode, kPixelsPerUnit), item.text});
         if (digest.isEmpty()) digest = item.text;
     }
     sheet.columnWidths = grid.widths();
@@ -202,7 +203,9 @@ double spanned(const std::vector<double>& sizes, int first, int count) {
 // all of it) fits its cell, then makes the rows as high as their texts
 // need; never narrower or lower than they were.
 void fitTexts(Sheet& sheet, const QString& family, double defaultSize) {
-    const auto fontOf = [&](const SheetCell& c) { return reportFont(family, c.fontSize > 0 ? c.fontSize : defaultSize, c.bold); };
+    const auto fontOf = [&](const SheetCell& c) {
+        return reportFont(family, c.fontSize > 0 ? c.fontSize : defaultSize, c.bold);
+    };
     std::vector<const SheetCell*> cells;
     for (const auto& c : sheet.cells)
         if (!c.text.isEmpty()) cells.push_back(&c);
@@ -224,24 +227,36 @@ void fitTexts(Sheet& sheet, const QString& family, double defaultSize) {
         if (need <= have || c->columnSpan <= 0) continue;
         const double more = (need - have) / c->columnSpan;
         for (int i = c->column; i < c->column + c->columnSpan; ++i)
-            if (i < static_cast<int>(sheet.columnWidths.size())) sheet.columnWidths[static_cast<std::size_t>(i)] += more;
+            if (i < static_cast<int>(sheet.columnWidths.size()))
+                sheet.columnWidths[static_cast<std::size_t>(i)] += more;
     }
+    fitRowHeights(sheet, family, defaultSize);
+}
 
+}  // namespace
+
+void fitRowHeights(Sheet& sheet, const QString& family, double defaultSize) {
+    const auto fontOf = [&](const SheetCell& c) {
+        return reportFont(family, c.fontSize > 0 ? c.fontSize : defaultSize, c.bold);
+    };
+    std::vector<const SheetCell*> cells;
+    for (const auto& c : sheet.cells)
+        if (!c.text.isEmpty()) cells.push_back(&c);
     std::stable_sort(cells.begin(), cells.end(),
                      [](const SheetCell* a, const SheetCell* b) { return a->rowSpan < b->rowSpan; });
     for (const SheetCell* c : cells) {
         const QFont font = fontOf(*c);
         const double width = spanned(sheet.columnWidths, c->column, c->columnSpan) - 2 * kSheetPadH;
-        const double need = (c->wrap ? wrappedHeight(c->text, font, width / kFontSlack, false) : lineHeight(font)) * kFontSlack +
+        const double need = (c->wrap ? wrappedHeight(c->text, font, width / kFontSlack, false) : lineHeight(font)) *
+                                kFontSlack +
                             2 * kSheetPadV;
         const int last = c->row + c->rowSpan - 1;
-        if (last >= static_cast<int>(sheet.rowHeights.size())) sheet.rowHeights.resize(static_cast<std::size_t>(last) + 1, 0);
+        if (last >= static_cast<int>(sheet.rowHeights.size()))
+            sheet.rowHeights.resize(static_cast<std::size_t>(last) + 1, 0);
         const double have = spanned(sheet.rowHeights, c->row, c->rowSpan);
         if (need > have) sheet.rowHeights[static_cast<std::size_t>(last)] += need - have;
     }
 }
-
-}  // namespace
 
 Workbook workbookOf(const RenderedReport& report) {
     Workbook book;

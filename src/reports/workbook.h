@@ -49,11 +49,11 @@ struct Sheet {
     std::vector<double> rowHeights;  // 0 or missing: as high as the spreadsheet makes it
     std::vector<SheetCell> cells;
     std::vector<SheetPicture> pictures;
-    int filterRow = -1;  // a row of titles with a filter over the columns, the records below it
-    int frozenRows = 0;  // rows that stay in sight while the rest scrolls
+    int filterRow = -1;    // a row of titles with a filter over the columns, the records below it
+    int frozenRows = 0;    // rows that stay in sight while the rest scrolls
     int repeatedRows = 0;  // rows from the top printed again on every page of paper
     bool landscape = false;
-    double margin = 0;   // on paper, every side
+    double margin = 0;     // on paper, every side
     bool onePage = false;  // printed on one sheet of paper, as the page it was
 };
 
@@ -84,6 +84,11 @@ std::optional<Figure> figureOf(const QString& text);
 // text shows whole (measured with the report's fonts: call it where pages
 // are laid out).
 Workbook workbookOf(const RenderedReport& report);
+
+// Makes the rows of a sheet as high as their texts need at the columns'
+// widths (a wrapping text on as many lines as it takes), measured with the
+// report's fonts; never lower than they were.
+void fitRowHeights(Sheet& sheet, const QString& family, double defaultSize);
 
 // The workbook as an XLSX file. Throws std::runtime_error with a sentence for
 // the user when it cannot be made.

@@ -105,8 +105,8 @@ void writeSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
     }
     for (std::size_t i = 0; i < sheet.columnWidths.size(); ++i)
         check(worksheet_set_column_pixels(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i),
-                                          static_cast<uint32_t>(std::lround(std::min(
-                                              sheet.columnWidths[i] * kPixelsPerPoint, kMaxColumnPixels))),
+                                          static_cast<uint32_t>(std::lround(
+                                              std::min(sheet.columnWidths[i] * kPixelsPerPoint, kMaxColumnPixels))),
                                           nullptr));
     for (std::size_t i = 0; i < sheet.rowHeights.size(); ++i)
         if (sheet.rowHeights[i] > 0)
@@ -145,7 +145,8 @@ void writeSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
         options.y_scale = picture.height * kPixelsPerPoint / image.height();
         options.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
         options.description = const_cast<char*>(description.constData());
-        check(worksheet_insert_image_buffer_opt(ws, static_cast<lxw_row_t>(picture.row), static_cast<lxw_col_t>(picture.column),
+        check(worksheet_insert_image_buffer_opt(ws, static_cast<lxw_row_t>(picture.row),
+                                                static_cast<lxw_col_t>(picture.column),
                                                 reinterpret_cast<const unsigned char*>(picture.png.constData()),
                                                 static_cast<std::size_t>(picture.png.size()), &options));
     }

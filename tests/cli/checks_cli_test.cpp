@@ -14,8 +14,8 @@
 #include <variant>
 
 using namespace kmt3;
-using kmt3::test::TestFolder;
 using kmt3::test::runCli;
+using kmt3::test::TestFolder;
 
 namespace {
 
@@ -24,9 +24,10 @@ void addInstitution(db::Database& db, int id, int parent, const std::string& nam
 }
 
 void addRow(db::Database& db, int id, int vo, int section, int row, double gr3, double gr4, double gr5) {
-    db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3, GR4, GR5) "
-            "VALUES (?1, 22, ?2, ?3, ?4, 0, ?5, ?6, ?7)",
-            id, vo, section, row, gr3, gr4, gr5);
+    db.exec(
+        "INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3, GR4, GR5) "
+        "VALUES (?1, 22, ?2, ?3, ?4, 0, ?5, ?6, ?7)",
+        id, vo, section, row, gr3, gr4, gr5);
 }
 
 // A head (1) and a branch (2); the branch violates one ratio of section 1.2,
@@ -206,19 +207,31 @@ TEST(CheckCommand, ExcelHoldsEveryRecordOfTheProtocolWithItsRoomInColumnsOfItsOw
     const auto& sheet = sheets[0];
     EXPECT_EQ(sheet.name, "Протокол контроля");
 
-    // The titles in the first row, bold, with a filter over every record
-    // and kept in sight; every column at least as many characters wide as
-    // its title.
-    const std::vector<std::string> titles = {"Образовательное учреждение", "Код ОУ", "Контроль", "Форма обучения",
-                                             "Раздел", "Строка", "Графа", "Специальность (государство)",
-                                             "Контрольное соотношение", "Значения"};
+    // The titles in the first row, bold, with a filter over every record,
+    // kept in sight and printed again on every page; every column at least
+    // as many characters wide as the longest word of its title.
+    const std::vector<std::string> titles = {"Образовательное учреждение",
+                                             "Код ОУ",
+                                             "Контроль",
+                                             "Форма обучения",
+                                             "Раздел",
+                                             "Строка",
+                                             "Графа",
+                                             "Специальность (государство)",
+                                             "Контрольное соотношение",
+                                             "Значения"};
     for (std::size_t c = 0; c < titles.size(); ++c) {
         const auto* title = sheet.at(0, static_cast<int>(c));
         ASSERT_NE(title, nullptr) << c;
         EXPECT_EQ(title->text, titles[c]);
         EXPECT_TRUE(title->bold) << titles[c];
-        std::size_t letters = 0;
-        for (const unsigned char ch : titles[c]) letters += (ch & 0xC0) != 0x80;
+        std::size_t letters = 0, word = 0;
+        for (const unsigned char ch : titles[c] + " ") {
+            if (ch == ' ')
+                letters = std::max(letters, std::exchange(word, 0));
+            else
+                word += (ch & 0xC0) != 0x80;
+        }
         ASSERT_TRUE(sheet.widths.count(static_cast<int>(c))) << titles[c];
         EXPECT_GE(sheet.widths.at(static_cast<int>(c)), static_cast<double>(letters)) << titles[c];
     }
@@ -226,6 +239,25 @@ TEST(CheckCommand, ExcelHoldsEveryRecordOfTheProtocolWithItsRoomInColumnsOfItsOw
     EXPECT_EQ(sheet.filter, "A1:J" + std::to_string(records.size() + 1));
     EXPECT_EQ(sheet.frozen, "A2");
     EXPECT_EQ(sheet.rowCount(), static_cast<int>(records.size()) + 1);
+    EXPECT_THAT(test::unzipEntry(xlsx, "xl/workbook.xml"),
+                ::testing::HasSubstr("name=\"_xlnm.Print_Titles\" localSheetId=\"0\">'Протокол контроля'!$1:$1<"));
+
+    // On paper at its own type size: the columns (a spreadsheet's width unit
+    // is 7 pixels of 3/4 point, the room beside the text included) within a landscape A4
+    // sheet between its margins, and every row high enough for the lines
+    // its rule wraps into (at the least: a letter is half the type size
+    // wide at least).
+    double total = 0;
+    for (const auto& [column, width] : sheet.widths) total += width * 7 * 0.75;
+    EXPECT_LE(total, 842 - 2 * 28.35);
+    const double ruleWidth = sheet.widths.at(8) * 7 * 0.75 - 6;
+    for (int row = 1; row <= static_cast<int>(records.size()); ++row) {
+        std::size_t letters = 0;
+        for (const unsigned char ch : sheet.at(row, 8)->text) letters += (ch & 0xC0) != 0x80;
+        const double lines = std::ceil(static_cast<double>(letters) * 8 * 0.5 / ruleWidth);
+        ASSERT_TRUE(sheet.heights.count(row)) << row;
+        EXPECT_GE(sheet.heights.at(row), lines * 8) << sheet.at(row, 8)->text;
+    }
 
     // Every record as the JSON has it, its names from the database, and the
     // cell it leads to as the checks give it.
@@ -267,7 +299,8 @@ TEST(CheckCommand, ExcelHoldsEveryRecordOfTheProtocolWithItsRoomInColumnsOfItsOw
         EXPECT_EQ(text(row, 4), description.sectionNumber(inProcess[i].cell.section));
         EXPECT_EQ(number(row, 5, "00"), inProcess[i].cell.row);
         EXPECT_EQ(number(row, 6, "0"), inProcess[i].cell.column);
-        EXPECT_EQ(text(row, 7), dicVal == 0 ? "" : dbText("SELECT KOD || ' ' || NAME FROM T_DICTIONARY WHERE ID_DIC = ?1", dicVal));
+        EXPECT_EQ(text(row, 7),
+                  dicVal == 0 ? "" : dbText("SELECT KOD || ' ' || NAME FROM T_DICTIONARY WHERE ID_DIC = ?1", dicVal));
         EXPECT_EQ(text(row, 8), std::get<std::string>(r.at("Name")));
         EXPECT_EQ(text(row, 9), std::get<std::string>(r.at("ERR")));
         EXPECT_EQ(inProcess[i].name, std::get<std::string>(r.at("Name")));
@@ -287,8 +320,10 @@ TEST(CheckCommand, ExcelOfACleanProtocolHasItsTitlesAndNoDataWritesNothing) {
     EXPECT_EQ(r.out, "");
     const auto sheets = test::readXlsx(xlsx);
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].rowCount(), 1);
+    EXPECT_EQ(sheets[0].rowCount(), 2);
     EXPECT_EQ(sheets[0].at(0, 8)->text, "Контрольное соотношение");
+    ASSERT_NE(sheets[0].at(1, 0), nullptr);
+    EXPECT_EQ(sheets[0].at(1, 0)->text, "Ошибки в протоколе контроля отсутствуют.");
 
     // The protocol on the terminal stays as it was.
     r = runCli(f, "check --institution 2 --json --xlsx '" + xlsx.string() + "'");

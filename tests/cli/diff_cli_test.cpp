@@ -11,8 +11,8 @@
 #include <vector>
 
 using namespace kmt3;
-using kmt3::test::TestFolder;
 using kmt3::test::runCli;
+using kmt3::test::TestFolder;
 using ::testing::HasSubstr;
 
 namespace {
@@ -32,6 +32,8 @@ std::string text(const db::Database& db, const std::string& sql) {
     return st.step() ? st.getText(0) : std::string();
 }
 
+const std::string kHeadings = "Форма обучения\tРаздел\tСтрока\tСпециальность\tГрафа\tВ файле\tСейчас\n";
+
 }  // namespace
 
 TEST(DiffCommand, ListsTheThreeFiguresChangedSinceTheArchiveWasMade) {
@@ -44,7 +46,8 @@ TEST(DiffCommand, ListsTheThreeFiguresChangedSinceTheArchiveWasMade) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_THAT(run.err, HasSubstr("Данные выбранного образовательного учреждения не изменились после формирования "
-                                   "файла\n" + archive.string() + "."));
+                                   "файла\n" +
+                                   archive.string() + "."));
 
     // Three figures of the head: a total of 2.2 becomes a fraction, a
     // speciality row of 2.1.1 grows by one, a figure of 2.1.1's totals is
@@ -52,41 +55,58 @@ TEST(DiffCommand, ListsTheThreeFiguresChangedSinceTheArchiveWasMade) {
     std::string speciality, dicVal, was221, wasTotal, wasBranch;
     {
         auto db = f.open();
-        dicVal = text(db, "SELECT min(DIC_VAL) FROM T_DATA WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND "
-                          "ID_ROW = 1 AND DIC_VAL <> 0");
+        dicVal = text(db,
+                      "SELECT min(DIC_VAL) FROM T_DATA WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND "
+                      "ID_ROW = 1 AND DIC_VAL <> 0");
         speciality = text(db, "SELECT KOD || ' ' || NAME FROM T_DICTIONARY WHERE ID_DIC = " + dicVal);
-        was221 = text(db, "SELECT CAST(GR4 AS INTEGER) FROM T_DATA WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 1 AND "
-                          "DIC_VAL = " + dicVal);
-        wasTotal = text(db, "SELECT CAST(GR6 AS INTEGER) FROM T_DATA WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 1 AND "
-                            "DIC_VAL = 0");
-        wasBranch = text(db, "SELECT CAST(GR5 AS INTEGER) FROM T_DATA WHERE ID = 2 AND ID_VO = 1 AND ID_SECTION = 6 AND ID_ROW = 1 AND "
-                             "DIC_VAL = 0");
+        was221 = text(
+            db,
+            "SELECT CAST(GR4 AS INTEGER) FROM T_DATA WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 1 AND "
+            "DIC_VAL = " +
+                dicVal);
+        wasTotal = text(
+            db,
+            "SELECT CAST(GR6 AS INTEGER) FROM T_DATA WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 1 AND "
+            "DIC_VAL = 0");
+        wasBranch = text(
+            db,
+            "SELECT CAST(GR5 AS INTEGER) FROM T_DATA WHERE ID = 2 AND ID_VO = 1 AND ID_SECTION = 6 AND ID_ROW = 1 AND "
+            "DIC_VAL = 0");
         ASSERT_NE(wasTotal, "0");
-        db.exec("UPDATE T_DATA SET GR5 = 12.5 WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 6 AND ID_ROW = 1 AND DIC_VAL = 0");
-        db.exec("UPDATE T_DATA SET GR4 = GR4 + 1 WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 1 AND "
-                "DIC_VAL = " + dicVal);
-        db.exec("UPDATE T_DATA SET GR6 = 0 WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 1 AND DIC_VAL = 0");
-        db.exec("UPDATE T_DATA SET GR5 = GR5 + 3 WHERE ID = 2 AND ID_VO = 1 AND ID_SECTION = 6 AND ID_ROW = 1 AND "
-                "DIC_VAL = 0");
+        db.exec(
+            "UPDATE T_DATA SET GR5 = 12.5 WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 6 AND ID_ROW = 1 AND DIC_VAL = "
+            "0");
+        db.exec(
+            "UPDATE T_DATA SET GR4 = GR4 + 1 WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 1 AND "
+            "DIC_VAL = " +
+            dicVal);
+        db.exec(
+            "UPDATE T_DATA SET GR6 = 0 WHERE ID = 1 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 1 AND DIC_VAL = 0");
+        db.exec(
+            "UPDATE T_DATA SET GR5 = GR5 + 3 WHERE ID = 2 AND ID_VO = 1 AND ID_SECTION = 6 AND ID_ROW = 1 AND "
+            "DIC_VAL = 0");
     }
-    const std::string head = "1\t2.1.1\t01\t\t6\t" + wasTotal + "\t0\n" + "1\t2.1.1\t01\t" + speciality + "\t4\t" +
-                             was221 + "\t" + std::to_string(std::stoi(was221) + 1) + "\n";
+    const std::string head = kHeadings + "Очная форма обучения\tРаздел 2.1.1\tстрока 01\t\t6\t" + wasTotal + "\t0\n" +
+                             "Очная форма обучения\tРаздел 2.1.1\tстрока 01\t" + speciality + "\t4\t" + was221 + "\t" +
+                             std::to_string(std::stoi(was221) + 1) + "\n";
     // The newest archive of the output folders, then the archive named.
     for (const std::string& args : {std::string("diff"), "diff '" + archive.string() + "'"}) {
         SCOPED_TRACE(args);
         run = runCli(f, args);
         EXPECT_EQ(run.exitCode, 1) << run.err;
-        // Form of study, section, row, speciality, column, in the file, now;
-        // in the order of the form.
+        // Headings, then form of study, section, row, speciality, column, in
+        // the file, now; in the order of the form.
         ASSERT_EQ(run.out.rfind(head, 0), 0u) << run.out;
         const std::string rest = run.out.substr(head.size());
-        EXPECT_THAT(rest, ::testing::MatchesRegex("1\t2\\.2\t01\t\t5\t[0-9]+\t12,5\n")) << run.out;
+        EXPECT_THAT(rest, ::testing::MatchesRegex("Очная форма обучения\tРаздел 2\\.2\tстрока 01\t\t5\t[0-9]+\t12,5\n"))
+            << run.out;
     }
 
     // The branch: its one change only.
     run = runCli(f, "diff --institution 2");
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.out, "1\t2.2\t01\t\t5\t" + wasBranch + "\t" + std::to_string(std::stoi(wasBranch) + 3) + "\n");
+    EXPECT_EQ(run.out, kHeadings + "Очная форма обучения\tРаздел 2.2\tстрока 01\t\t5\t" + wasBranch + "\t" +
+                           std::to_string(std::stoi(wasBranch) + 3) + "\n");
 }
 
 TEST(DiffCommand, ARowDeletedOrAddedShowsItsFiguresOnOneSide) {
@@ -94,17 +114,21 @@ TEST(DiffCommand, ARowDeletedOrAddedShowsItsFiguresOnOneSide) {
     const auto archive = exported(f);
     {
         auto db = f.open();
-        const std::string dicVal = text(db, "SELECT max(DIC_VAL) FROM T_DATA WHERE ID = 3 AND ID_VO = 1 AND "
-                                            "ID_SECTION = 3 AND ID_ROW = 2");
-        db.exec("DELETE FROM T_DATA WHERE ID = 3 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 2 AND DIC_VAL = " + dicVal);
+        const std::string dicVal = text(db,
+                                        "SELECT max(DIC_VAL) FROM T_DATA WHERE ID = 3 AND ID_VO = 1 AND "
+                                        "ID_SECTION = 3 AND ID_ROW = 2");
+        db.exec("DELETE FROM T_DATA WHERE ID = 3 AND ID_VO = 1 AND ID_SECTION = 3 AND ID_ROW = 2 AND DIC_VAL = " +
+                dicVal);
         // A speciality the branch did not have under evening study.
-        db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR7) SELECT 3, 22, 3, 3, 1, "
-                "min(ID_DIC), 4 FROM T_DICTIONARY WHERE DIC_TYPE = 1 AND ID_DIC NOT IN (SELECT DIC_VAL FROM T_DATA "
-                "WHERE ID = 3 AND ID_VO = 3 AND ID_SECTION = 3 AND ID_ROW = 1)");
+        db.exec(
+            "INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR7) SELECT 3, 22, 3, 3, 1, "
+            "min(ID_DIC), 4 FROM T_DICTIONARY WHERE DIC_TYPE = 1 AND ID_DIC NOT IN (SELECT DIC_VAL FROM T_DATA "
+            "WHERE ID = 3 AND ID_VO = 3 AND ID_SECTION = 3 AND ID_ROW = 1)");
     }
     const auto run = runCli(f, "diff --institution 3 '" + archive.string() + "'");
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    std::istringstream lines(run.out);
+    ASSERT_EQ(run.out.rfind(kHeadings, 0), 0u) << run.out;
+    std::istringstream lines(run.out.substr(kHeadings.size()));
     std::size_t removed = 0, added = 0;
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> fields(1);
@@ -115,14 +139,16 @@ TEST(DiffCommand, ARowDeletedOrAddedShowsItsFiguresOnOneSide) {
                 fields.back().push_back(c);
         }
         ASSERT_EQ(fields.size(), 7u) << line;
-        if (fields[0] == "1") {
+        if (fields[0] == "Очная форма обучения") {
             // The deleted row: each of its figures in the file, nothing now.
-            EXPECT_EQ(fields[2], "02") << line;
+            EXPECT_EQ(fields[2], "строка 02") << line;
             EXPECT_NE(fields[5], "") << line;
             EXPECT_EQ(fields[6], "") << line;
             ++removed;
         } else {
-            EXPECT_EQ(line, "3\t2.1.1\t01\t" + fields[3] + "\t7\t\t4") << line;
+            EXPECT_EQ(line,
+                      "Очно-заочная (вечерняя) форма обучения\tРаздел 2.1.1\tстрока 01\t" + fields[3] + "\t7\t\t4")
+                << line;
             ++added;
         }
     }
@@ -137,7 +163,8 @@ TEST(DiffCommand, WhatCannotBeComparedIsSaidAndNothingIsListed) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     run = runCli(f, "diff");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "В папках Outputdata, SubmitData и SendData нет выходных файлов.\nУкажите файл для сравнения.\n");
+    EXPECT_EQ(run.err,
+              "В папках Outputdata, SubmitData и SendData нет выходных файлов.\nУкажите файл для сравнения.\n");
 
     // A branch without figures is not in the file.
     {

@@ -80,7 +80,11 @@ QString ProtocolController::whereText(const checks::ProtocolRecord& r, const QSt
 
 bool ProtocolController::showProtocol(int institution, bool allInstitutions, const checks::Protocol& records) {
     reports::Dataset data;
-    if (!guarded(dialogParent_, [&] { data = loadProtocol(db_, institution, allInstitutions); })) return false;
+    if (!guarded(dialogParent_, [&] {
+            data = loadProtocol(db_, institution, allInstitutions);
+            showRowsOfRecords(data, records, description_);
+        }))
+        return false;
     if (data.rows.empty()) {
         if (!allInstitutions) {
             dialogs().message(dialogParent_, qs(checks::kNoErrorsMessage), qs(kMessageCaption),
