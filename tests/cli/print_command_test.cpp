@@ -700,6 +700,130 @@ TEST_F(PrintCli, LibreOfficeReadsTheWorkbookAndTheRtfAsWritten) {
     EXPECT_TRUE(missing.empty()) << missing.size() << " figures missing, the first " << missing.front();
 }
 
+// The form as people open its files: Writer lays the RTF out and Calc
+// prints the workbook on as many pages as the program's own PDF, for every
+// form of study, the summary, the blank and a branch, and for a copy with
+// long names and fifteen-digit figures. In Writer's pages every figure
+// stands in its row and column and nothing lies under the sheet's number at
+// the foot; Calc's pages carry the digest in their barcodes.
+TEST_F(PrintCli, WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost) {
+    struct Case {
+        std::string name;
+        std::string request;
+        int id;
+        int vo;
+        bool summary;
+        bool blank;
+    };
+    const std::vector<Case> plain = {
+        {"head1", "--institution 1 --vo 1", 1, 1, false, false},
+        {"head3", "--institution 1 --vo 3", 1, 3, false, false},
+        {"head5", "--institution 1 --vo 5", 1, 5, false, false},
+        {"head7", "--institution 1 --vo 7", 1, 7, false, false},
+        {"head0", "--institution 1 --vo 0", 1, 0, false, false},
+        {"summary1", "--institution 1 --vo 1 --type summary", 1, 1, true, false},
+        {"summary0", "--institution 1 --vo 0 --type summary", 1, 0, true, false},
+        {"branch1", "--institution 2 --vo 1", 2, 1, false, false},
+        {"blank", "--type blank --vo 1", 1, 1, false, true},
+    };
+    const std::vector<Case> large = {
+        {"long1", "--institution 1 --vo 1", 1, 1, false, false},
+        {"longsummary1", "--institution 1 --vo 1 --type summary", 1, 1, true, false},
+    };
+    const auto files = dir / "readers";
+    std::filesystem::create_directories(files);
+    // What each document must show, taken when it is written.
+    std::map<std::string, ExpectedForm> wants;
+    std::map<std::string, std::string> digests;
+    const auto write = [&](const std::vector<Case>& cases) {
+        for (const auto& c : cases) {
+            for (const char* format : {"pdf", "rtf", "xlsx"}) {
+                const auto file = files / (c.name + "." + format);
+                const auto run = print(c.request + " --" + format + " " + shellWord(file.string()));
+                ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+            }
+            if (c.blank) continue;
+            wants[c.name] = expected(c.summary ? 1 : c.id, c.vo, c.summary);
+            digests[c.name] = digest(c.summary ? 1 : c.id, c.summary);
+        }
+    };
+    write(plain);
+    // Long names in every header, and figures of fifteen digits whose sums
+    // run to sixteen.
+    {
+        auto db = folder.open();
+        db.exec("UPDATE T_INSTITUTION SET NAME = 'Государственное бюджетное профессиональное образовательное "
+                "учреждение города Москвы «Колледж архитектуры, дизайна и реинжиниринга № 26» — ' || NAME, "
+                "NAME_FULL = 'Государственное бюджетное профессиональное образовательное учреждение города Москвы "
+                "«Колледж архитектуры, дизайна и реинжиниринга № 26» с полным наименованием ' || ID");
+        db.exec("UPDATE T_DATA SET GR3 = 912345678901234 + ID_ROW WHERE GR3 > 0");
+        db.exec("UPDATE T_DATA SET GR4 = 123456789012345 WHERE GR4 > 0");
+        db.exec("UPDATE T_DATA SET GR5 = 999999999999999 WHERE GR5 > 0");
+    }
+    write(large);
+    ASSERT_FALSE(HasFailure());
+
+    const auto office = [&](const std::string& from, const std::string& to) {
+        std::string command = "cd " + shellWord(files.string()) + " && soffice --headless -env:UserInstallation=file://" +
+                              (dir / "office").string() + " --convert-to pdf --outdir " + shellWord(to);
+        for (const auto& c : plain) command += " " + c.name + "." + from;
+        for (const auto& c : large) command += " " + c.name + "." + from;
+        return shell(command + " >/dev/null 2>&1");
+    };
+    ASSERT_EQ(office("rtf", "writer"), 0);
+    ASSERT_EQ(office("xlsx", "calc"), 0);
+    const auto pages = [](const std::filesystem::path& pdf) {
+        TempDir work;
+        shell("pdfinfo " + shellWord(pdf.string()) + " > " + shellWord((work / "info").string()) + " 2>/dev/null");
+        std::smatch m;
+        const std::string info = readText(work / "info");
+        return std::regex_search(info, m, std::regex(R"(Pages:\s+([0-9]+))")) ? std::stoi(m[1].str()) : 0;
+    };
+
+    std::vector<Case> all = plain;
+    all.insert(all.end(), large.begin(), large.end());
+    for (const auto& c : all) {
+        SCOPED_TRACE(c.name);
+        const auto own = files / (c.name + ".pdf");
+        const auto writer = files / "writer" / (c.name + ".pdf");
+        const auto calc = files / "calc" / (c.name + ".pdf");
+        const int count = pages(own);
+        ASSERT_GT(count, 1);
+        EXPECT_EQ(pages(writer), count);
+        EXPECT_EQ(pages(calc), count);
+
+        // Each sheet's number on its own page, nothing under it.
+        const auto words = pdfWords(writer);
+        for (int page = 2; page <= count; ++page) {
+            const PdfWord* foot = nullptr;
+            for (const auto& w : words)
+                if (w.page == page && w.text == "Лист" && (foot == nullptr || w.y0 > foot->y0)) foot = &w;
+            ASSERT_NE(foot, nullptr) << "page " << page;
+            std::string line;
+            for (const auto& w : words)
+                if (w.page == page && std::abs(w.cy() - foot->cy()) < 2) line += (line.empty() ? "" : " ") + w.text;
+            EXPECT_EQ(line, "Лист " + std::to_string(page) + " из " + std::to_string(count));
+            for (const auto& w : words) {
+                if (w.page == page && std::abs(w.cy() - foot->cy()) >= 2) {
+                    EXPECT_LT(w.y1, foot->y0) << "page " << page << ": \"" << w.text << "\" under the sheet's number";
+                }
+            }
+        }
+        if (!c.blank) expectFigures(writer, wants.at(c.name));
+
+        // The paper's identity on every sheet of a section in Calc (a sheet
+        // that prints smaller than the page takes a finer scanner).
+        if (c.blank) continue;
+        TempDir images;
+        const std::string want = digests.at(c.name);
+        for (const auto& [page, texts] : pdfBarcodes(calc, images, 300)) {
+            if (page > 1) {
+                EXPECT_THAT(texts, ::testing::ElementsAre(want)) << "page " << page;
+            }
+        }
+    }
+}
+
 TEST_F(PrintCli, ExcelHasASheetAPageWithEveryFigureANumberInItsRowAndColumn) {
     // A fraction, fifteen digits and a figure the form writes with an
     // exponent, in 2.2 of the branch.

@@ -125,12 +125,13 @@ std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf) {
     return out;
 }
 
-std::map<int, std::vector<std::string>> pdfBarcodes(const std::filesystem::path& pdf, const TempDir& work) {
+std::map<int, std::vector<std::string>> pdfBarcodes(const std::filesystem::path& pdf, const TempDir& work, int dpi) {
     std::map<int, std::vector<std::string>> out;
     const auto prefix = work / "page";
-    // The upper third of each page (landscape A4 at 150 dpi), where the
-    // page headers stand.
-    if (shell("pdftoppm -r 150 -x 0 -y 0 -W 1754 -H 414 -png '" + pdf.string() + "' '" + prefix.string() + "'") != 0)
+    // The upper third of each page (landscape A4: 11.69 by 8.27 inches),
+    // where the page headers stand.
+    const std::string crop = " -x 0 -y 0 -W " + std::to_string(dpi * 1169 / 100) + " -H " + std::to_string(dpi * 276 / 100);
+    if (shell("pdftoppm -r " + std::to_string(dpi) + crop + " -png '" + pdf.string() + "' '" + prefix.string() + "'") != 0)
         return out;
     for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
         const std::string name = entry.path().filename().string();

@@ -36,8 +36,9 @@ int shell(const std::string& command);
 std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf);
 
 // The texts of the barcodes found in the upper third of each page (from 1),
-// read from the pages as a scanner would see them.
-std::map<int, std::vector<std::string>> pdfBarcodes(const std::filesystem::path& pdf, const TempDir& work);
+// read from the pages as a scanner would see them at `dpi`.
+std::map<int, std::vector<std::string>> pdfBarcodes(const std::filesystem::path& pdf, const TempDir& work,
+                                                    int dpi = 150);
 
 // What a section's cells must show: for each row its value columns' texts
 // (total rows), and for each row with a list the list's rows in order.
