@@ -20,9 +20,12 @@
 #include <QWheelEvent>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -183,6 +186,9 @@ private slots:
         auto db = f.folder.open();
         addViolation(db, 1);
         addViolation(db, 2);
+        // Row 02 of 2.2 of the head beyond the total its row 01 gives.
+        db.exec("INSERT OR REPLACE INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3) "
+                "VALUES (1, 22, 1, 6, 2, 0, 1000)");
         // A speciality row of 2.1.1 of the branch whose GR5 exceeds its GR4.
         db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR4, GR5, GR6, GR8) "
                 "VALUES (2, 22, 3, 3, 2, (SELECT min(ID_DIC) FROM T_DICTIONARY WHERE DIC_TYPE = 1), 9, 10, 10, 10)");
@@ -228,6 +234,24 @@ private slots:
         }
         QVERIFY(speciality);
         QCOMPARE(institutions.size(), std::size_t{2});
+
+        // The preview (and so its PDF and its text) shows each record's row
+        // as the workbook does, a ratio across rows too.
+        QVERIFY(std::any_of(records.begin(), records.end(), [](const auto& r) { return r.strk == 0 && r.cell.row > 0; }));
+        std::multiset<std::tuple<std::string, std::string, std::string>> shown, want;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto* row = sheet.at(static_cast<int>(i) + 1, 5);
+            char two[8];
+            std::snprintf(two, sizeof two, "%02d", row != nullptr ? static_cast<int>(row->value) : 0);
+            want.insert({row != nullptr ? two : "", records[i].name, records[i].err});
+        }
+        for (const auto& page : w->protocol()->preview()->report().pages)
+            for (const auto& block : page.blocks) {
+                std::map<std::pair<int, int>, std::string> cells;
+                for (const auto& c : block.table.cells) cells[{c.row, c.column}] = page.items[c.item].text.toStdString();
+                for (int r = 1; r < block.table.rowCount(); ++r) shown.insert({cells[{r, 2}], cells[{r, 3}], cells[{r, 4}]});
+            }
+        QCOMPARE(shown, want);
     }
 
     void aViolationLeadsToItsCell() {

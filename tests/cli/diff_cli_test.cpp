@@ -2,10 +2,13 @@
 // archive was made, run as the real program on a temporary program folder.
 
 #include "cli/cli_runner.h"
+#include "fixtures/xlsx_book.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +103,60 @@ TEST(DiffCommand, ListsTheThreeFiguresChangedSinceTheArchiveWasMade) {
         const std::string rest = run.out.substr(head.size());
         EXPECT_THAT(rest, ::testing::MatchesRegex("Очная форма обучения\tРаздел 2\\.2\tстрока 01\t\t5\t[0-9]+\t12,5\n"))
             << run.out;
+    }
+
+    // The same as a workbook: the headings with a filter, then a row a
+    // line, the figures numbers. And the text as a spreadsheet opens it
+    // (tab-separated, UTF-8): the sections and rows as written, no date,
+    // no number without its zero.
+    const auto fieldsOf = [](const std::string& line) {
+        std::vector<std::string> fields(1);
+        for (const char c : line) {
+            if (c == '\t') fields.emplace_back();
+            else fields.back().push_back(c);
+        }
+        return fields;
+    };
+    const auto xlsx = f.dir / "diff.xlsx";
+    run = runCli(f, "diff --xlsx " + test::shellWord(xlsx.string()));
+    ASSERT_EQ(run.exitCode, 1) << run.err;
+    test::writeText(f.dir / "diff.txt", run.out);
+    const std::string office = "cd " + test::shellWord(f.dir.path().string()) +
+                               " && soffice --headless -env:UserInstallation=file://" + (f.dir / "office").string() +
+                               " '--infilter=Text - txt - csv (StarCalc):9,34,76,1' --convert-to xlsx --outdir opened "
+                               "diff.txt >/dev/null 2>&1";
+    ASSERT_EQ(std::system(office.c_str()), 0);
+    for (const auto& [book, allColumns] : {std::pair{xlsx, true}, {f.dir / "opened" / "diff.xlsx", false}}) {
+        SCOPED_TRACE(book.filename().string());
+        std::string error;
+        const auto sheets = test::readXlsx(book, &error);
+        ASSERT_EQ(sheets.size(), 1u) << error;
+        std::istringstream lines(run.out);
+        int row = 0;
+        for (std::string line; std::getline(lines, line); ++row) {
+            const auto fields = fieldsOf(line);
+            for (std::size_t c = 0; c < fields.size(); ++c) {
+                const auto* cell = sheets[0].at(row, static_cast<int>(c));
+                if (fields[c].empty()) {
+                    EXPECT_TRUE(cell == nullptr || (!cell->number && cell->text.empty())) << line;
+                } else if (row > 0 && c >= 4) {
+                    if (!allColumns) continue;
+                    ASSERT_NE(cell, nullptr) << line;
+                    EXPECT_TRUE(cell->number) << line;
+                    std::string figure = fields[c];
+                    std::replace(figure.begin(), figure.end(), ',', '.');
+                    EXPECT_DOUBLE_EQ(cell->value, test::numberOf(figure)) << line;
+                } else {
+                    ASSERT_NE(cell, nullptr) << line;
+                    EXPECT_FALSE(cell->number) << line;
+                    EXPECT_EQ(cell->text, fields[c]) << line;
+                }
+            }
+        }
+        EXPECT_EQ(row, 4);
+        if (allColumns) {
+            EXPECT_EQ(sheets[0].filter, "A1:G4");
+        }
     }
 
     // The branch: its one change only.

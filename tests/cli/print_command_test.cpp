@@ -888,6 +888,33 @@ TEST_F(PrintCli, ExcelHasASheetAPageWithEveryFigureANumberInItsRowAndColumn) {
     }
 }
 
+TEST_F(PrintCli, ExcelFiguresAddUpAsOnPaper) {
+    // Fifteen digits in 2.2 row 01 of the head and both branches: their sum
+    // has sixteen, which the paper rounds ("2,12345678901234E15").
+    folder.open().exec("UPDATE T_DATA SET GR4 = CASE ID WHEN 1 THEN 999999999999999 WHEN 2 THEN 123456789012345 "
+                       "ELSE 999999999999997 END WHERE ID_VO = 1 AND ID_SECTION = 6 AND ID_ROW = 1 AND DIC_VAL = 0");
+    const auto xlsx = dir / "summary.xlsx";
+    const auto run = print("--institution 1 --vo 1 --type summary --xlsx " + shellWord(xlsx.string()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string error;
+    const auto sheets = readXlsx(xlsx, &error);
+    ASSERT_FALSE(sheets.empty()) << error;
+    std::size_t dashes = 0, exact = 0, dashTexts = 0;
+    for (const auto& sheet : sheets)
+        for (const auto& [key, cell] : sheet.cells) {
+            if (cell.number && cell.value == 2123456789012341.0) ++exact;
+            if (!cell.number && cell.text == "-") ++dashTexts;
+            // A dash is a zero that shows one.
+            if (cell.number && cell.value == 0) {
+                ++dashes;
+                EXPECT_EQ(shownNumber(cell.value, cell.format), "-") << sheet.name << " " << cell.format;
+            }
+        }
+    EXPECT_EQ(exact, 1u);
+    EXPECT_GT(dashes, 0u);
+    EXPECT_EQ(dashTexts, 0u);
+}
+
 TEST_F(PrintCli, RtfHoldsTablesAReaderReadsInRowOrder) {
     const auto txt = dir / "r.txt";
     const auto rtf = dir / "r.rtf";

@@ -2,9 +2,11 @@
 #include "reports/report_template.h"
 
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 using namespace kmt3::reports;
@@ -99,6 +101,18 @@ private slots:
             QVERIFY(onPage.contains(QStringLiteral("Страница %1 из %2").arg(p + 1).arg(pages)));
             QVERIFY(onPage.contains(QStringLiteral("Строка")));
             QVERIFY(bottom <= report.pageSize.height() - 10 * 72 / 25.4);
+            // A page that goes on with an institution and its group names
+            // them again, before its first record.
+            if (p == 0) continue;
+            const auto first = std::find_if(onPage.begin(), onPage.end(),
+                                            [](const QString& t) { return t.startsWith(QStringLiteral("Графа 3")); });
+            const QStringList before(onPage.begin(), first);
+            const bool institution = before.contains(QStringLiteral("ОУ 1")) || before.contains(QStringLiteral("ОУ 2")) ||
+                                     before.contains(QStringLiteral("ОУ 1 (продолжение)")) ||
+                                     before.contains(QStringLiteral("ОУ 2 (продолжение)"));
+            QVERIFY2(institution, qPrintable(before.join(QLatin1Char('|'))));
+            QVERIFY2(before.filter(QRegularExpression(QStringLiteral("^(Раздел 2\\.2|Межраздельный контроль)"))).size() > 0,
+                     qPrintable(before.join(QLatin1Char('|'))));
         }
         // Every record is there once.
         std::set<QString> rows;
