@@ -6,6 +6,7 @@
 #include "core/db/sqlite.h"
 #include "core/db/stored_query.h"
 #include "core/db/transaction.h"
+#include "core/platform/lockable_file.h"
 #include "fixtures/table_dump.h"
 #include "fixtures/test_support.h"
 
@@ -16,10 +17,6 @@
 #include <functional>
 #include <optional>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
@@ -405,18 +402,15 @@ namespace {
 // Holds the database's lock file exclusively, as a backup or restore does.
 class ExclusiveLock {
 public:
-    explicit ExclusiveLock(const std::filesystem::path& database)
-        : fd_(::open(db::LockFile::pathFor(database).c_str(), O_RDWR | O_CREAT, 0644)) {
-        ::flock(fd_, LOCK_EX);
+    explicit ExclusiveLock(const std::filesystem::path& database) {
+        std::error_code error;
+        file_ = LockableFile::open(db::LockFile::pathFor(database), true, error);
+        file_.tryLock(LockableFile::Lock::Exclusive);
     }
-    ~ExclusiveLock() { release(); }
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
+    void release() { file_ = LockableFile(); }
 
 private:
-    int fd_;
+    LockableFile file_;
 };
 
 struct LockWaitScope {
@@ -485,11 +479,9 @@ TEST(Database, ALockTakenOnALockFileRemovedMeanwhileIsTakenAgainOnTheOneThere) {
     EXPECT_TRUE(std::filesystem::exists(lockPath));
     EXPECT_TRUE(db::LockFile::isHeld(database));
     // Whoever wants the database alone sees the holder.
-    EXPECT_EQ(db::LockFile::lockExclusively(database), -1);
+    EXPECT_FALSE(db::LockFile::lockExclusively(database).valid());
     second.close();
-    const int fd = db::LockFile::lockExclusively(database);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
+    EXPECT_TRUE(db::LockFile::lockExclusively(database).valid());
 }
 
 // A second writer waits for the first as long as the engine waits, then
