@@ -28,10 +28,10 @@ void setLockWait(LockWait wait) { processLockWait() = std::move(wait); }
 const LockWait& lockWait() { return processLockWait(); }
 
 fs::path LockFile::pathFor(const fs::path& databaseFile) {
-    std::string stem = databaseFile.stem().string();
+    std::string stem = toUtf8(databaseFile.stem());
     std::transform(stem.begin(), stem.end(), stem.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return databaseFile.parent_path() / (stem + ".ldb");
+    return databaseFile.parent_path() / fromUtf8(stem + ".ldb");
 }
 
 namespace {

@@ -36,7 +36,10 @@ std::string sentence(std::string text) {
     return text;
 }
 
-fs::path withSuffix(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
+fs::path withSuffix(const fs::path& file, const char* suffix) {
+    fs::path named = file;
+    return named += suffix;
+}
 
 fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 

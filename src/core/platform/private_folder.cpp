@@ -29,7 +29,7 @@ fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs
 }  // namespace
 
 std::string PrivateFolder::prefix(const fs::path& besideFile, const std::string& tag) {
-    return besideFile.filename().string() + tag;
+    return toUtf8(besideFile.filename()) + tag;
 }
 
 #ifdef _WIN32
@@ -82,7 +82,7 @@ void PrivateFolder::removeAbandoned(const fs::path& besideFile, const std::strin
     const std::string start = prefix(besideFile, tag);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folderOf(besideFile), ec)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = toUtf8(entry.path().filename());
         if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
         if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
         const HANDLE h = holdFolder(entry.path());
@@ -100,7 +100,7 @@ PrivateFolder::PrivateFolder(const fs::path& besideFile, const std::string& tag)
     // The folder takes the rights of the folder it is made in: the user's
     // own, in the program folder of an installed copy.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = folder / (prefix(besideFile, tag) + randomLetters());
+        const fs::path candidate = folder / fromUtf8(prefix(besideFile, tag) + randomLetters());
         std::error_code ec;
         if (!fs::create_directory(candidate, ec)) {
             if (!ec) continue;  // the name is taken
