@@ -7,6 +7,7 @@
 #include "core/db/stored_query.h"
 #include "core/db/transaction.h"
 #include "core/platform/lockable_file.h"
+#include "core/platform/paths.h"
 #include "fixtures/table_dump.h"
 #include "fixtures/test_support.h"
 
@@ -285,7 +286,7 @@ TEST(Database, TheSchemaVersionIsStampedAndADatabaseOfAnotherIsRefused) {
     for (const Case c : {Case{0, "версия её схемы 0 (версия не отмечена"}, Case{2, "версия её схемы 2,"}}) {
         // Stamped behind the program's back: it would not open the file after.
         sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(f.folder.database().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(toUtf8(f.folder.database()).c_str(), &raw), SQLITE_OK);
         sqlite3_key(raw, test::kPassword, 5);
         ASSERT_EQ(sqlite3_exec(raw, ("PRAGMA user_version = " + std::to_string(c.stamp)).c_str(), nullptr, nullptr,
                                nullptr),
