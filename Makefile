@@ -77,19 +77,19 @@ fuzz:
 			-artifact_prefix=tests/fixtures/fuzz/$$t/crash- $(FUZZ_BUILD)/corpus/$$t tests/fixtures/fuzz/$$t; \
 	done
 
-# Release, without the benchmarks; the program folder gets every DLL its
-# programs load, then the ZIP and the installer are made from it.
+# Release, without the benchmarks: the programs, their folder with every DLL
+# they load, the ZIP and the installer made from it.
 windows:
 	@for lib in $(WINDOWS_LIBS); do test -e "$(KMT3_WINDOWS_PREFIX)/stamps/$$lib" || \
 		{ echo "$$lib is not built for Windows in $(KMT3_WINDOWS_PREFIX): run scripts/windows-deps" >&2; exit 1; }; done
 	@"$(KMT3_WINDOWS_PREFIX)/bin/qt-cmake" -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DKMT3_BUILD_BENCH=OFF -DKMT3_WINDOWS_PREFIX="$(KMT3_WINDOWS_PREFIX)"
-	@cmake --build $(WINDOWS_BUILD) -j 2
-	@cmake --build $(WINDOWS_BUILD) --target windows_packages
+	@cmake --build $(WINDOWS_BUILD) -j 2 --target windows_packages
 
-# Under Wine: the core, command-line and window tests, the program on a
-# virtual display, the installer.
+# Under Wine: the core, command-line and window tests (built here), the
+# program on a virtual display, the installer.
 windows-test: windows
+	@cmake --build $(WINDOWS_BUILD) -j 2
 	@scripts/windows-test $(WINDOWS_BUILD)
 
 clean:
