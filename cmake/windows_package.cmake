@@ -41,7 +41,7 @@ set(KMT3_DEPLOYED ${CMAKE_BINARY_DIR}/program-dlls.txt)
 add_custom_command(
   OUTPUT ${KMT3_DEPLOYED}
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/windows-deploy ${KMT3_PROGRAM_DIR} ${KMT3_WINDOWS_PREFIX}
-  DEPENDS kmt3 kmt3-cli ${CMAKE_SOURCE_DIR}/scripts/windows-deploy
+  DEPENDS kmt3 kmt3-cli ${CMAKE_SOURCE_DIR}/scripts/windows-deploy ${KMT3_WINDOWS_PREFIX}/stamps
   COMMENT "Putting the DLLs the programs load into the program folder"
   VERBATIM)
 add_custom_target(windows_program ALL DEPENDS ${KMT3_DEPLOYED} program_folder)

@@ -1,7 +1,7 @@
 /* iconv over the Windows code pages.
  *
- * A conversion goes through Unicode code points: the source is UTF-8 or a
- * single-byte code page, whose 256 characters Windows itself gives (a byte
+ * A conversion goes through Unicode code points: the source is UTF-8,
+ * UTF-16 or UTF-32 (either byte order) or a single-byte code page, whose 256 characters Windows itself gives (a byte
  * the code page leaves undefined is an invalid sequence), and so is the
  * target. Only exact mappings are used, never Windows' "best fit", so a
  * character the target lacks is EILSEQ with the input left on it, as
@@ -15,7 +15,12 @@
 #include <string.h>
 #include <windows.h>
 
-enum { kUtf8 = 65001, kNone = 0xFFFF };
+/* The Unicode forms by the numbers Windows gives them. */
+enum { kUtf8 = 65001, kUtf16Le = 1200, kUtf16Be = 1201, kUtf32Le = 12000, kUtf32Be = 12001, kNone = 0xFFFF };
+
+static int is_unicode(unsigned cp) {
+    return cp == kUtf8 || cp == kUtf16Le || cp == kUtf16Be || cp == kUtf32Le || cp == kUtf32Be;
+}
 
 typedef struct {
     unsigned cp;
@@ -65,6 +70,10 @@ static unsigned code_page(const char* name) {
     const char* rest;
     unsigned cp = 0;
     if (eq_nocase(name, "UTF-8") || eq_nocase(name, "UTF8")) return kUtf8;
+    if (eq_nocase(name, "UTF-16LE")) return kUtf16Le;
+    if (eq_nocase(name, "UTF-16BE")) return kUtf16Be;
+    if (eq_nocase(name, "UTF-32LE") || eq_nocase(name, "UCS-4LE")) return kUtf32Le;
+    if (eq_nocase(name, "UTF-32BE") || eq_nocase(name, "UCS-4BE") || eq_nocase(name, "UCS-4")) return kUtf32Be;
     if (eq_nocase(name, "KOI8-R")) cp = 20866;
     else if (eq_nocase(name, "KOI8-U")) cp = 21866;
     else if (eq_nocase(name, "IBM866")) cp = 866;
@@ -73,7 +82,7 @@ static unsigned code_page(const char* name) {
     else if (starts_nocase(name, "CP", &rest)) cp = number(rest);
     else if (starts_nocase(name, "ISO-8859-", &rest)) cp = number(rest) ? 28590 + number(rest) : 0;
     else if (starts_nocase(name, "ISO8859-", &rest)) cp = number(rest) ? 28590 + number(rest) : 0;
-    if (cp == 0 || cp == kUtf8) return cp;
+    if (cp == 0 || is_unicode(cp)) return cp;
     CPINFO info;
     if (!GetCPInfo(cp, &info) || info.MaxCharSize != 1) return 0;
     return cp;
@@ -83,7 +92,7 @@ static int side_init(Side* side, unsigned cp) {
     side->cp = cp;
     side->from_unicode = NULL;
     side->has_byte = NULL;
-    if (cp == kUtf8) return 1;
+    if (is_unicode(cp)) return 1;
     side->from_unicode = calloc(0x10000, 1);
     side->has_byte = calloc(0x10000, 1);
     if (!side->from_unicode || !side->has_byte) return 0;
@@ -152,6 +161,26 @@ int iconv_close(iconv_t cd) {
 
 /* One character from the input: its length, 0 when incomplete, -1 invalid. */
 static int decode(const Side* side, const unsigned char* in, size_t left, uint32_t* cp) {
+    if (side->cp == kUtf16Le || side->cp == kUtf16Be) {
+        const int be = side->cp == kUtf16Be;
+        if (left < 2) return 0;
+        uint32_t u = be ? (uint32_t)(in[0] << 8 | in[1]) : (uint32_t)(in[1] << 8 | in[0]);
+        if (u >= 0xDC00 && u <= 0xDFFF) return -1;
+        if (u < 0xD800 || u > 0xDBFF) { *cp = u; return 2; }
+        if (left < 4) return 0;
+        uint32_t low = be ? (uint32_t)(in[2] << 8 | in[3]) : (uint32_t)(in[3] << 8 | in[2]);
+        if (low < 0xDC00 || low > 0xDFFF) return -1;
+        *cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        return 4;
+    }
+    if (side->cp == kUtf32Le || side->cp == kUtf32Be) {
+        if (left < 4) return 0;
+        uint32_t v = side->cp == kUtf32Be ? ((uint32_t)in[0] << 24 | (uint32_t)in[1] << 16 | (uint32_t)in[2] << 8 | in[3])
+                                          : ((uint32_t)in[3] << 24 | (uint32_t)in[2] << 16 | (uint32_t)in[1] << 8 | in[0]);
+        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return -1;
+        *cp = v;
+        return 4;
+    }
     if (side->cp != kUtf8) {
         if (side->to_unicode[in[0]] == kNone) return -1;
         *cp = side->to_unicode[in[0]];
@@ -177,7 +206,32 @@ static int decode(const Side* side, const unsigned char* in, size_t left, uint32
 
 /* One character to the output: its length, 0 when it does not fit, -1 when
  * the target lacks it. */
+static void put16(unsigned char* out, uint32_t u, int be) {
+    out[be ? 0 : 1] = (unsigned char)(u >> 8);
+    out[be ? 1 : 0] = (unsigned char)(u & 0xFF);
+}
+
 static int encode(const Side* side, uint32_t cp, unsigned char* out, size_t left) {
+    if (side->cp == kUtf16Le || side->cp == kUtf16Be) {
+        const int be = side->cp == kUtf16Be;
+        if (cp < 0x10000) {
+            if (left < 2) return 0;
+            put16(out, cp, be);
+            return 2;
+        }
+        if (left < 4) return 0;
+        put16(out, 0xD800 + ((cp - 0x10000) >> 10), be);
+        put16(out + 2, 0xDC00 + ((cp - 0x10000) & 0x3FF), be);
+        return 4;
+    }
+    if (side->cp == kUtf32Le || side->cp == kUtf32Be) {
+        if (left < 4) return 0;
+        for (int i = 0; i < 4; ++i) {
+            const int shift = side->cp == kUtf32Be ? 24 - 8 * i : 8 * i;
+            out[i] = (unsigned char)((cp >> shift) & 0xFF);
+        }
+        return 4;
+    }
     if (side->cp != kUtf8) {
         if (cp > 0xFFFF || !side->has_byte[cp]) return -1;
         if (left < 1) return 0;

@@ -1,5 +1,5 @@
-/* iconv for Windows over the system's code pages: UTF-8 and the single-byte
- * code pages (windows-1251, cp866, koi8-r, iso-8859-5, ...), the conversions
+/* iconv for Windows over the system's code pages: UTF-8, UTF-16, UTF-32 and
+ * the single-byte code pages (windows-1251, cp866, koi8-r, iso-8859-5, ...), the conversions
  * libxml2 asks of it. Built by scripts/windows-deps, Windows only. */
 #ifndef KMT3_WINDOWS_ICONV_H
 #define KMT3_WINDOWS_ICONV_H
