@@ -519,6 +519,7 @@ TEST(Database, ASecondWriterWaitsForTheFirstThenSaysAnotherCopyIsWriting) {
     EXPECT_EQ(second.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 2);
 }
 
+#ifndef _WIN32  // Windows removes or replaces no file the engine holds open
 // A copy whose database file was replaced under it (a restore by another
 // copy) or removed writes into a file nobody opens again: every change of
 // it is refused with a message that says so, and no change reaches the
@@ -582,6 +583,7 @@ TEST(Database, AChangeToAFileReplacedOrRemovedUnderTheConnectionIsRefused) {
         }
     }
 }
+#endif
 
 // A NUL byte would key the file with the part of the password before it.
 TEST(Database, APasswordWithANulByteIsRefused) {

@@ -327,6 +327,7 @@ TEST_F(BackupFixture, ARestoreGoesAheadOverADamagedDatabaseAndKeepsItWithItsLog)
               atBackup);
 }
 
+#ifndef _WIN32  // a file takes its folder's rights on Windows
 // The database that comes back may be read and written by whoever could the
 // one it replaces; its log files follow it.
 TEST_F(BackupFixture, TheRestoredDatabaseKeepsThePermissionsOfTheOneItReplaces) {
@@ -348,6 +349,7 @@ TEST_F(BackupFixture, TheRestoredDatabaseKeepsThePermissionsOfTheOneItReplaces) 
         db.exec("DELETE FROM T_INSTITUTION WHERE ID = 50");
     }
 }
+#endif
 
 // Every table, column and stored query the program works with is compared
 // before anything is replaced; an entry too large for a database of the
