@@ -3,6 +3,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 namespace kmt3 {
@@ -25,7 +30,13 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return arguments;
 }
 
-void useUtf8Console() { ::SetConsoleOutputCP(CP_UTF8); }
+void useUtf8Console() {
+    ::SetConsoleOutputCP(CP_UTF8);
+    // What is printed is the same bytes as on other systems (a protocol
+    // redirected to a file, a pipe): no "\r" put before each "\n".
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
 
 #else
 

@@ -11,8 +11,10 @@ namespace kmt3 {
 // a Cyrillic folder name on a machine of another language).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-// Lets what the program writes to a console be read as the UTF-8 it is
-// (Windows: the console's output code page; elsewhere nothing to do).
+// Lets what the program writes to a console be read as the UTF-8 it is, and
+// its output be the same bytes on every system (Windows: the console's output
+// code page, and standard output and error written as they are, without a
+// "\r" added before each line break; elsewhere nothing to do).
 void useUtf8Console();
 
 }  // namespace kmt3
