@@ -110,11 +110,15 @@ inline CliRun runCliProgram(const std::filesystem::path& executable, const std::
         for (const wchar_t* v = block; *v != 0; v += std::wcslen(v) + 1) variables.emplace_back(v);
         ::FreeEnvironmentStringsW(block);
     }
-    for (const auto& assignment : shellWords(environment)) {
-        const std::wstring w = wide(assignment);
-        const std::wstring name = w.substr(0, w.find(L'=') + 1);
+    // "NAME=value" sets a variable; "env -u NAME" (as POSIX env) takes one away.
+    const auto words = shellWords(environment);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "env") continue;
+        const bool unset = words[i] == "-u" && i + 1 < words.size();
+        const std::wstring w = wide(unset ? words[++i] : words[i]);
+        const std::wstring name = unset ? w + L"=" : w.substr(0, w.find(L'=') + 1);
         std::erase_if(variables, [&](const std::wstring& v) { return _wcsnicmp(v.c_str(), name.c_str(), name.size()) == 0; });
-        variables.push_back(w);
+        if (!unset) variables.push_back(w);
     }
     std::wstring block;
     for (const auto& v : variables) block += v + L'\0';
