@@ -3,6 +3,9 @@
 # make fuzz  builds the fuzzers with clang and runs each for FUZZ_SECONDS
 # make package  builds the Debian package kmt3_<version>_amd64.deb in $(BUILD)
 # make walk  the keyboard walk at length (WALK_SEEDS seeds of WALK_STEPS steps)
+# make windows       cross-builds the Windows program, its portable ZIP and its installer
+#                    in $(WINDOWS_BUILD) (the libraries first: scripts/windows-deps)
+# make windows-test  runs the Windows build's tests and program under Wine
 BUILD ?= build
 CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
@@ -10,10 +13,15 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = institution_import value_entry paste_block branch_file server_answer settings_file output_document \
 	log_writer
 
+# The Windows build: its folder and the prefix of its libraries.
+WINDOWS_BUILD ?= build-windows
+KMT3_WINDOWS_PREFIX ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/kmt3-windows
+WINDOWS_LIBS = openssl sqlcipher iconv libxml2 libzip curl zint libxlsxwriter googletest httplib qtbase translations
+
 WALK_SEEDS ?= 40
 WALK_STEPS ?= 1000
 
-.PHONY: all deps configure build run fresh test bench fuzz package walk clean
+.PHONY: all deps configure build run fresh test bench fuzz package walk clean windows windows-test
 
 all: build
 
@@ -68,6 +76,21 @@ fuzz:
 		$(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 			-artifact_prefix=tests/fixtures/fuzz/$$t/crash- $(FUZZ_BUILD)/corpus/$$t tests/fixtures/fuzz/$$t; \
 	done
+
+# Release, without the benchmarks: the programs, their folder with every DLL
+# they load, the ZIP and the installer made from it.
+windows:
+	@for lib in $(WINDOWS_LIBS); do test -e "$(KMT3_WINDOWS_PREFIX)/stamps/$$lib" || \
+		{ echo "$$lib is not built for Windows in $(KMT3_WINDOWS_PREFIX): run scripts/windows-deps" >&2; exit 1; }; done
+	@"$(KMT3_WINDOWS_PREFIX)/bin/qt-cmake" -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DKMT3_BUILD_BENCH=OFF -DKMT3_WINDOWS_PREFIX="$(KMT3_WINDOWS_PREFIX)"
+	@cmake --build $(WINDOWS_BUILD) -j 2 --target windows_packages
+
+# Under Wine: the core, command-line and window tests (built here), the
+# program on a virtual display, the installer.
+windows-test: windows
+	@cmake --build $(WINDOWS_BUILD) -j 2
+	@scripts/windows-test $(WINDOWS_BUILD)
 
 clean:
 	rm -rf $(BUILD)

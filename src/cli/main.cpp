@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "core/db/lock_file.h"
+#include "core/platform/command_line.h"
 #include "core/platform/paths.h"
 #include "front/event_log_file.h"
 #include "front/program_setup.h"
@@ -50,7 +51,7 @@ struct Global {
 
 Global parseGlobal(int argc, char** argv) {
     QStringList list;
-    for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+    for (const std::string& argument : commandLineArguments(argc, argv)) list << QString::fromUtf8(argument);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -86,6 +87,7 @@ void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
 
 int main(int argc, char** argv) {
     front::ignoreFileSizeSignal();
+    useUtf8Console();
     qInstallMessageHandler(quietQt);
     // Said once, so that a wait for a backup or restore of another copy is
     // not taken for a hang.

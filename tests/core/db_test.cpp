@@ -6,6 +6,8 @@
 #include "core/db/sqlite.h"
 #include "core/db/stored_query.h"
 #include "core/db/transaction.h"
+#include "core/platform/lockable_file.h"
+#include "core/platform/paths.h"
 #include "fixtures/table_dump.h"
 #include "fixtures/test_support.h"
 
@@ -16,10 +18,6 @@
 #include <functional>
 #include <optional>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
@@ -288,7 +286,7 @@ TEST(Database, TheSchemaVersionIsStampedAndADatabaseOfAnotherIsRefused) {
     for (const Case c : {Case{0, "версия её схемы 0 (версия не отмечена"}, Case{2, "версия её схемы 2,"}}) {
         // Stamped behind the program's back: it would not open the file after.
         sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(f.folder.database().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(toUtf8(f.folder.database()).c_str(), &raw), SQLITE_OK);
         sqlite3_key(raw, test::kPassword, 5);
         ASSERT_EQ(sqlite3_exec(raw, ("PRAGMA user_version = " + std::to_string(c.stamp)).c_str(), nullptr, nullptr,
                                nullptr),
@@ -405,18 +403,15 @@ namespace {
 // Holds the database's lock file exclusively, as a backup or restore does.
 class ExclusiveLock {
 public:
-    explicit ExclusiveLock(const std::filesystem::path& database)
-        : fd_(::open(db::LockFile::pathFor(database).c_str(), O_RDWR | O_CREAT, 0644)) {
-        ::flock(fd_, LOCK_EX);
+    explicit ExclusiveLock(const std::filesystem::path& database) {
+        std::error_code error;
+        file_ = LockableFile::open(db::LockFile::pathFor(database), true, error);
+        file_.tryLock(LockableFile::Lock::Exclusive);
     }
-    ~ExclusiveLock() { release(); }
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
+    void release() { file_ = LockableFile(); }
 
 private:
-    int fd_;
+    LockableFile file_;
 };
 
 struct LockWaitScope {
@@ -485,11 +480,9 @@ TEST(Database, ALockTakenOnALockFileRemovedMeanwhileIsTakenAgainOnTheOneThere) {
     EXPECT_TRUE(std::filesystem::exists(lockPath));
     EXPECT_TRUE(db::LockFile::isHeld(database));
     // Whoever wants the database alone sees the holder.
-    EXPECT_EQ(db::LockFile::lockExclusively(database), -1);
+    EXPECT_FALSE(db::LockFile::lockExclusively(database).valid());
     second.close();
-    const int fd = db::LockFile::lockExclusively(database);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
+    EXPECT_TRUE(db::LockFile::lockExclusively(database).valid());
 }
 
 // A second writer waits for the first as long as the engine waits, then
@@ -526,6 +519,7 @@ TEST(Database, ASecondWriterWaitsForTheFirstThenSaysAnotherCopyIsWriting) {
     EXPECT_EQ(second.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 2);
 }
 
+#ifndef _WIN32  // Windows removes or replaces no file the engine holds open
 // A copy whose database file was replaced under it (a restore by another
 // copy) or removed writes into a file nobody opens again: every change of
 // it is refused with a message that says so, and no change reaches the
@@ -589,6 +583,7 @@ TEST(Database, AChangeToAFileReplacedOrRemovedUnderTheConnectionIsRefused) {
         }
     }
 }
+#endif
 
 // A NUL byte would key the file with the part of the password before it.
 TEST(Database, APasswordWithANulByteIsRefused) {

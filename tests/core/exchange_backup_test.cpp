@@ -198,6 +198,7 @@ TEST_F(BackupFixture, NothingIsTouchedWhileAnotherConnectionIsOpen) {
     EXPECT_FALSE(fs::exists(database.string() + ".bak"));
 }
 
+#ifndef _WIN32  // the other copy is a forked process
 // The lock file removed under a running copy (by hand, or by a cleaner)
 // does not make its database free: the engine's own locks on the file
 // still say it is open, and the restore replaces nothing.
@@ -223,6 +224,7 @@ TEST_F(BackupFixture, ACopyWhoseLockFileWasRemovedStillHoldsTheDatabase) {
     // Once it has closed, the restore goes ahead.
     EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::Restored);
 }
+#endif
 
 TEST_F(BackupFixture, TheEntryIsFoundInAnyCaseAndUnderAFolder) {
     fs::path archive;
@@ -325,6 +327,7 @@ TEST_F(BackupFixture, ARestoreGoesAheadOverADamagedDatabaseAndKeepsItWithItsLog)
               atBackup);
 }
 
+#ifndef _WIN32  // a file takes its folder's rights on Windows
 // The database that comes back may be read and written by whoever could the
 // one it replaces; its log files follow it.
 TEST_F(BackupFixture, TheRestoredDatabaseKeepsThePermissionsOfTheOneItReplaces) {
@@ -346,6 +349,7 @@ TEST_F(BackupFixture, TheRestoredDatabaseKeepsThePermissionsOfTheOneItReplaces) 
         db.exec("DELETE FROM T_INSTITUTION WHERE ID = 50");
     }
 }
+#endif
 
 // Every table, column and stored query the program works with is compared
 // before anything is replaced; an entry too large for a database of the

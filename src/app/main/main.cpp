@@ -4,6 +4,7 @@
 #include "app/main/russian_locale.h"
 #include "app/main/start.h"
 #include "app/ui/user_dialogs.h"
+#include "core/platform/executable_version.h"
 #include "front/event_log_file.h"
 #include "front/program_setup.h"
 
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
     // or a Russian desktop gets decimal commas in their files.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("KMT-3"));
-    QApplication::setApplicationVersion(QStringLiteral(KMT3_VERSION));
+    // The version the executable carries, where it carries one (the about
+    // box shows it, as Explorer's properties do), else the build's.
+    QApplication::setApplicationVersion(QString::fromStdString(executableVersion().value_or(KMT3_VERSION)));
     // Russian whatever the system's language, the command line's help too.
     app::installRussianLocale();
     app::installLockWaitIndicator();

@@ -3,14 +3,13 @@
 #include "core/db/db_error.h"
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
+#include "core/platform/disk_files.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
 
 #include <stdexcept>
 #include <utility>
-
-#include <unistd.h>
 
 namespace kmt3::db {
 
@@ -47,7 +46,7 @@ std::string schemaVersionMessage(const fs::path& file, std::int64_t found) {
            "версией программы";
 }
 
-bool writable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool writable(const fs::path& path) { return mayWrite(path); }
 
 // Before every commit: the path still names the file this connection has
 // open. A file replaced under a running copy (a restore elsewhere) or

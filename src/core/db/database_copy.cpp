@@ -22,12 +22,17 @@ using Connection = std::unique_ptr<sqlite3, ConnectionClose>;
 
 fs::path temporaryBeside(const fs::path& target) {
     std::random_device rd;
-    return target.parent_path() / (target.filename().string() + ".copy-" + std::to_string(rd()));
+    fs::path name = target.filename();
+    name += ".copy-" + std::to_string(rd());
+    return target.parent_path() / name;
 }
 
 void removeWithCompanions(const fs::path& file) {
     std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(fs::path(file.string() + suffix), ec);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::path companion = file;
+        fs::remove(companion += suffix, ec);
+    }
 }
 
 }  // namespace

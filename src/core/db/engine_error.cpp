@@ -1,13 +1,12 @@
 #include "core/db/engine_error.h"
 
 #include "core/db/sqlite.h"
+#include "core/platform/disk_files.h"
 #include "core/platform/paths.h"
 
 #include <cerrno>
 #include <optional>
 #include <string_view>
-
-#include <unistd.h>
 
 namespace kmt3::db {
 
@@ -18,7 +17,7 @@ namespace {
 std::string quoted(const fs::path& path) { return "«" + toUtf8(path) + "»"; }
 
 bool folderWritable(const fs::path& folder) {
-    return ::access((folder.empty() ? fs::path(".") : folder).c_str(), W_OK) == 0;
+    return mayWrite(folder.empty() ? fs::path(".") : folder);
 }
 
 std::string writeFailure(const fs::path& file, int systemErrno) {

@@ -11,12 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kmt3::db {
 
@@ -34,10 +28,10 @@ void setLockWait(LockWait wait) { processLockWait() = std::move(wait); }
 const LockWait& lockWait() { return processLockWait(); }
 
 fs::path LockFile::pathFor(const fs::path& databaseFile) {
-    std::string stem = databaseFile.stem().string();
+    std::string stem = toUtf8(databaseFile.stem());
     std::transform(stem.begin(), stem.end(), stem.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return databaseFile.parent_path() / (stem + ".ldb");
+    return databaseFile.parent_path() / fromUtf8(stem + ".ldb");
 }
 
 namespace {
@@ -47,28 +41,20 @@ std::function<void()>& betweenOpenAndLock() {
     return hook;
 }
 
-// Whether the path still names the file the descriptor holds.
-bool samePlace(const fs::path& path, int fd) {
-    struct stat byPath {};
-    struct stat byFd {};
-    return ::stat(path.c_str(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
-           byPath.st_ino == byFd.st_ino;
-}
-
-int openLockFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0 && betweenOpenAndLock()) betweenOpenAndLock()();
-    return fd;
+LockableFile openLockFile(const fs::path& path, std::error_code& error) {
+    LockableFile file = LockableFile::open(path, true, error);
+    if (file.valid() && betweenOpenAndLock()) betweenOpenAndLock()();
+    return file;
 }
 
 enum class Taken { Yes, Busy, Gone };
 
-// One try at the lock on an open descriptor: taken, held by someone, or
-// taken on a file the path no longer names.
-Taken tryLock(const fs::path& path, int fd, int operation) {
-    if (::flock(fd, operation | LOCK_NB) != 0) return Taken::Busy;
-    if (samePlace(path, fd)) return Taken::Yes;
-    ::flock(fd, LOCK_UN);
+// One try at the lock on the open file: taken, held by someone, or taken on
+// a file the path no longer names.
+Taken tryLock(const fs::path& path, LockableFile& file, LockableFile::Lock lock) {
+    if (!file.tryLock(lock)) return Taken::Busy;
+    if (file.stillAt(path)) return Taken::Yes;
+    file.unlock();
     return Taken::Gone;
 }
 
@@ -82,11 +68,12 @@ LockFile::LockFile(const fs::path& databaseFile) : path_(pathFor(databaseFile)) 
     const auto start = Clock::now();
     bool waiting = false;
     for (;;) {
-        fd_ = openLockFile(path_);
+        std::error_code error;
+        file_ = openLockFile(path_, error);
         // A folder we cannot write to still lets the database be read; the
         // lock is advisory and simply not taken then.
-        if (fd_ < 0) return;
-        Taken taken = tryLock(path_, fd_, LOCK_SH);
+        if (!file_.valid()) return;
+        Taken taken = tryLock(path_, file_, LockableFile::Lock::Shared);
         // Someone holds it exclusively (a backup or restore in progress):
         // share it as soon as they let go, but not forever.
         while (taken == Taken::Busy) {
@@ -95,11 +82,10 @@ LockFile::LockFile(const fs::path& databaseFile) : path_(pathFor(databaseFile)) 
             if (wait.progress) wait.progress(waited, wait.timeout, false);
             waiting = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            taken = tryLock(path_, fd_, LOCK_SH);
+            taken = tryLock(path_, file_, LockableFile::Lock::Shared);
         }
         if (taken == Taken::Yes) break;
-        ::close(fd_);
-        fd_ = -1;
+        file_ = LockableFile();
         if (taken == Taken::Busy) {
             if (wait.progress) {
                 const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -115,42 +101,40 @@ LockFile::LockFile(const fs::path& databaseFile) : path_(pathFor(databaseFile)) 
     }
 }
 
-int LockFile::lockExclusively(const fs::path& databaseFile) {
+LockableFile LockFile::lockExclusively(const fs::path& databaseFile) {
     const fs::path path = pathFor(databaseFile);
     for (;;) {
-        const int fd = openLockFile(path);
-        if (fd < 0)
-            throw DbError("Не удалось открыть файл блокировки «" + toUtf8(path) + "»: " + systemErrorText(errno));
-        const Taken taken = tryLock(path, fd, LOCK_EX);
-        if (taken == Taken::Yes) return fd;
-        ::close(fd);
-        if (taken == Taken::Busy) return -1;
+        std::error_code error;
+        LockableFile file = openLockFile(path, error);
+        if (!file.valid())
+            throw DbError("Не удалось открыть файл блокировки «" + toUtf8(path) + "»: " + systemErrorText(error));
+        const Taken taken = tryLock(path, file, LockableFile::Lock::Exclusive);
+        if (taken == Taken::Yes) return file;
+        if (taken == Taken::Busy) return {};
     }
 }
 
 LockFile::~LockFile() { release(); }
 
-LockFile::LockFile(LockFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+LockFile::LockFile(LockFile&& other) noexcept : path_(std::move(other.path_)), file_(std::move(other.file_)) {}
 
 LockFile& LockFile::operator=(LockFile&& other) noexcept {
     if (this != &other) {
         release();
         path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
+        file_ = std::move(other.file_);
     }
     return *this;
 }
 
 void LockFile::release() {
-    if (fd_ < 0) return;
+    if (!file_.valid()) return;
     // The last connection out removes the file, as the engine does.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    if (file_.tryLock(LockableFile::Lock::Exclusive)) {
         std::error_code ec;
         fs::remove(path_, ec);
     }
-    ::close(fd_);
-    fd_ = -1;
+    file_ = LockableFile();
 }
 
 bool LockFile::engineLocksHeld(const fs::path& databaseFile) {
@@ -164,11 +148,11 @@ bool LockFile::engineLocksHeld(const fs::path& databaseFile) {
 
 bool LockFile::isHeld(const fs::path& databaseFile) {
     const fs::path path = pathFor(databaseFile);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (!held) ::flock(fd, LOCK_UN);
-    ::close(fd);
+    std::error_code error;
+    LockableFile file = LockableFile::open(path, false, error);
+    if (!file.valid()) return false;
+    const bool held = !file.tryLock(LockableFile::Lock::Exclusive);
+    if (!held) file.unlock();
     return held;
 }
 

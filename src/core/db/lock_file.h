@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/lockable_file.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -56,13 +58,14 @@ public:
     static bool engineLocksHeld(const std::filesystem::path& databaseFile);
 
     // The lock file taken exclusively, as a backup or restore takes it: the
-    // descriptor that holds it (closing it lets go), or -1 when a
-    // connection holds it. Throws DbError when the file cannot be made.
-    static int lockExclusively(const std::filesystem::path& databaseFile);
+    // open file that holds it (letting it go lets go), or one that is not
+    // valid() when a connection holds it. Throws DbError when the file
+    // cannot be made.
+    static LockableFile lockExclusively(const std::filesystem::path& databaseFile);
 
 private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    LockableFile file_;
 };
 
 namespace detail {

@@ -1,6 +1,7 @@
 #include "core/exchange/archive.h"
 
 #include "core/exchange/exchange_error.h"
+#include "core/platform/disk_files.h"
 #include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_files.h"
@@ -14,9 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kmt3::exchange {
 
@@ -338,26 +337,16 @@ std::string readArchiveEntry(const fs::path& archive, const std::string& entryNa
 void extractArchiveEntry(const fs::path& archive, const std::string& entryName, const std::string& password,
                          const fs::path& target, std::uintmax_t maxBytes) {
     // A new file only: nothing that is there already is written over.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw ExchangeError("Не удалось создать файл " + toUtf8(target) + ": " + systemErrorText(errno));
-    struct FdClose {
-        int fd;
-        ~FdClose() { ::close(fd); }
-    } closer{fd};
+    std::error_code error;
+    NewFile file = NewFile::create(target, error);
+    if (!file.valid())
+        throw ExchangeError("Не удалось создать файл " + toUtf8(target) + ": " + systemErrorText(error));
     readEntry(archive, entryName, password, maxBytes, true, [&](const char* data, std::size_t n) {
-        while (n > 0) {
-            const ssize_t written = ::write(fd, data, n);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(errno));
-            }
-            data += written;
-            n -= static_cast<std::size_t>(written);
-        }
+        if (!file.write(data, n, error))
+            throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(error));
     });
-    if (::fsync(fd) != 0)
-        throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(errno));
+    if (!file.sync(error))
+        throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(error));
 }
 
 void writeArchiveFileEntry(const fs::path& archive, const std::string& entryName, const fs::path& source) {

@@ -8,23 +8,19 @@
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
 #include "core/form/codes.h"
+#include "core/platform/disk_files.h"
 #include "core/platform/event_log.h"
+#include "core/platform/lockable_file.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_files.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <strings.h>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kmt3::exchange {
 
@@ -40,7 +36,10 @@ std::string sentence(std::string text) {
     return text;
 }
 
-fs::path withSuffix(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
+fs::path withSuffix(const fs::path& file, const char* suffix) {
+    fs::path named = file;
+    return named += suffix;
+}
 
 fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
@@ -50,29 +49,26 @@ class ExclusiveLock {
 public:
     explicit ExclusiveLock(const fs::path& database) {
         try {
-            fd_ = db::LockFile::lockExclusively(database);
+            file_ = db::LockFile::lockExclusively(database);
         } catch (const db::DbError& e) {
             throw ExchangeError("Резервная копия БД не восстановлена: " + std::string(e.what()) + ".");
         }
     }
-    ~ExclusiveLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return file_.valid(); }
 
 private:
-    int fd_ = -1;
+    LockableFile file_;
 };
 
-void syncPath(const fs::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) throw ExchangeError("Не удалось открыть " + toUtf8(path) + ": " + systemErrorText(errno) + ".");
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0) throw ExchangeError("Не удалось записать на диск " + toUtf8(path) + ": " + systemErrorText(error) + ".");
+void syncPath(const fs::path& path) {
+    std::error_code error;
+    switch (syncFile(path, error)) {
+    case SyncStep::None: return;
+    case SyncStep::Open:
+        throw ExchangeError("Не удалось открыть " + toUtf8(path) + ": " + systemErrorText(error) + ".");
+    case SyncStep::Flush:
+        throw ExchangeError("Не удалось записать на диск " + toUtf8(path) + ": " + systemErrorText(error) + ".");
+    }
 }
 
 bool hasEntry(const fs::path& archive, std::string_view name) {
@@ -121,7 +117,7 @@ bool linkOrCopy(const fs::path& from, const fs::path& to, const fs::path& shownA
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec)
         throw ExchangeError("Не удалось сохранить копию базы данных " + toUtf8(shownAs) + ": " + systemErrorText(ec) + ".");
-    syncPath(to, O_RDONLY);
+    syncPath(to);
     return false;
 }
 
@@ -156,12 +152,7 @@ bool keepPrevious(const fs::path& database, const std::string& password) {
 }
 
 // The database file in place, as much as the disk allows it to be said.
-void syncFolder(const fs::path& database) {
-    if (const int fd = ::open(folderOf(database).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+void syncDatabaseFolder(const fs::path& database) { syncFolder(folderOf(database)); }
 
 // Room on the disk for a file of this size in the folder.
 void requireRoom(const fs::path& folder, std::uintmax_t bytes, const std::string& what) {
@@ -232,11 +223,10 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
             throw ExchangeError("проверенный файл не закрылся");
         // The database that comes back may be read and written by whoever
         // could the one it replaces.
-        struct stat old {};
-        const bool exists = ::stat(database.c_str(), &old) == 0;
-        if (::chmod(candidate.c_str(), exists ? (old.st_mode & 07777) : static_cast<mode_t>(kPrivateFilePerms)) != 0)
-            throw ExchangeError("не удалось задать права файла " + toUtf8(candidate) + ": " + systemErrorText(errno));
-        syncPath(candidate, O_RDONLY);
+        const bool exists = fs::exists(database, ec);
+        if (const std::error_code error = takePermissionsOf(database, candidate))
+            throw ExchangeError("не удалось задать права файла " + toUtf8(candidate) + ": " + systemErrorText(error));
+        syncPath(candidate);
 
         // A database that cannot be opened (what a crash leaves, and when a
         // backup is wanted most) is kept as it is, with its log.
@@ -259,7 +249,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
         throw ExchangeError(refused + sentence(e.what()) + unchanged);
     }
     // The rename on the disk too; the database is in place whatever this says.
-    syncFolder(database);
+    syncDatabaseFolder(database);
     return RestoreOutcome::Restored;
 }
 

@@ -3,6 +3,7 @@
 #include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_files.h"
+#include "core/platform/system_proxy.h"
 #include "core/platform/system_messages.h"
 
 namespace kmt3::exchange {
@@ -36,6 +37,14 @@ UploadRequest uploadRequest(const Settings& settings, const std::filesystem::pat
     request.headInstitutionId = headInstitutionId;
     request.proxy = getProxyData(settings.proxy);
     request.proxyFromEnvironment = settings.proxy.empty();
+    // With none set, the proxy of the system's Internet settings, where the
+    // system keeps one.
+    if (settings.proxy.empty()) {
+        if (const auto system = systemProxyList(); system && !system->empty()) {
+            request.proxy = getProxyData(*system);
+            request.proxyFromEnvironment = false;
+        }
+    }
     request.connectTimeoutSeconds = settings.serverConnectTimeoutSeconds;
     request.timeoutSeconds = settings.serverTimeoutSeconds;
     return request;

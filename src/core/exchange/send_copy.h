@@ -37,7 +37,8 @@ SendCopy writeSendCopy(db::Database& db, const ProgramFolder& folder, const Sett
 
 // The upload of an archive as the settings say: the server's address, the
 // timeouts and the proxy (`GetProxyData` of the settings' proxy list; with
-// none set, the environment's as libcurl reads it).
+// none set, that of the system's Internet settings where it keeps one (Windows),
+// else the environment's as libcurl reads it).
 UploadRequest uploadRequest(const Settings& settings, const std::filesystem::path& archive, int headInstitutionId);
 
 // Both steps at once.

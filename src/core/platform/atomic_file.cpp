@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace kmt3 {
 
@@ -39,27 +43,6 @@ std::string reason(int error, const fs::path& folder) {
     }
 }
 
-// What stands at a path that is not a regular file; empty when nothing
-// stands there or a regular file does.
-std::string notARegularFile(const struct stat& st) {
-    if (S_ISREG(st.st_mode)) return {};
-    if (S_ISDIR(st.st_mode)) return "по этому пути находится папка, а не файл";
-    if (S_ISFIFO(st.st_mode)) return "по этому пути находится именованный канал, а не обычный файл";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "по этому пути находится устройство, а не обычный файл";
-    if (S_ISSOCK(st.st_mode)) return "по этому пути находится сокет, а не обычный файл";
-    return "по этому пути находится не обычный файл";
-}
-
-// Why an existing file is not for this user to replace: a rename needs only
-// the folder's permission, so a file the user may not write (read-only, or
-// another user's, whose owner and permissions the new file could not keep)
-// would be replaced all the same. Empty when it may be.
-std::string notOursToReplace(const fs::path& target, const struct stat& st) {
-    if (st.st_uid != ::geteuid()) return "файл принадлежит другому пользователю";
-    if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) return "файл доступен только для чтения";
-    return {};
-}
-
 // The file a path names once its symbolic links are followed (the path
 // itself when it is none).
 fs::path followLinks(fs::path path, int& error) {
@@ -82,6 +65,127 @@ std::string uniqueSuffix() {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
     return text;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// What stands at an existing path that is not a regular file, or a file
+// the user may not replace; empty when nothing stands there or a regular
+// file of the user's does.
+std::string notReplaceable(const fs::path& target) {
+    const HANDLE h = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::string what;
+    BY_HANDLE_FILE_INFORMATION info{};
+    switch (::GetFileType(h)) {
+    case FILE_TYPE_DISK:
+        if (!::GetFileInformationByHandle(h, &info)) break;
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            what = "по этому пути находится папка, а не файл";
+        else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            what = "файл доступен только для чтения";
+        break;
+    case FILE_TYPE_PIPE: what = "по этому пути находится именованный канал, а не обычный файл"; break;
+    case FILE_TYPE_CHAR: what = "по этому пути находится устройство, а не обычный файл"; break;
+    default: what = "по этому пути находится не обычный файл";
+    }
+    ::CloseHandle(h);
+    return what;
+}
+
+std::string windowsReason(unsigned long error, const fs::path& folder) {
+    if (const int e = errnoOfWindowsError(error); e != 0) return reason(e, folder);
+    return systemErrorText(std::error_code(static_cast<int>(error), std::system_category()));
+}
+
+bool writeAll(HANDLE h, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!::WriteFile(h, bytes.data(), chunk, &written, nullptr)) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        const std::string sentence = "Не удалось записать файл " + toUtf8(file) + ": " + why + ".";
+        eventlog::record(eventlog::Event::RefusedWrite, file, sentence);
+        if (error != nullptr) *error = sentence;
+        return false;
+    };
+    if (file.filename().empty() || file.filename() == "." || file.filename() == "..")
+        return fail("не указано имя файла");
+    int linkError = 0;
+    const fs::path target = followLinks(file, linkError);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (linkError != 0) return fail(reason(linkError, folder));
+    if (const std::string what = notReplaceable(target); !what.empty()) return fail(what);
+
+    fs::path temporary;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; h == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+        temporary = folder / (".kmt3-" + uniqueSuffix() + ".tmp");
+        h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
+            ::GetLastError() != ERROR_ALREADY_EXISTS)
+            return fail(windowsReason(::GetLastError(), folder));
+    }
+    if (h == INVALID_HANDLE_VALUE) return fail(reason(EEXIST, folder));
+    const auto abandon = [&](unsigned long why) {
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+        ::DeleteFileW(temporary.c_str());
+        return fail(windowsReason(why, folder));
+    };
+    if (!writeAll(h, bytes) || !::FlushFileBuffers(h)) return abandon(::GetLastError());
+    const BOOL closed = ::CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+    if (!closed) return abandon(::GetLastError());
+
+    // What stands at the target may have changed while the bytes were
+    // written: a special file put there since is still not replaced.
+    if (const std::string what = notReplaceable(target); !what.empty()) {
+        ::DeleteFileW(temporary.c_str());
+        return fail(what);
+    }
+    // One rename, written through to the disk before it returns.
+    if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return abandon(::GetLastError());
+    return true;
+}
+
+#else
+
+namespace {
+
+// What stands at a path that is not a regular file; empty when nothing
+// stands there or a regular file does.
+std::string notARegularFile(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "по этому пути находится папка, а не файл";
+    if (S_ISFIFO(st.st_mode)) return "по этому пути находится именованный канал, а не обычный файл";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "по этому пути находится устройство, а не обычный файл";
+    if (S_ISSOCK(st.st_mode)) return "по этому пути находится сокет, а не обычный файл";
+    return "по этому пути находится не обычный файл";
+}
+
+// Why an existing file is not for this user to replace: a rename needs only
+// the folder's permission, so a file the user may not write (read-only, or
+// another user's, whose owner and permissions the new file could not keep)
+// would be replaced all the same. Empty when it may be.
+std::string notOursToReplace(const fs::path& target, const struct stat& st) {
+    if (st.st_uid != ::geteuid()) return "файл принадлежит другому пользователю";
+    if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) return "файл доступен только для чтения";
+    return {};
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -162,5 +266,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
     syncFolder(folder);
     return true;
 }
+
+#endif
 
 }  // namespace kmt3

@@ -7,10 +7,16 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <random>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace kmt3 {
 
@@ -19,6 +25,109 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
+}  // namespace
+
+std::string PrivateFolder::prefix(const fs::path& besideFile, const std::string& tag) {
+    return toUtf8(besideFile.filename()) + tag;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// The folder held open with the right to delete it, shared with no one else
+// who wants that right: while it is held nobody else takes it or removes it.
+// Null when it cannot be opened or someone holds it.
+HANDLE holdFolder(const fs::path& folder) {
+    const HANDLE h = ::CreateFileW(folder.c_str(), DELETE | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                   nullptr);
+    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+bool sameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION x{};
+    BY_HANDLE_FILE_INFORMATION y{};
+    return ::GetFileInformationByHandle(a, &x) && ::GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
+// Whether the path still names the folder held, and a folder, not a link.
+bool samePlace(const fs::path& path, HANDLE held) {
+    const HANDLE byPath = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (byPath == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool same = sameFile(byPath, held) && ::GetFileInformationByHandle(byPath, &info) &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    ::CloseHandle(byPath);
+    return same;
+}
+
+std::string randomLetters() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::string text(6, 'X');
+    for (char& c : text) c = kLetters[generator() % (sizeof kLetters - 1)];
+    return text;
+}
+
+}  // namespace
+
+void PrivateFolder::removeAbandoned(const fs::path& besideFile, const std::string& tag) {
+    const std::string start = prefix(besideFile, tag);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folderOf(besideFile), ec)) {
+        const std::string name = toUtf8(entry.path().filename());
+        if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
+        if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+        const HANDLE h = holdFolder(entry.path());
+        if (h == nullptr) continue;  // in use by a running program
+        const bool ours = samePlace(entry.path(), h);
+        // Removing needs the right to delete it, which the handle keeps.
+        ::CloseHandle(h);
+        if (ours) fs::remove_all(entry.path(), ec);
+    }
+}
+
+PrivateFolder::PrivateFolder(const fs::path& besideFile, const std::string& tag) {
+    removeAbandoned(besideFile, tag);
+    const fs::path folder = folderOf(besideFile);
+    // The folder takes the rights of the folder it is made in: the user's
+    // own, in the program folder of an installed copy.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = folder / fromUtf8(prefix(besideFile, tag) + randomLetters());
+        std::error_code ec;
+        if (!fs::create_directory(candidate, ec)) {
+            if (!ec) continue;  // the name is taken
+            throw std::runtime_error("Не удалось создать временную папку в «" + toUtf8(folder) + "»: " +
+                                     systemErrorText(ec) + ".");
+        }
+        const HANDLE h = holdFolder(candidate);
+        if (h != nullptr && samePlace(candidate, h)) {
+            path_ = candidate;
+            handle_ = h;
+            return;
+        }
+        if (h != nullptr) ::CloseHandle(h);
+    }
+    throw std::runtime_error("Не удалось создать временную папку в «" + toUtf8(folder) + "».");
+}
+
+PrivateFolder::~PrivateFolder() {
+    // The folder is let go first: the handle keeps it from being removed.
+    if (handle_ != nullptr) ::CloseHandle(handle_);
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+#else
+
+namespace {
 
 // The folder opened and locked exclusively without waiting; -1 when it
 // cannot be opened or someone holds it.
@@ -41,10 +150,6 @@ bool samePlace(const fs::path& path, int fd) {
 }
 
 }  // namespace
-
-std::string PrivateFolder::prefix(const fs::path& besideFile, const std::string& tag) {
-    return besideFile.filename().string() + tag;
-}
 
 void PrivateFolder::removeAbandoned(const fs::path& besideFile, const std::string& tag) {
     const std::string start = prefix(besideFile, tag);
@@ -86,5 +191,7 @@ PrivateFolder::~PrivateFolder() {
     fs::remove_all(path_, ec);
     if (fd_ >= 0) ::close(fd_);
 }
+
+#endif
 
 }  // namespace kmt3

@@ -30,7 +30,11 @@ public:
 
 private:
     std::filesystem::path path_;
+#ifdef _WIN32
+    void* handle_ = nullptr;  // the folder, held open so that no one else takes it
+#else
     int fd_ = -1;  // the folder, locked
+#endif
 };
 
 }  // namespace kmt3

@@ -16,6 +16,14 @@ std::string systemErrorText(int errorNumber);
 // kind gives a phrase with its number.
 std::string systemErrorText(const std::error_code& error);
 
+// Windows: the errno value nearest in meaning to a system error code (0
+// when none is), so that both systems' failures read alike.
+int errnoOfWindowsError(unsigned long error);
+
+// The error of the system call that just failed: errno, or on Windows the
+// thread's last error.
+std::error_code lastSystemError();
+
 // A failure of the file system, its message in Russian naming the path.
 class FileSystemError : public std::runtime_error {
 public:

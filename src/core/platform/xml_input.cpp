@@ -12,9 +12,13 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace kmt3 {
 
@@ -28,6 +32,14 @@ std::string quoted(const std::string& name) { return "«" + name + "»"; }
 
 std::string megabytes(std::uintmax_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " МБ"; }
 
+#ifdef _WIN32
+struct Handle {
+    HANDLE h;
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    }
+};
+#else
 struct Fd {
     int fd;
     ~Fd() {
@@ -35,7 +47,56 @@ struct Fd {
     }
 };
 
+#endif
+
 }  // namespace
+
+#ifdef _WIN32
+
+std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
+    const std::string name = quoted(toUtf8(file));
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) throw InputError("Вместо файла указана папка " + name);
+    const Handle in{::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (in.h == INVALID_HANDLE_VALUE)
+        throw InputError("Не удалось открыть файл " + name + ": " + systemErrorText(lastSystemError()));
+    // A device or a pipe (CON, NUL, \\.\pipe\…) is refused before it is read.
+    if (::GetFileType(in.h) != FILE_TYPE_DISK)
+        throw InputError(name + " не является обычным файлом (это устройство, канал или другой особый файл); "
+                                "читаются только обычные файлы");
+    LARGE_INTEGER length{};
+    if (!::GetFileSizeEx(in.h, &length))
+        throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(lastSystemError()));
+    const auto size = static_cast<std::uintmax_t>(length.QuadPart);
+    const auto tooLarge = [&](std::uintmax_t bytes) {
+        return InputError("Файл " + name + " слишком велик (" + std::to_string(bytes) +
+                          " байт): читаются файлы не больше " + megabytes(maxBytes));
+    };
+    if (size > maxBytes) throw tooLarge(size);
+    // Read at most one byte past the limit, in case the file grows meanwhile.
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
+            bytes.resize(bytes.size() + 4096);
+        }
+        const std::size_t room = bytes.size() - got;
+        DWORD n = 0;
+        if (!::ReadFile(in.h, bytes.data() + got, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &n,
+                        nullptr))
+            throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(lastSystemError()));
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
+    return bytes;
+}
+
+#else
 
 std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     const std::string name = quoted(toUtf8(file));
@@ -77,6 +138,8 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
     return bytes;
 }
+
+#endif
 
 std::string xmlErrorText(const XmlErrorInfo& error) {
     // Names from the document, short enough for a message.
