@@ -63,8 +63,6 @@ inline std::vector<std::string> shellWords(const std::string& line) {
                     ++i;
                 word += line[i];
             }
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
         } else {
             word += c;
         }

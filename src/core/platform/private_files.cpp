@@ -31,7 +31,8 @@ void createPrivateFolders(const fs::path& folder) {
     std::error_code ec;
     // The missing ones, outermost first.
     std::vector<fs::path> missing;
-    for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+    // A drive ("C:") is no folder to make.
+    for (fs::path p = folder; p.has_relative_path() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
