@@ -23,6 +23,7 @@ if(CMAKE_CROSSCOMPILING)
     list(APPEND KMT3_WINE_PATH "${dir}")
   endforeach()
   list(JOIN KMT3_WINE_PATH ";" KMT3_WINE_PATH)
+  string(REPLACE "/" "\\" KMT3_WINE_PLUGIN_PATH "Z:${KMT3_PROGRAM_DIR}")
   set(KMT3_FONT_DIR /usr/share/fonts/truetype/dejavu)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ

@@ -38,8 +38,8 @@ inline std::string shellWord(const std::string& text) {
 #ifdef _WIN32
 
 // The words of a command line as a POSIX shell splits them: blanks apart,
-// '…' literal, "…" with \ before " \ $ `, a \ elsewhere taking the next
-// character. The tests write their command lines so on every system.
+// '…' literal, "…" with \ before " \ $ `. A \ elsewhere stays itself: it
+// is the separator of the Windows paths the tests put in unquoted.
 inline std::vector<std::string> shellWords(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
@@ -63,8 +63,6 @@ inline std::vector<std::string> shellWords(const std::string& line) {
                     ++i;
                 word += line[i];
             }
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
         } else {
             word += c;
         }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +31,8 @@ void createPrivateFolders(const fs::path& folder) {
     std::error_code ec;
     // The missing ones, outermost first.
     std::vector<fs::path> missing;
-    for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+    // A drive ("C:") is no folder to make.
+    for (fs::path p = folder; p.has_relative_path() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
@@ -62,16 +65,12 @@ void makePrivateFolder(const fs::path& folder) {
 
 void createPrivateFile(const fs::path& file) {
 #ifdef _WIN32
-    std::error_code ec;
-    if (fs::exists(file, ec)) ec = std::make_error_code(std::errc::file_exists);
-    if (!ec) {
-        FILE* f = _wfopen(file.c_str(), L"wbx");
-        if (f == nullptr)
-            ec.assign(errno, std::generic_category());
-        else
-            std::fclose(f);
-    }
-    if (ec) throw FileSystemError("Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(ec));
+    // A new file only (the C runtime here knows no "x" mode); the folder's
+    // rights are the user's own.
+    const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw FileSystemError("Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(lastSystemError()));
+    ::CloseHandle(h);
 #else
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw FileSystemError("Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(errno));
