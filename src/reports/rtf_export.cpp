@@ -8,10 +8,8 @@
 
 #include "reports/rendered_report.h"
 #include "reports/text_measure.h"
+#include "reports/windows_1251.h"
 
-#include <QHash>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cmath>
@@ -27,19 +25,8 @@ QByteArray number(double points) { return QByteArray::number(twips(points)); }
 // The windows-1251 byte a reader without Unicode shows for a character
 // ("?" for one the code page lacks).
 char fallbackByte(char16_t u) {
-    static QHash<char16_t, char> cache;
-    if (const auto it = cache.constFind(u); it != cache.cend()) return *it;
-    char byte = '?';
-    QStringEncoder encoder("windows-1251");
-    QStringDecoder decoder("windows-1251");
-    if (encoder.isValid() && decoder.isValid()) {
-        const QString ch(QChar{u});
-        const QByteArray b = encoder.encode(ch);
-        // Only a byte that reads back as the same character.
-        if (b.size() == 1 && !encoder.hasError() && QString(decoder.decode(b)) == ch) byte = b.front();
-    }
-    cache.insert(u, byte);
-    return byte;
+    const auto byte = windows1251Byte(u);
+    return byte ? static_cast<char>(*byte) : '?';
 }
 
 // Text in RTF: the control characters escaped, anything beyond ASCII as

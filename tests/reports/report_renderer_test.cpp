@@ -1,8 +1,10 @@
 #include "reports/report_renderer.h"
 #include "reports/report_template.h"
+#include "reports/windows_1251.h"
 
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,6 +152,22 @@ private slots:
         QVERIFY(bytes.startsWith("%PDF"));
         QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "),
                  static_cast<qsizetype>(report.pages.size()));
+    }
+
+    // The RTF's fallback bytes are the code page's as the system's converter
+    // has it, byte for byte both ways.
+    void theWindows1251TableIsTheCodePages() {
+        QStringDecoder decoder("windows-1251");
+        if (!decoder.isValid()) QSKIP("no windows-1251 converter in this Qt");
+        for (int byte = 0; byte < 256; ++byte) {
+            const char b = static_cast<char>(byte);
+            const QString ch = decoder.decode(QByteArray(&b, 1));
+            if (byte == 0x98) continue;  // no character
+            QCOMPARE(ch.size(), 1);
+            const auto back = windows1251Byte(ch.front().unicode());
+            QVERIFY2(back && *back == byte, qPrintable(QString::number(byte, 16)));
+        }
+        for (const char32_t none : {U'ä', U'中', U'\u0500', U'\u20BD'}) QVERIFY(!windows1251Byte(none));
     }
 };
 
