@@ -55,16 +55,26 @@ struct InstalledTree {
         home = root / "home";
         fs::create_directories(home);
         qputenv("HOME", QByteArray::fromStdString(toUtf8(home)));
-        qunsetenv("XDG_DATA_HOME");
+        resetDataVariable();
         qunsetenv("KMT3_HOME");
     }
+    // The variable that names the user's data folder, and the user's folder
+    // of the program in it when the variable is as the system sets it.
+#ifdef _WIN32
+    static constexpr const char* kDataVariable = "LOCALAPPDATA";
+    void resetDataVariable() const { qputenv(kDataVariable, QByteArray::fromStdString(toUtf8(home / "AppData/Local"))); }
+    fs::path userFolder() const { return home / "AppData/Local/kmt3"; }
+#else
+    static constexpr const char* kDataVariable = "XDG_DATA_HOME";
+    void resetDataVariable() const { qunsetenv(kDataVariable); }
     fs::path userFolder() const { return home / ".local/share/kmt3"; }
+#endif
 };
 
 struct Recorder {
-    app::RecordingDialogs* dialogs;
+    test::RecordingDialogs* dialogs;
     Recorder() {
-        auto recorder = std::make_unique<app::RecordingDialogs>();
+        auto recorder = std::make_unique<test::RecordingDialogs>();
         dialogs = recorder.get();
         app::setDialogs(std::move(recorder));
     }
@@ -101,14 +111,14 @@ private slots:
         QCOMPARE(folder.reportTemplate(), tree.root / "share/kmt3/Report.fr3");
         QCOMPARE(folder.database(), tree.userFolder() / "DBKMT3.mdb");
 
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(toUtf8(tree.root / "data")));
+        qputenv(InstalledTree::kDataVariable, QByteArray::fromStdString(toUtf8(tree.root / "data")));
         QCOMPARE(front::resolveProgramFolder({}, tree.binDir).dir, tree.root / "data/kmt3");
         qputenv("KMT3_HOME", QByteArray::fromStdString(toUtf8(tree.root / "elsewhere")));
         QCOMPARE(front::resolveProgramFolder({}, tree.binDir).dir, tree.root / "elsewhere");
         const auto chosen = front::resolveProgramFolder(QString::fromStdString(toUtf8(tree.root / "chosen")), tree.binDir);
         QCOMPARE(chosen.dir, tree.root / "chosen");
         QCOMPARE(chosen.protocolTemplate(), tree.root / "share/kmt3/RezultProverka.fr3");
-        qunsetenv("XDG_DATA_HOME");
+        tree.resetDataVariable();
         qunsetenv("KMT3_HOME");
 
         // Files beside the executable make its folder the program folder.
@@ -171,7 +181,7 @@ private slots:
         const Case cases[] = {
             {"a head institution with its own list",
              [&own](app::FirstStartDialog* d) {
-                 auto* dialogs = dynamic_cast<app::RecordingDialogs*>(&app::dialogs());
+                 auto* dialogs = dynamic_cast<test::RecordingDialogs*>(&app::dialogs());
                  dialogs->fileNames.push_back(QString::fromStdString(toUtf8(own)));
                  QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ChooseList")), Qt::LeftButton);
                  QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("InstitutionList"))->text(),

@@ -307,6 +307,9 @@ private slots:
     // A reconnection that fails leaves no figures on the screen, and the
     // status bar says no institution is open.
     void aFailedReconnectionEmptiesTheGrids() {
+#ifdef _WIN32
+        QSKIP("Windows lets nobody replace a database file the program holds open");
+#endif
         AppFixture f;
         f.folder.open().exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3) VALUES (1, 22, 1, 6, 1, 0, 45)");
         auto w = f.openWindow();

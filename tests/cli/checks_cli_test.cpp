@@ -201,6 +201,7 @@ TEST(CheckCommand, ExcelHoldsEveryRecordOfTheProtocolWithItsRoomInColumnsOfItsOw
     const auto xlsx = f.dir / "Протокол контроля.xlsx";
     const auto run = runCli(f, "check --institution 2 --xlsx '" + xlsx.string() + "'");
     ASSERT_EQ(run.exitCode, 1) << run.err;
+    if (!test::kFileReaders) GTEST_SKIP() << "no reader of workbooks here";
     std::string error;
     const auto sheets = test::readXlsx(xlsx, &error);
     ASSERT_EQ(sheets.size(), 1u) << error;
@@ -318,12 +319,14 @@ TEST(CheckCommand, ExcelOfACleanProtocolHasItsTitlesAndNoDataWritesNothing) {
     auto r = runCli(f, "check --xlsx '" + xlsx.string() + "'");  // the head: clean
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    const auto sheets = test::readXlsx(xlsx);
-    ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].rowCount(), 2);
-    EXPECT_EQ(sheets[0].at(0, 8)->text, "Контрольное соотношение");
-    ASSERT_NE(sheets[0].at(1, 0), nullptr);
-    EXPECT_EQ(sheets[0].at(1, 0)->text, "Ошибки в протоколе контроля отсутствуют.");
+    if (test::kFileReaders) {
+        const auto sheets = test::readXlsx(xlsx);
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0].rowCount(), 2);
+        EXPECT_EQ(sheets[0].at(0, 8)->text, "Контрольное соотношение");
+        ASSERT_NE(sheets[0].at(1, 0), nullptr);
+        EXPECT_EQ(sheets[0].at(1, 0)->text, "Ошибки в протоколе контроля отсутствуют.");
+    }
 
     // The protocol on the terminal stays as it was.
     r = runCli(f, "check --institution 2 --json --xlsx '" + xlsx.string() + "'");
@@ -331,7 +334,7 @@ TEST(CheckCommand, ExcelOfACleanProtocolHasItsTitlesAndNoDataWritesNothing) {
     EXPECT_EQ(r.out,
               "[{\"ID\":2,\"Form_ID\":22,\"VO_ID\":0,\"Section_ID\":2,\"STRK\":1,\"DIC_VAL\":0,"
               "\"Name\":\"Графа 3 строка 01 =  Сумме граф (4+5) строки 01\",\"ERR\":\"5 = 2+2\"}]\n");
-    EXPECT_EQ(test::readXlsx(xlsx)[0].rowCount(), 2);
+    if (test::kFileReaders) EXPECT_EQ(test::readXlsx(xlsx)[0].rowCount(), 2);
 
     const auto none = f.dir / "none.xlsx";
     {

@@ -8,9 +8,11 @@
 #include "core/platform/paths.h"
 #include "fixtures/test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,12 @@ struct CliRun {
     std::string out;
     std::string err;
 };
+
+// The whole text matches an ECMAScript expression: GoogleTest's own
+// expressions know neither classes nor counts on Windows.
+MATCHER_P(MatchesWhole, pattern, "matches " + std::string(pattern)) {
+    return std::regex_match(std::string(arg), std::regex(pattern));
+}
 
 // One word for the shell, whatever bytes it holds.
 inline std::string shellWord(const std::string& text) {

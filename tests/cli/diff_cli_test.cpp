@@ -101,7 +101,7 @@ TEST(DiffCommand, ListsTheThreeFiguresChangedSinceTheArchiveWasMade) {
         // the file, now; in the order of the form.
         ASSERT_EQ(run.out.rfind(head, 0), 0u) << run.out;
         const std::string rest = run.out.substr(head.size());
-        EXPECT_THAT(rest, ::testing::MatchesRegex("Очная форма обучения\tРаздел 2\\.2\tстрока 01\t\t5\t[0-9]+\t12,5\n"))
+        EXPECT_THAT(rest, test::MatchesWhole("Очная форма обучения\tРаздел 2\\.2\tстрока 01\t\t5\t[0-9]+\t12,5\n"))
             << run.out;
     }
 
@@ -120,6 +120,7 @@ TEST(DiffCommand, ListsTheThreeFiguresChangedSinceTheArchiveWasMade) {
     const auto xlsx = f.dir / "diff.xlsx";
     run = runCli(f, "diff --xlsx " + test::shellWord(xlsx.string()));
     ASSERT_EQ(run.exitCode, 1) << run.err;
+    if (!test::kFileReaders) GTEST_SKIP() << "no spreadsheet here";
     test::writeText(f.dir / "diff.txt", run.out);
     const std::string office = "cd " + test::shellWord(f.dir.path().string()) +
                                " && soffice --headless -env:UserInstallation=file://" + (f.dir / "office").string() +

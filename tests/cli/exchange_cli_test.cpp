@@ -18,7 +18,6 @@ using kmt3::test::CollectionServer;
 using kmt3::test::TestFolder;
 using kmt3::test::runCli;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 
 namespace {
 
@@ -76,7 +75,7 @@ TEST(ExportCommand, TheFederalArchiveReadsBackToTheSameRows) {
     auto run = runCli(f, "export --federal");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string archive = firstLine(run.out);
-    EXPECT_THAT(archive, MatchesRegex(".*/Outputdata/02512345_0609517_[0-9]{8}_2012\\.zip"));
+    EXPECT_THAT(archive, test::MatchesWhole(R"(.*[/\\]Outputdata[/\\]02512345_0609517_[0-9]{8}_2012\.zip)"));
 
     run = runCli(f, "read '" + archive + "'");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;

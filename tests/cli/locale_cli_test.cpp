@@ -4,6 +4,7 @@
 // margins or sizes, and no file differs by the machine it was made on.
 
 #include "cli_runner.h"
+#include "fixtures/xlsx_book.h"
 
 #include <gtest/gtest.h>
 
@@ -18,31 +19,12 @@ using namespace kmt3::test;
 
 namespace {
 
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        std::size_t n = 0;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        pclose(p);
-    }
-    return out;
-}
-
 // A workbook's parts as text, but the time it was made (docProps/core.xml).
 std::string workbookParts(const std::filesystem::path& file) {
     std::string parts;
-    const std::string names = output("unzip -Z1 '" + file.string() + "'");
-    std::size_t start = 0;
-    while (start < names.size()) {
-        const std::size_t end = names.find('\n', start);
-        const std::string name = names.substr(start, end - start);
-        start = end == std::string::npos ? names.size() : end + 1;
-        if (name.empty() || name == "docProps/core.xml") continue;
-        // unzip reads brackets in a name as a pattern: each stands for itself in one.
-        std::string pattern;
-        for (const char c : name) pattern += c == '[' ? "[[]" : c == ']' ? "[]]" : std::string(1, c);
-        parts += "== " + name + "\n" + output("unzip -p '" + file.string() + "' '" + pattern + "'");
+    for (const auto& name : exchange::archiveEntryNames(file)) {
+        if (name == "docProps/core.xml") continue;
+        parts += "== " + name + "\n" + unzipEntry(file, name);
     }
     return parts;
 }

@@ -92,7 +92,11 @@ TEST(LastOutputArchive, IsTheOneWrittenLastByWhatItsDocumentSays) {
             case File::NotAnArchive: test::writeText(p, "x"); break;
             case File::Folder: std::filesystem::create_directory(p); break;
             }
-            std::filesystem::last_write_time(p, now - std::chrono::minutes(file.age));
+            // Windows sets no time on a folder through the C library: it
+            // keeps its own, the newest of all, which must not count either.
+            std::error_code timeError;
+            std::filesystem::last_write_time(p, now - std::chrono::minutes(file.age), timeError);
+            if (file.kind != File::Folder) ASSERT_FALSE(timeError) << timeError.message();
         }
         const auto found = exchange::lastOutputArchive(folder, kPassword);
         if (c.newest.empty()) {

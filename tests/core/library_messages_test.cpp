@@ -79,7 +79,8 @@ TEST(LibraryMessages, EveryCodeOfEveryLibraryIsSaidInRussian) {
         }
     }
     // What a user meets most, word for word.
-    EXPECT_EQ(systemErrorText(EOPNOTSUPP), "операция не поддерживается файловой системой (код 95)");
+    EXPECT_EQ(systemErrorText(EOPNOTSUPP),
+              "операция не поддерживается файловой системой (код " + std::to_string(EOPNOTSUPP) + ")");
     EXPECT_EQ(systemErrorText(99999), "системная ошибка (код 99999)");  // "Unknown error 99999"
     EXPECT_EQ(exchange::transferErrorText(CURLE_COULDNT_CONNECT),
               "не удалось подключиться к серверу: он не отвечает или не принимает соединения (код 7)");
@@ -94,6 +95,13 @@ TEST(LibraryMessages, RealFailuresReachTheUserInRussian) {
     TestFolder f;
     const fs::path dir = f.dir.path();
     writeText(dir / "plain.txt", "not a folder");
+    // A path through a file: POSIX says a part of it is no folder, Windows
+    // that the path is not there.
+#ifdef _WIN32
+    const char* const kUnderAFile = "файл или папка не найдены";
+#else
+    const char* const kUnderAFile = "часть пути не является папкой";
+#endif
     writeText(dir / "garbage.mdb", std::string(8192, 'x'));
     writeText(dir / "notzip.zip", "PK and nothing else");
     {
@@ -183,7 +191,7 @@ TEST(LibraryMessages, RealFailuresReachTheUserInRussian) {
              return failure(
                  [&] { exchange::writeArchiveEntry(dir / "plain.txt" / "a.zip", "a.xml", "<a/>", kArchivePassword); });
          },
-         "часть пути не является папкой"},
+         kUnderAFile},
         {"a backup into a folder that is a file",
          [&] {
              return failure([&] {
@@ -191,7 +199,7 @@ TEST(LibraryMessages, RealFailuresReachTheUserInRussian) {
                  exchange::makeBackup(db, dir / "plain.txt", kPassword);
              });
          },
-         "часть пути не является папкой"},
+         kUnderAFile},
         {"a restore of an archive that is none",
          [&] { return failure([&] { exchange::restoreBackup(f.folder.database(), dir / "notzip.zip", kPassword); }); },
          "файл не является архивом ZIP"},
