@@ -12,6 +12,9 @@
 
 namespace kmt3::cli {
 
+// What the program's messages on the terminal begin with.
+inline constexpr const char* kProgram = "kmt3-cli: ";
+
 // Exit codes: 0 success, 1 a finding (violations, output refused), 2 an error.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFinding = 1;

@@ -20,7 +20,7 @@ using namespace kmt3;
 
 namespace {
 
-constexpr const char* kProgram = "kmt3-cli: ";
+using cli::kProgram;
 
 void printHelp(std::ostream& out, const std::vector<std::unique_ptr<cli::Command>>& commands) {
     out << "Использование: kmt3-cli [--dir ПАПКА] КОМАНДА [ПАРАМЕТРЫ]\n"
@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
         front::installEventLog(folder);
         cli::Context ctx{folder, front::loadSettings(folder), toUtf8(front::findProgramFiles(exeDir).dir), std::cout,
                          std::cerr};
+        front::useDatabaseWait(ctx.settings);
         return command->run(ctx, args);
     } catch (const cli::UsageError& e) {
         std::cerr << kProgram << e.what() << "\n\n" << command->usage();

@@ -1,6 +1,7 @@
 #include "front/program_setup.h"
 
 #include "core/db/db_builder.h"
+#include "core/db/lock_file.h"
 #include "core/platform/environment.h"
 #include "core/platform/ini_file.h"
 #include "core/platform/paths.h"
@@ -42,8 +43,10 @@ bool onOff(const IniFile& ini, const char* key, const char* envName, bool fallba
     return fallback;
 }
 
+// With the system's own separators: the paths built on it are shown to the
+// user as Windows writes them (C:\Колледж\kmt3.ini, not C:/Колледж\kmt3.ini).
 std::filesystem::path absolutePath(const QString& dir) {
-    return fromUtf8(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()).toStdString());
+    return fromUtf8(QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(dir).absoluteFilePath())).toStdString());
 }
 
 // A folder holds the program's files when the database's SQL, a template or
@@ -142,7 +145,12 @@ Settings loadSettings(const ProgramFolder& folder) {
     s.aboutUrl = value(ini, "about/url", "KMT3_ABOUT_URL", defaults.aboutUrl);
     s.aboutEmail = value(ini, "about/email", "KMT3_ABOUT_EMAIL", defaults.aboutEmail);
     s.liveCheck = onOff(ini, "entry/live_check", "KMT3_LIVE_CHECK", defaults.liveCheck);
+    s.databaseWaitSeconds = seconds(ini, "database/wait", "KMT3_DB_WAIT", defaults.databaseWaitSeconds);
     return s;
+}
+
+void useDatabaseWait(const Settings& settings) {
+    db::setLockWait(db::LockWait{settings.databaseWait(), db::lockWait().progress});
 }
 
 void ignoreFileSizeSignal() {

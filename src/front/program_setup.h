@@ -63,6 +63,8 @@ void keepUserFolderPrivate(const ProgramFolder& folder);
 // (its value byte for byte). No file means the defaults; a file that cannot
 // be used is refused (InputError naming it and why), never read as none:
 //   [database] password   KMT3_DB_PASSWORD
+//   [database] wait (seconds) KMT3_DB_WAIT: for another copy's writing, a
+//                         backup or a restore (5)
 //   [archive]  password   KMT3_ARCHIVE_PASSWORD
 //   [server]   url        KMT3_SERVER_URL
 //   [server]   connect_timeout, timeout (seconds)
@@ -74,6 +76,10 @@ void keepUserFolderPrivate(const ProgramFolder& folder);
 //   [about]    email      KMT3_ABOUT_EMAIL
 //   [entry]    live_check KMT3_LIVE_CHECK (on by default; 0, off, no, false, нет turn it off)
 Settings loadSettings(const ProgramFolder& folder);
+
+// The settings' wait for the database lock held by a backup or restore of
+// another copy, for the whole process (its progress listener kept).
+void useDatabaseWait(const Settings& settings);
 
 // A write past the file-size limit of the process fails like a write to a
 // full disk, and is reported so, instead of killing the process (SIGXFSZ).

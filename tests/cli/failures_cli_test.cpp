@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -87,14 +86,11 @@ TEST(FailuresCli, ADatabaseHeldByABackupIsWaitedForABoundedTimeThenSaid) {
     generate(f);
     const int fd = ::open(db::LockFile::pathFor(f.folder.database()).c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    const auto start = std::chrono::steady_clock::now();
-    const auto run = runCli(f, "check");
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto run = test::runCli(f.dir.path(), "check", "KMT3_DB_WAIT=1");
     ::close(fd);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "kmt3-cli: база данных занята другой копией программы, ожидание до 5 с…\n"
+    EXPECT_EQ(run.err, "kmt3-cli: база данных занята другой копией программы, ожидание до 1 с…\n"
                        "kmt3-cli: " + db::databaseInUseMessage(f.folder.database()) + "\n");
-    EXPECT_GE(waited, std::chrono::seconds(5));
     EXPECT_EQ(f.open().scalarInt("SELECT count(*) FROM T_ERROR", -1), 0);
 }
 

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -72,12 +73,14 @@ struct Head {
 };
 
 // kmt3-cli started in the background, to be killed.
-pid_t startCli(const fs::path& dir, const std::vector<std::string>& arguments) {
+// kmt3-cli started and left running; what it says on its error output goes
+// into `errors` when given.
+pid_t startCli(const fs::path& dir, const std::vector<std::string>& arguments, const fs::path& errors = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        ::dup2(null, 2);
+        ::dup2(errors.empty() ? null : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         std::vector<std::string> all = {KMT3_CLI, "--dir", dir.string()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -87,6 +90,29 @@ pid_t startCli(const fs::path& dir, const std::vector<std::string>& arguments) {
         ::_exit(127);
     }
     return pid;
+}
+
+// Waits, while the process runs, until `done` holds; false when the process
+// ended first.
+bool whileRunning(pid_t pid, const std::function<bool()>& done) {
+    for (;;) {
+        if (done()) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Whether another connection holds the database's write lock (is inside a
+// transaction that writes).
+bool writeLockHeld(const test::TestFolder& folder) {
+    auto probe = db::Database::open(folder.folder.database(), test::kPassword, {std::chrono::milliseconds(0)});
+    try {
+        probe.execScript("BEGIN IMMEDIATE; ROLLBACK;");
+        return false;
+    } catch (const db::DbError&) {
+        return true;
+    }
 }
 
 }  // namespace
@@ -164,9 +190,9 @@ TEST(MergeCommand, AMergeKilledHalfwayLeavesTheDatabaseAsItWas) {
             p = *end == ' ' ? end + 1 : end;
         }
         const pid_t pid = startCli(head.folder.dir.path(), arguments);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        // Killed once its transaction is under way (it holds the write lock).
+        ASSERT_TRUE(whileRunning(pid, [&] { return writeLockHeld(head.folder); })) << "the merge ended before the kill";
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the merge ended before the kill";
         ::kill(pid, SIGKILL);
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -393,22 +419,20 @@ TEST(BranchCommand, ASecondWriterWaitsThenSaysAnotherCopyIsWriting) {
     const std::string before = test::dumpTables(head.folder.open());
     auto writer = head.folder.open();
     writer.execScript("BEGIN IMMEDIATE; UPDATE T_INSTITUTION SET NAME = NAME WHERE ID = 1;");
-    const auto start = std::chrono::steady_clock::now();
-    auto run = runCli(head.folder, "branch add 'Новый филиал'");
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string waiting = "kmt3-cli: в базу данных записывает другая копия программы, ожидание до 1 с…\n";
+    auto run = test::runCli(head.folder.dir.path(), "branch add 'Новый филиал'", "KMT3_DB_WAIT=1");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "kmt3-cli: " + db::databaseBusyMessage(head.folder.folder.database()) + " (код 5)\n");
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_EQ(run.err, waiting + "kmt3-cli: " + db::databaseBusyMessage(head.folder.folder.database()) + " (код 5)\n");
     writer.execScript("COMMIT;");
     EXPECT_EQ(test::dumpTables(head.folder.open()), before);
 
     // A writer that finishes within the wait lets the second through.
     writer.execScript("BEGIN IMMEDIATE; UPDATE T_INSTITUTION SET NAME = NAME WHERE ID = 1;");
-    std::thread commit([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        writer.execScript("COMMIT;");
-    });
-    run = runCli(head.folder, "branch add 'Новый филиал'");
-    commit.join();
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto errors = head.folder.dir / "errors.txt";
+    const pid_t pid = startCli(head.folder.dir.path(), {"branch", "add", "Новый филиал"}, errors);
+    ASSERT_TRUE(whileRunning(pid, [&] { return test::readText(errors) == waiting; }));
+    writer.execScript("COMMIT;");
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readText(errors);
 }

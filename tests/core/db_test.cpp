@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <thread>
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
@@ -332,7 +331,8 @@ TEST(Database, CommitsGoThroughAWriteAheadLogSyncedInFull) {
 
 TEST(Database, ALargeLogIsWrittenBackAndEmptiedUnlessAnotherConnectionReads) {
     TestFolder f;
-    auto db = f.open();
+    int waits = 0;
+    auto db = db::Database::open(f.folder.database(), test::kPassword, {std::chrono::seconds(5), [&] { ++waits; }});
     const auto log = f.folder.database().string() + "-wal";
     const auto fill = [&] {
         db.execScript("CREATE TABLE IF NOT EXISTS filler (x); DELETE FROM filler;"
@@ -348,9 +348,8 @@ TEST(Database, ALargeLogIsWrittenBackAndEmptiedUnlessAnotherConnectionReads) {
         reader.execScript("BEGIN;");
         EXPECT_EQ(reader.scalarInt("SELECT count(*) FROM filler", -1), 30000);
         ASSERT_GT(fill(), db::Database::kLogSizeKept);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(db.emptyLargeLog());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(waits, 0);
         EXPECT_GT(std::filesystem::file_size(log), db::Database::kLogSizeKept);
         reader.execScript("COMMIT;");
     }
@@ -424,8 +423,10 @@ struct LockWaitScope {
 TEST(Database, OpeningWaitsABoundedTimeWhileABackupHoldsTheLock) {
     TestFolder f;
     std::vector<std::pair<long, bool>> seen;
+    std::function<void()> onWait;
     const LockWaitScope scope(db::LockWait{std::chrono::milliseconds(400), [&](auto waited, auto, bool done) {
                                                seen.emplace_back(static_cast<long>(waited.count()), done);
+                                               if (!done && onWait) onWait();
                                            }});
     {
         ExclusiveLock backup(f.folder.database());
@@ -446,12 +447,9 @@ TEST(Database, OpeningWaitsABoundedTimeWhileABackupHoldsTheLock) {
     // Let go during the wait: the open goes on.
     seen.clear();
     ExclusiveLock backup(f.folder.database());
-    std::thread letGo([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        backup.release();
-    });
+    onWait = [&] { backup.release(); };
     EXPECT_NO_THROW(f.open());
-    letGo.join();
+    onWait = nullptr;
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(seen.back().second);
     // A free lock is taken without a word.
@@ -476,7 +474,12 @@ TEST(Database, ALockTakenOnALockFileRemovedMeanwhileIsTakenAgainOnTheOneThere) {
     });
     auto second = f.open();
     db::detail::setBetweenOpenAndLock({});
+#ifndef _WIN32
     ASSERT_GE(calls, 2);  // the file was opened again
+#endif
+    // (Windows may keep a removed file at its path while a handle is open
+    // on it, the second's among them: the lock is then held on the file the
+    // path still names, and goes with it when the second closes.)
     EXPECT_TRUE(std::filesystem::exists(lockPath));
     EXPECT_TRUE(db::LockFile::isHeld(database));
     // Whoever wants the database alone sees the holder.
@@ -492,7 +495,12 @@ TEST(Database, ALockTakenOnALockFileRemovedMeanwhileIsTakenAgainOnTheOneThere) {
 TEST(Database, ASecondWriterWaitsForTheFirstThenSaysAnotherCopyIsWriting) {
     TestFolder f;
     auto first = f.open();
-    auto second = f.open();
+    int waits = 0;
+    std::function<void()> onWait;
+    auto second = db::Database::open(f.folder.database(), test::kPassword, {std::chrono::milliseconds(200), [&] {
+                                                                           ++waits;
+                                                                           if (onWait) onWait();
+                                                                       }});
     first.execScript("BEGIN IMMEDIATE; INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Первая');");
     const auto write = [&] {
         db::Transaction tx(second);
@@ -500,22 +508,20 @@ TEST(Database, ASecondWriterWaitsForTheFirstThenSaysAnotherCopyIsWriting) {
         second.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (2, 2, 'Вторая')");
         tx.commit();
     };
-    const auto start = std::chrono::steady_clock::now();
     try {
         write();
         FAIL() << "written while another writer held the database";
     } catch (const db::DbError& e) {
         EXPECT_EQ(std::string(e.what()), db::databaseBusyMessage(f.folder.database()) + " (код 5)");
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    EXPECT_EQ(waits, 1);
     EXPECT_FALSE(second.inTransaction());
 
-    std::thread commit([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        first.execScript("COMMIT;");
-    });
+    // The first commits while the second waits: the second's write goes on.
+    waits = 0;
+    onWait = [&] { first.execScript("COMMIT;"); };
     EXPECT_NO_THROW(write());
-    commit.join();
+    EXPECT_EQ(waits, 1);
     EXPECT_EQ(second.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 2);
 }
 

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     const bool ready = app::guarded(nullptr, [&] {
         folder = front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
         settings = front::loadSettings(folder);
+        front::useDatabaseWait(settings);
     });
     if (!ready) return 2;
     front::installEventLog(folder);

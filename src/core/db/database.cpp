@@ -8,6 +8,7 @@
 #include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -26,13 +27,40 @@ void Database::close() {
     db_.get_deleter().lock.release();
 }
 
-Database Database::open(const fs::path& file, const std::string& password) {
-    return openWith(file, password, false);
+Database Database::open(const fs::path& file, const std::string& password, OpenOptions options) {
+    return openWith(file, password, false, std::move(options));
 }
 
 Database Database::create(const fs::path& file, const std::string& password) {
-    return openWith(file, password, true);
+    return openWith(file, password, true, {});
 }
+
+int Database::BusyWait::retry(void* self, int count) {
+    auto* wait = static_cast<BusyWait*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        wait->since = now;
+        if (!wait->heldOff && wait->options.waiting) wait->options.waiting();
+    }
+    const auto left = wait->options.busyWait - std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->since);
+    if (wait->heldOff || left <= std::chrono::milliseconds::zero()) return 0;
+    // Short tries first, as the engine's own timeout does, then every 50 ms.
+    const auto pause = std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(std::min(1 + count * 5, 50)));
+    sqlite3_sleep(static_cast<int>(pause.count()));
+    return 1;
+}
+
+// Holds the busy wait off for a step that must never wait.
+class Database::NoWait {
+public:
+    explicit NoWait(BusyWait& wait) : wait_(wait) { wait_.heldOff = true; }
+    ~NoWait() { wait_.heldOff = false; }
+    NoWait(const NoWait&) = delete;
+    NoWait& operator=(const NoWait&) = delete;
+
+private:
+    BusyWait& wait_;
+};
 
 namespace {
 
@@ -62,7 +90,7 @@ int refuseCommitToMovedFile(void* handle) {
 
 }  // namespace
 
-Database Database::openWith(const fs::path& file, const std::string& password, bool create) {
+Database Database::openWith(const fs::path& file, const std::string& password, bool create, OpenOptions options) {
     if (password.empty()) throw DbError(std::string(kEmptyPasswordMessage));
     if (password.find('\0') != std::string::npos) throw DbError(std::string(kNulPasswordMessage));
     std::error_code ec;
@@ -100,7 +128,8 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     }
     rc = sqlite3_key(handle, password.data(), static_cast<int>(password.size()));
     if (rc != SQLITE_OK) throw engineError(handle, rc);
-    sqlite3_busy_timeout(handle, kBusyWaitMs);
+    result.busy_ = std::make_unique<BusyWait>(BusyWait{std::move(options), {}, false});
+    sqlite3_busy_handler(handle, &BusyWait::retry, result.busy_.get());
     sqlite3_extended_result_codes(handle, 0);
     sqlite3_commit_hook(handle, refuseCommitToMovedFile, handle);
 
@@ -147,9 +176,10 @@ bool Database::emptyLargeLog() {
     std::error_code ec;
     const auto size = fs::file_size(log, ec);
     if (ec || size <= kLogSizeKept) return false;
-    sqlite3_busy_timeout(db_.get(), 0);
-    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(db_.get(), kBusyWaitMs);
+    const int rc = [&] {
+        const NoWait noWait(*busy_);
+        return sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }();
     // Another connection reads, or this one is inside a transaction.
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return false;
     if (rc != SQLITE_OK) throw engineError(db_.get(), rc);
@@ -158,9 +188,10 @@ bool Database::emptyLargeLog() {
 }
 
 void Database::restartLog() {
-    sqlite3_busy_timeout(db_.get(), 0);
-    const int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db_.get(), kBusyWaitMs);
+    const int rc = [&] {
+        const NoWait noWait(*busy_);
+        return sqlite3_exec(db_.get(), "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    }();
     if (rc != SQLITE_OK) return;
     try {
         const auto version = scalarInt("PRAGMA user_version", 0);

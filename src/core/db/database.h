@@ -3,8 +3,10 @@
 #include "core/db/lock_file.h"
 #include "core/db/statement.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +27,15 @@ inline constexpr int kSchemaVersion = 1;
 // committed value survives a power cut. Copy an open database with
 // copyDatabase(): the file alone may lack the last commits.
 // Move-only: a moved-from Database is closed.
+// How a connection waits for another copy that is writing: a statement
+// that finds the database locked tries again until `busyWait` has passed,
+// then fails with the message that another copy is writing. `waiting` hears
+// of each wait as it starts.
+struct OpenOptions {
+    std::chrono::milliseconds busyWait{5000};
+    std::function<void()> waiting;
+};
+
 class Database {
 public:
     Database() = default;
@@ -33,7 +44,7 @@ public:
     // do when the password is empty, the file is missing, damaged, keyed with
     // another password, of another schema version, read-only or in a
     // read-only folder, or in use by a backup or restore past the lock wait.
-    static Database open(const std::filesystem::path& file, const std::string& password);
+    static Database open(const std::filesystem::path& file, const std::string& password, OpenOptions options = {});
     // Creates a new, empty file (the database builder's use only).
     static Database create(const std::filesystem::path& file, const std::string& password);
 
@@ -80,8 +91,6 @@ public:
     bool inTransaction() const;
     sqlite3* handle() const noexcept { return db_.get(); }
 
-    // How long a statement waits for another copy that is writing.
-    static constexpr int kBusyWaitMs = 5000;
     // The size the log is cut back to after it has grown beyond it.
     static constexpr std::uintmax_t kLogSizeKept = 4 * 1024 * 1024;
 
@@ -94,7 +103,18 @@ private:
         void operator()(sqlite3* handle) noexcept;
     };
 
-    static Database openWith(const std::filesystem::path& file, const std::string& password, bool create);
+    static Database openWith(const std::filesystem::path& file, const std::string& password, bool create,
+                             OpenOptions options);
+
+    // The engine's busy handler: waits as the options say, unless held off
+    // (a step that must never wait for another connection).
+    struct BusyWait {
+        OpenOptions options;
+        std::chrono::steady_clock::time_point since;
+        bool heldOff = false;
+        static int retry(void* self, int count);
+    };
+    class NoWait;
 
     // The first change after the log was emptied starts it anew, and the
     // engine then syncs the log once more than for any other change (about
@@ -105,6 +125,8 @@ private:
     void restartLog();
 
     std::filesystem::path path_;
+    // Where the engine finds it, whatever becomes of this object by moves.
+    std::unique_ptr<BusyWait> busy_;
     std::unique_ptr<sqlite3, Closer> db_;
 };
 

@@ -88,7 +88,7 @@ std::string databaseInUseMessage(const fs::path& file) {
 
 std::string databaseBusyMessage(const fs::path& file) {
     return "База данных " + quoted(file) +
-           " занята: в неё записывает другая копия программы, и за пять секунд ожидания она не закончила. "
+           " занята: в неё записывает другая копия программы, и за время ожидания она не закончила. "
            "Повторите действие позже";
 }
 

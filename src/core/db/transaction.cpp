@@ -11,9 +11,9 @@ std::atomic<unsigned> savepointCounter{0};
 Transaction::Transaction(Database& db) : db_(db), outer_(!db.inTransaction()) {
     if (outer_) {
         // The write lock is taken at the start, waiting for another writer
-        // as long as the engine waits (five seconds): a transaction that
-        // first read and then found the database taken by a writer would be
-        // refused at once instead.
+        // as long as the connection waits (five seconds unless set): a
+        // transaction that first read and then found the database taken by
+        // a writer would be refused at once instead.
         db_.execScript("BEGIN IMMEDIATE;");
     } else {
         name_ = "kmt3_sp" + std::to_string(++savepointCounter);

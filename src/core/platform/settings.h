@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace kmt3 {
@@ -28,6 +29,10 @@ struct Settings {
     // The checks of the institution being edited run after each stored
     // value and mark the cells of violated ratios.
     bool liveCheck = true;
+    // How long the program waits for another copy that is writing to the
+    // database, or for a backup or restore that holds it, before it says so.
+    int databaseWaitSeconds = 5;
+    std::chrono::milliseconds databaseWait() const { return std::chrono::seconds(databaseWaitSeconds); }
 };
 
 }  // namespace kmt3
