@@ -247,6 +247,16 @@ void BM_StoreThenMarks_300SpecialityRows(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreThenMarks_300SpecialityRows)->Unit(benchmark::kMillisecond);
 
+// No window of the measures asks or tells anything that needs an answer.
+class QuietDialogs : public app::UserDialogs {
+public:
+    void message(QWidget*, const QString&, const QString&, Icon) override {}
+    bool ask(QWidget*, const QString&, const QString&, Icon, Buttons) override { return true; }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    void openUrl(const QUrl&) override {}
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,7 +264,7 @@ int main(int argc, char** argv) {
     // The offscreen platform warns about every top-level window.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);
-    app::setDialogs(std::make_unique<app::RecordingDialogs>());
+    app::setDialogs(std::make_unique<QuietDialogs>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

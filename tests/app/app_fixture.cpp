@@ -62,7 +62,7 @@ AppFixture::AppFixture(int branches, bool branchDatabase) : folder(branchDatabas
         return true;
     }();
     (void)quiet;
-    auto recorder = std::make_unique<app::RecordingDialogs>();
+    auto recorder = std::make_unique<test::RecordingDialogs>();
     dialogs = recorder.get();
     app::setDialogs(std::move(recorder));
     // The templates, as the build puts them into the program folder.
@@ -284,6 +284,14 @@ void clickWhereSeen(QWidget* widget, QPoint local, Qt::MouseButton button) {
     QTest::mouseClick(top, button, {}, top->mapFrom(widget->window(), widget->mapTo(widget->window(), local)));
 }
 
+void settle() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 void whenShown(const char* className, std::function<void(QWidget*)> act, int timeoutMs) {
     auto* timer = new QTimer;
     auto waited = std::make_shared<int>(0);
@@ -364,8 +372,8 @@ bool MessageBoxWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MessageBoxWatch::look(QPointer<QMessageBox> box) {
-    for (int waited = 0; box && !painted_.count(box) && waited < 3000; waited += 10) QTest::qWait(10);
-    QTest::qWait(150);
+    QTest::qWaitFor([&] { return !box || painted_.count(box) > 0; }, 3000);
+    settle();
     if (!box || !box->isVisible()) return;
     Seen s;
     s.title = box->windowTitle();

@@ -3,6 +3,7 @@
 #include "app/main/main_window.h"
 #include "app/ui/user_dialogs.h"
 #include "fixtures/test_support.h"
+#include "recording_dialogs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,7 @@ namespace kmt3::test {
 // and `branches` branches (ids 2, 3, …), and a recorder for every message.
 struct AppFixture {
     TestFolder folder;
-    app::RecordingDialogs* dialogs;
+    test::RecordingDialogs* dialogs;
 
     explicit AppFixture(int branches = 2, bool branchDatabase = false);
     ~AppFixture();
@@ -131,6 +132,10 @@ QWidget* widgetSeenAt(QWidget* within, const QPoint& local);
 // to whatever is on top there, which must be the widget or a child of it.
 void clickWhereSeen(QWidget* widget, QPoint local = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
 
+// Runs what the program has queued: posted events (layouts, deferred
+// deletions) and timers due now, as the event loop does between two keys.
+void settle();
+
 // Runs `act` on the first visible top-level widget of type W that shows up
 // (a modal dialog, a message box, a popup menu) from inside the event loop
 // that shows it, as a user reacts to a window that opens. Fails the test
@@ -147,9 +152,9 @@ void whenShown(std::function<void(W*)> act, int timeoutMs = 5000) {
 std::string branchDocument(const std::string& kind);
 
 // Real message boxes for the rest of a test, watched as a user sees them:
-// each box is looked at once it has been painted and has stood a moment
-// (long enough for anything left queued to show up beside it), then
-// answered, by default with Enter.
+// each box is looked at once it has been painted and what was queued meanwhile
+// has run (anything left to show up beside it has shown), then answered, by
+// default with Enter.
 class MessageBoxWatch : public QObject {
 public:
     struct Seen {

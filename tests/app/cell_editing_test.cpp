@@ -62,7 +62,7 @@ private slots:
         QVERIFY(f.dialogs->shown.empty());
 
         type(page->grid(), 0, gr3, QStringLiteral("12345678901"));
-        QTest::qWait(20);  // the message comes once the editor is closed
+        QTRY_VERIFY(!f.dialogs->shown.empty());  // the message comes once the editor is closed
         QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Значение превышает предельно допустимое."));
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
         QCOMPARE(stored(db, row1, 3), 1234567890.0);

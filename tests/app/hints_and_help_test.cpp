@@ -209,8 +209,9 @@ private slots:
                     QApplication::processEvents();
                 };
                 auto shown = [&] { return bar->widgetForAction(zoom)->property("text").toString(); };
+                // A window fitted to its width tells its zoom once it has its size.
+                QTRY_VERIFY2(shown() == percent(), qPrintable(m.name + QStringLiteral(": ") + shown()));
                 seen << shown();
-                QVERIFY2(shown() == percent(), qPrintable(m.name + QStringLiteral(": ") + shown()));
                 click("ZoomIn");
                 QVERIFY2(shown() == percent() && shown() != seen.front(), qPrintable(m.name + QStringLiteral(": ") + shown()));
                 // Ctrl and the wheel over the pages.
@@ -287,7 +288,7 @@ private slots:
                 QApplication::setActiveWindow(preview);
                 QTest::keyClick(preview, Qt::Key_F1);
                 if (auto* help = preview->findChild<app::HelpWindow*>()) {
-                    QTest::qWait(50);
+                    test::settle();
                     previewOffset = offset(help, QStringLiteral("preview"));
                 }
                 preview->close();

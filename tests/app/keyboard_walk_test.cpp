@@ -77,7 +77,7 @@ std::optional<QChar> filtered(QChar c, int section) {
 
 class Clerk {
 public:
-    Clerk(app::MainWindow& w, db::Database& db, app::RecordingDialogs& dialogs, std::uint32_t seed)
+    Clerk(app::MainWindow& w, db::Database& db, test::RecordingDialogs& dialogs, std::uint32_t seed)
         : w_(w), db_(db), dialogs_(dialogs), rng_(seed) {
         figures_ = test::figuresOf(db_, 1);
         messages_ = dialogs_.shown.size();
@@ -571,7 +571,7 @@ private:
 
     app::MainWindow& w_;
     db::Database& db_;
-    app::RecordingDialogs& dialogs_;
+    test::RecordingDialogs& dialogs_;
     std::mt19937 rng_;
     std::vector<const form::SectionInfo*> sections_;
     std::map<int, int> vo_, inner_;  // per page: the form of study and inner page it shows

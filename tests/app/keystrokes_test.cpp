@@ -44,7 +44,7 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
 
 // What the window has queued meanwhile (the marks of the value just
 // posted), as it comes while a clerk moves on.
-void settle() { QTest::qWait(5); }
+using test::settle;
 
 bool editable(const QAbstractItemModel* m, const QModelIndex& i) { return i.isValid() && (m->flags(i) & Qt::ItemIsEditable); }
 

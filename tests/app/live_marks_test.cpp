@@ -219,7 +219,7 @@ private slots:
         QTRY_VERIFY(!anyMark(*w));
         QVERIFY(!w->violationsButton()->isVisible());
         typeInto(grid, grid->model()->index(1, columnOf(*modelOf(grid), 3)), QStringLiteral("4"));
-        QTest::qWait(20);
+        test::settle();
         QVERIFY(!anyMark(*w));
         leaveEditor();
 
@@ -278,7 +278,7 @@ private slots:
             auto* grid = qobject_cast<app::BuiltPage*>(w->page(6))->grid();
             const QModelIndex cell = grid->model()->index(0, columnOf(*modelOf(grid), 3));
             typeInto(grid, cell, QStringLiteral("9"));
-            QTest::qWait(20);
+            test::settle();
             QCOMPARE(cell.data(app::ViolationRole).toBool(), c.marks);
             QCOMPARE(w->violationsButton()->isVisible(), c.marks);
             leaveEditor();

@@ -117,8 +117,7 @@ private slots:
         auto* page = qobject_cast<app::DesignedPage*>(w->activePage());
         bool checked = false;
         whenShown<app::ClassifierWindow>([&](app::ClassifierWindow* c) {
-            QTest::qWait(50);
-            QCOMPARE(c->width(), 478);
+            QTRY_COMPARE(c->width(), 478);
             auto* header = c->grid()->horizontalHeader();
             const QString title = c->grid()->model()->headerData(1, Qt::Horizontal).toString();
             QCOMPARE(title, QStringLiteral("Наименование направления подготовки по перечню направлений подготовки "

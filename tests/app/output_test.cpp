@@ -12,10 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +39,24 @@ QString path(const std::filesystem::path& p) { return QString::fromStdString(toU
 void clickButton(QWidget* window, const char* name) {
     QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
 }
+
+// Whether a window of the class shows from start() on.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(const char* className) : className_(className) {}
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+    void start() { qApp->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits(className_)) seen = true;
+        return false;
+    }
+
+private:
+    const char* className_;
+};
 
 }  // namespace
 
@@ -92,17 +108,17 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
             test::typeText(QApplication::focusWidget(), QStringLiteral("Флешка"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(window->selectedPath(), path(f.folder.folder.copyFolder() / "Флешка"), 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(window->selectedPath(), path(f.folder.folder.copyFolder() / u8"Флешка"), 2000);
             clickButton(window, "btnOK");
         });
         w->command(QStringLiteral("MakeBackup"))->trigger();
-        QVERIFY(std::filesystem::exists(f.folder.folder.copyFolder() / "Флешка" / "dbkmt3.zip"));
+        QVERIFY(std::filesystem::exists(f.folder.folder.copyFolder() / u8"Флешка" / "dbkmt3.zip"));
         whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
             second = window->selectedPath();
             clickButton(window, "btnClose");
         });
         w->command(QStringLiteral("MakeBackup"))->trigger();
-        QCOMPARE(second, path(f.folder.folder.copyFolder() / "Флешка"));
+        QCOMPARE(second, path(f.folder.folder.copyFolder() / u8"Флешка"));
     }
 
     // Every use of the folder window says in a line, whole and in view, what
@@ -131,7 +147,7 @@ private slots:
         QString shown;
         bool whole = false;
         whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
-            QTest::qWait(50);
+            test::settle();
             auto* label = window->writtenLine();
             shown = label->isVisible() ? label->text() : QString();
             whole = label->height() >= label->heightForWidth(label->width()) &&
@@ -284,27 +300,22 @@ private slots:
 
         const bool cancelled = how == QLatin1String("cancel");
         bool goneAtOnce = false;
+        // Whether a progress shows again once cancelled (while the upload stops).
+        ShowWatch again(QProgressDialog::staticMetaObject.className());
         if (cancelled)
             whenShown<QProgressDialog>([&](QProgressDialog* progress) {
                 QCOMPARE(progress->windowTitle(), QStringLiteral("Сообщение"));
-                QTest::qWait(300);
+                QTRY_VERIFY(server.uploads() > 0);  // the server holds the upload
                 auto* cancel = progress->findChild<QPushButton*>();
                 QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
-                QPointer<QProgressDialog> watched(progress);
                 QTest::mouseClick(cancel, Qt::LeftButton);
                 goneAtOnce = !progress->isVisible();
-                // While the upload stops, the progress does not come back.
-                for (int waited = 0; waited < 1500 && goneAtOnce; waited += 50) {
-                    QTest::qWait(50);
-                    goneAtOnce = watched.isNull() || !watched->isVisible();
-                }
+                again.start();
             });
-        QElapsedTimer timer;
-        timer.start();
         test::clickCommand(*w, QStringLiteral("MakeXMLAndSend"));
         if (cancelled) {
             QVERIFY(goneAtOnce);
-            QVERIFY(timer.elapsed() < 4000);
+            QVERIFY(!again.seen);
         }
 
         QCOMPARE(boxes.seen.size(), std::size_t{1});
@@ -319,7 +330,7 @@ private slots:
         QVERIFY2(box.alsoShown.isEmpty(), qPrintable(box.alsoShown.join(QLatin1String(", "))));
         for (const QString& t : box.visibleTexts) QVERIFY2(!t.contains(QStringLiteral("прерывается")), qPrintable(t));
         // Nothing of the sending stays once the box is answered.
-        QTest::qWait(200);
+        test::settle();
         for (QWidget* window : QApplication::topLevelWidgets())
             QVERIFY2(!window->isVisible() || window == w.get(), window->metaObject()->className());
         QCOMPARE(boxes.seen.size(), std::size_t{1});

@@ -291,8 +291,8 @@ void sendingFailures(test::ShownTexts&) {
     server.silent();
     settings.serverUrl = server.url();
     auto again = f.openWindow(settings);
-    whenShown<QProgressDialog>([](QProgressDialog* progress) {
-        QTest::qWait(200);
+    whenShown<QProgressDialog>([&server](QProgressDialog* progress) {
+        QTRY_VERIFY(server.uploads() > 0);  // the server holds the upload
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     });
     clickCommand(*again, QStringLiteral("MakeXMLAndSend"));  // stopped
@@ -346,8 +346,8 @@ void readFileDialog(FileDialogSeen& seen, test::ShownTexts& texts) {
     whenShown<QFileDialog>([&](QFileDialog* d) {
         auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
         // The folder's files come in the background.
-        for (int i = 0; i < 100 && view->model()->rowCount(view->rootIndex()) == 0; ++i) QTest::qWait(20);
-        QTest::qWait(100);
+        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 2000);
+        test::settle();
         texts.read(d);
         for (auto* l : d->findChildren<QLabel*>()) seen.texts << l->text();
         for (auto* b : d->findChildren<QAbstractButton*>()) seen.texts << b->text() << b->toolTip();

@@ -20,6 +20,26 @@
 
 using namespace kmt3;
 
+namespace {
+
+// A message the windows would show is printed instead; questions are
+// answered yes, file choices cancelled.
+class PrintedDialogs : public app::UserDialogs {
+public:
+    void message(QWidget*, const QString& text, const QString&, Icon) override {
+        std::cout << "message: " << text.toStdString() << "\n";
+    }
+    bool ask(QWidget* parent, const QString& text, const QString& caption, Icon icon, Buttons) override {
+        message(parent, text, caption, icon);
+        return true;
+    }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    void openUrl(const QUrl&) override {}
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -31,8 +51,7 @@ int main(int argc, char** argv) {
     const QString out = parser.value(outOption).isEmpty() ? QStringLiteral(".") : parser.value(outOption);
     QDir().mkpath(out);
 
-    auto* recorder = new app::RecordingDialogs;
-    app::setDialogs(std::unique_ptr<app::UserDialogs>(recorder));
+    app::setDialogs(std::make_unique<PrintedDialogs>());
     const auto folder = front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
     app::MainWindow window(folder, front::loadSettings(folder), db::Database{});
     window.resize(1600, 1000);
@@ -70,6 +89,5 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     window.grab().save(out + QStringLiteral("/13-control-protocol.png"));
     std::cout << (out + QStringLiteral("/13-control-protocol.png")).toStdString() << "\n";
-    for (const auto& m : recorder->shown) std::cout << "message: " << m.text.toStdString() << "\n";
     return 0;
 }
