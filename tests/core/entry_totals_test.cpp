@@ -1,4 +1,4 @@
-// Totals recomputation (UpdateDataR) and Add_Record.
+// Totals recomputation and the total rows made for a page (addRecord).
 
 #include "core/db/db_error.h"
 #include "core/entry/add_record.h"
@@ -150,7 +150,7 @@ TEST(UpdateDataR, Section28IsRecomputedOnlyForFullTime) {
     ASSERT_NE(sectionOf(summary, 12), nullptr);
     EXPECT_EQ(f.totalValue(1, 12, 1, 4), 5);
     EXPECT_EQ(f.totalValue(1, 12, 3, 4), 5);
-    EXPECT_FALSE(f.total(1, 12, 2));  // no speciality rows: left for Add_Record of its page
+    EXPECT_FALSE(f.total(1, 12, 2));  // no speciality rows: left for addRecord of its page
     EXPECT_EQ(f.totalValue(3, 12, 1, 4), 99);
 }
 

@@ -370,7 +370,7 @@ TEST(SendXmlToServer, NothingIsWrittenOrSentWithoutAServerAddress) {
     EXPECT_FALSE(std::filesystem::exists(f.folder.dir / "SendData"));
 }
 
-TEST(Proxy, GetProxyDataFromTheProxyList) {
+TEST(Proxy, TheProxyIsReadFromTheProxyList) {
     struct Case {
         std::string list;
         bool enabled;

@@ -37,7 +37,7 @@ signals:
     void violationActivated(const kmt3::checks::ProtocolRecord& record);
 
 private:
-    // `Report_Err`: shows T_ERROR (of one institution or of all); false when
+    // Shows T_ERROR (of one institution or of all); false when
     // it has no row.
     bool showProtocol(int institution, bool allInstitutions, const checks::Protocol& records);
     void showMessage(const Message& message);

@@ -63,8 +63,8 @@ private:
     // The value an editor shows, as it would be stored.
     std::optional<std::string> editorValue(details::Field field) const;
     void showValue(details::Field field, const std::optional<std::string>& value);
-    // `T_Inst_CheckBrowse`: saves the field when its editor holds another
-    // value than the one stored; the name is never left empty.
+    // Saves the field when its editor holds another value than the one
+    // stored; the name is never left empty.
     void leave(details::Field field);
     // Saves every editor that holds a change (before a command or closing).
     void postEdits();

@@ -14,7 +14,7 @@ struct GridColumn {
     enum class Kind {
         RowName,        // NAME_TAB_ROW of the row ("ID_ROW_NAME")
         RowNumDisplay,  // the printed row number ("ID_ROW_NUM_Display", "ID_ROW")
-        DicName,        // the dictionary entry of a speciality row ("Dic_Val_Name")
+        DicName,        // the dictionary entry of a speciality row
         Value,          // GR3 … GR28
     };
     Kind kind = Kind::Value;

@@ -25,7 +25,7 @@ public:
         QWidget* window;
         // Finishes what is pending and closes the window's connection.
         std::function<void()> disconnect;
-        // `DbActivate` and the page change: reconnects and shows the data.
+        // Reconnects to the database and shows the data of the page in view.
         std::function<void()> reconnect;
     };
     explicit BackupCommands(Context context, QObject* parent = nullptr);

@@ -45,7 +45,7 @@ public:
     QSplitter* splitter() const { return splitter_; }
 
 private:
-    // Lists the branches of the database (`T_OU_FROM_DB`).
+    // Lists the branches of the database (listBranchesInDb).
     void formShow();
     // Buttons and panels once a file's institutions are loaded.
     void afterOpen();

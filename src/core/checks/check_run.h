@@ -49,11 +49,11 @@ Protocol evaluateInstitution(const CheckData& data, int institutionId, int formI
 // error (db::DbError) goes to the caller.
 CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int formId = form::kFormId);
 
-// `CheckOutputXMLforFIL`: the gate before a branch's file for its head
-// institution. Checks every institution with data in one transaction.
+// The gate before a branch's file for its head institution. Checks every
+// institution with data in one transaction.
 GateResult checkOutputXmlForFil(db::Database& db, int formId = form::kFormId);
 
-// `CheckOutputXML`: the gate before the final file and before sending a copy.
+// The gate before the final file and before sending a copy.
 // `selectedInstitutionParentId` is the PARENT_ID of the institution selected
 // in the main window: the head, whose data decides `HeadWithoutData`.
 GateResult checkOutputXml(db::Database& db, int selectedInstitutionParentId, int formId = form::kFormId);

@@ -28,7 +28,7 @@ struct TotalsSummary {
 // rows, for one institution and form of study, in this order:
 //   1. sections 2.1.1, 2.1.2, 2.1.3: total rows 1 and 2 = sums of their
 //      speciality rows, row 3 = sum of the speciality rows of rows 1 and 2;
-//   2. Add_Record for these three sections (rows without speciality rows
+//   2. addRecord for these three sections (rows without speciality rows
 //      come back with zeros);
 //   3. GR14 of total rows 1-3 of 2.1.3 = its own GR8 + GR6 of the same row
 //      of 2.1.2, the latter rounded to a whole number (to nearest, ties to
@@ -36,7 +36,7 @@ struct TotalsSummary {
 //   4. section 2.9: total rows 2, 4, 5 = sums of their speciality rows;
 //   5. form of study 1 only: section 2.8, rows 1, 2 and 3 as in step 1.
 // Sums run over every value column GR3 … GR28. A total row without
-// speciality rows of 2.8 and 2.9 stays missing until Add_Record runs for its
+// speciality rows of 2.8 and 2.9 stays missing until addRecord runs for its
 // page. Everything runs in one transaction: on failure nothing is changed
 // and the error goes up. Form of study 0 does nothing; a code that is not a
 // form of study throws std::invalid_argument.

@@ -108,7 +108,7 @@ void bindOptional(db::Statement& st, int index, const std::optional<T>& value) {
         st.bind(index, nullptr);
 }
 
-// `Import_OU_FROM_XML`: the institution under `id` and `parentId`, then its
+// The institution under `id` and `parentId`, then its
 // rows of the file with empty values as 0. Runs inside the caller's
 // transaction.
 void importInstitution(db::Database& db, const OutputFileTables& file, const InstitutionFromXml& inst, int id,

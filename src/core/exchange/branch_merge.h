@@ -10,7 +10,7 @@
 
 namespace kmt3::exchange {
 
-// A row of `T_OU_FROM_DB`: a branch the head institution's database lists
+// A branch the head institution's database lists
 // (PARENT_ID other than ID), and whether it has data (`CheckData` 1: a row
 // of the form with a positive sum of GR3 … GR28).
 struct BranchInDb {

@@ -11,8 +11,8 @@ namespace kmt3::exchange {
 
 // The two files the program hands its figures on in.
 enum class OutputKind {
-    Federal,  // `CreateOutputXML`: the final file for the federal body, from a head institution's database
-    Head,     // `CreateOutputXMLforFIL`: a branch's file for its head institution
+    Federal,  // createOutputXml: the final file for the federal body, from a head institution's database
+    Head,     // createOutputXmlForFil: a branch's file for its head institution
 };
 
 struct DocumentOptions {

@@ -11,7 +11,7 @@
 
 namespace kmt3::exchange {
 
-// `CreateOutputXML`: the final file for the federal body, written as the
+// The final file for the federal body, written as the
 // archive "<base name>.zip" into `pathXml`. Run in a head institution's
 // database just after the gate `checkOutputXml`, whose `headWithoutData` it
 // takes; `headInstitutionId` is the PARENT_ID of the selected institution.
@@ -21,7 +21,7 @@ namespace kmt3::exchange {
 std::string createOutputXml(const db::Database& db, const std::filesystem::path& pathXml, int headInstitutionId,
                             bool headWithoutData, const std::string& archivePassword);
 
-// `CreateOutputXMLforFIL`: a branch's file for its head institution,
+// A branch's file for its head institution,
 // "dbkmt3f.zip" holding "dbkmt3f.xml", written into `pathXml`. Returns
 // "dbkmt3f".
 std::string createOutputXmlForFil(const db::Database& db, const std::filesystem::path& pathXml,
@@ -57,8 +57,8 @@ struct GatedOutput {
     std::filesystem::path archive;  // the archive written
 };
 
-// Gate, then write: the gate of the request (`CheckOutputXMLforFIL` before
-// the head's file, `CheckOutputXML` before the federal one); when it lets
+// Gate, then write: the gate of the request (checkOutputXmlForFil before
+// the head's file, checkOutputXml before the federal one); when it lets
 // the output through, `folder` is called with the writer, which writes the
 // file with the gate's `HeadWithoutData`. A refused gate is returned as it
 // is for the caller to show; the gate's database errors go to the caller.

@@ -6,11 +6,11 @@
 
 namespace kmt3::exchange {
 
-// `GetProxyData`: the proxy the upload goes through.
+// The proxy the upload goes through.
 struct ProxyData {
     bool enabled = false;
-    std::string server;  // `ProxyServer`: the host
-    int port = 0;        // `ProxyPort`: 0 when absent or not a number
+    std::string server;  // the host
+    int port = 0;        // 0 when absent or not a number
     // "user:password" written before the host ("user:password@host:port"),
     // as the address writes it; never shown.
     std::string credentials;

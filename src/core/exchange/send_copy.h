@@ -13,8 +13,9 @@
 
 namespace kmt3::exchange {
 
-// `SendXMLtoServer` with its gate, in two steps so that a window can write
-// on its own thread (the database) and upload on another:
+// A copy of the federal file sent to the collection server, with its gate,
+// in two steps so that a window can write on its own thread (the database)
+// and upload on another:
 //   1. writeSendCopy: the gate, then the file for the federal body into
 //      "SendData";
 //   2. uploadArchive(uploadRequest(...)).
@@ -25,18 +26,18 @@ namespace kmt3::exchange {
 std::optional<Message> uploadNotConfigured(const Settings& settings, const std::filesystem::path& settingsFile);
 
 struct SendCopy {
-    checks::GateResult gate;  // `CheckOutputXML`: nothing is written unless it passed
+    checks::GateResult gate;  // checkOutputXml: nothing is written unless it passed
     std::string baseName;
     std::filesystem::path archive;
 };
-// The gate `CheckOutputXML` for the head `headInstitutionId` (the PARENT_ID
+// The gate checkOutputXml for the head `headInstitutionId` (the PARENT_ID
 // of the selected institution) and, when it passes, the file for the federal
 // body written into the program folder's "SendData", created when missing.
 // Throws as gateThenWrite does.
 SendCopy writeSendCopy(db::Database& db, const ProgramFolder& folder, const Settings& settings, int headInstitutionId);
 
 // The upload of an archive as the settings say: the server's address, the
-// timeouts and the proxy (`GetProxyData` of the settings' proxy list; with
+// timeouts and the proxy (getProxyData of the settings' proxy list; with
 // none set, that of the system's Internet settings where it keeps one (Windows),
 // else the environment's as libcurl reads it).
 UploadRequest uploadRequest(const Settings& settings, const std::filesystem::path& archive, int headInstitutionId);
