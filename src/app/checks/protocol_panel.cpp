@@ -121,7 +121,7 @@ void ProtocolPanel::exportToText() {
     if (path.isEmpty()) return;
     std::string error;
     if (!front::writeReportFile(preview_->report(), reports::FileFormat::Text, fromUtf8(path.toStdString()), &error)) {
-        dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
+        showError(this, QString::fromStdString(error));
         return;
     }
     showSavedFile(this, path);
@@ -143,7 +143,7 @@ void ProtocolPanel::exportToExcel() {
     if (!guarded(this, [&] { workbook = workbookSource_(records_); })) return;
     std::string error;
     if (!front::writeReportFile(workbook, fromUtf8(path.toStdString()), &error)) {
-        dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
+        showError(this, QString::fromStdString(error));
         return;
     }
     showSavedFile(this, path);

@@ -219,8 +219,7 @@ void DetailsWindow::formShow() {
         }
         selectionChanged();
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
-                          QStringLiteral("Ошибка"), UserDialogs::Icon::Warning);
+        showError(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()));
     }
 }
 
@@ -359,14 +358,12 @@ void DetailsWindow::deleteBranch() {
     postEdits();
     if (!loaded_) return;
     const std::string name = (*loaded_)[Field::Name].value_or("");
-    if (!dialogs().ask(this, qs(details::deleteQuestion(name)), QStringLiteral("Сообщение"), UserDialogs::Icon::Question,
-                       UserDialogs::Buttons::YesNo))
+    if (!askUser(this, qs(details::deleteQuestion(name)), UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo))
         return;
     bool deleted = false;
     if (!guarded(this, [&] { deleted = details::deleteBranch(ctx_.db, loaded_->id); })) return;
     if (!deleted) {
-        dialogs().message(this, QString::fromUtf8(details::kDeleteForbiddenMessage), QStringLiteral("Сообщение"),
-                          UserDialogs::Icon::Error);
+        showNotice(this, QString::fromUtf8(details::kDeleteForbiddenMessage), UserDialogs::Icon::Error);
         return;
     }
     formShow();

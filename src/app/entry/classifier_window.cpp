@@ -215,7 +215,7 @@ void ClassifierWindow::addChosenSpeciality() {
     try {
         entry_.addSpeciality(target_.institution, target_.vo, target_.section, target_.page->row, entry->idDic);
     } catch (const entry::DuplicateSpecialityError& e) {
-        dialogs().message(this, QString::fromUtf8(e.what()), QStringLiteral("Сообщение"), UserDialogs::Icon::Warning);
+        showNotice(this, QString::fromUtf8(e.what()), UserDialogs::Icon::Warning);
         return;
     } catch (const std::exception& e) {
         showError(this, QString::fromUtf8(e.what()));

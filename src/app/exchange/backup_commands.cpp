@@ -28,13 +28,11 @@ void BackupCommands::loadFromBackup() {
     const auto archive = fromUtf8(chosen.toStdString());
     std::error_code ec;
     if (!std::filesystem::is_regular_file(archive, ec)) {
-        dialogs().message(ctx_.window, QString::fromUtf8(exchange::kNoBackupChosenMessage), QStringLiteral("Сообщение"),
-                          UserDialogs::Icon::Information);
+        showNotice(ctx_.window, QString::fromUtf8(exchange::kNoBackupChosenMessage));
         return;
     }
     // All the data is replaced: asked first ("Нет" is the default).
-    if (!dialogs().ask(ctx_.window, QString::fromStdString(exchange::restoreQuestion(archive, ctx_.folder.database())),
-                       QStringLiteral("Сообщение"), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
+    if (!askUser(ctx_.window, QString::fromStdString(exchange::restoreQuestion(archive, ctx_.folder.database())), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
         return;
     ctx_.disconnect();
     exchange::RestoreOutcome outcome = exchange::RestoreOutcome::InUse;
@@ -45,12 +43,10 @@ void BackupCommands::loadFromBackup() {
     ctx_.reconnect();
     if (!done) return;
     if (outcome == exchange::RestoreOutcome::InUse) {
-        dialogs().message(ctx_.window, QString::fromUtf8(exchange::kRestoreInUseMessage), QStringLiteral("Сообщение"),
-                          UserDialogs::Icon::Error);
+        showNotice(ctx_.window, QString::fromUtf8(exchange::kRestoreInUseMessage), UserDialogs::Icon::Error);
         return;
     }
-    dialogs().message(ctx_.window, QString::fromStdString(exchange::restoredMessage(ctx_.folder.database())),
-                      QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
+    showNotice(ctx_.window, QString::fromStdString(exchange::restoredMessage(ctx_.folder.database())));
 }
 
 }  // namespace kmt3::app

@@ -151,8 +151,7 @@ void MergeWindow::formShow() {
     try {
         branches_ = exchange::listBranchesInDb(ctx_.db);
     } catch (const std::exception& e) {
-        dialogs().message(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
-                          QStringLiteral("Ошибка"), UserDialogs::Icon::Warning);
+        showError(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()));
     }
     const QIcon yes = style()->standardIcon(QStyle::SP_DialogApplyButton);
     const QIcon no = style()->standardIcon(QStyle::SP_DialogCancelButton);
@@ -194,8 +193,7 @@ void MergeWindow::chooseFile() {
     clearFile();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        dialogs().message(this, QString::fromUtf8(exchange::kNoBranchFileMessage), QStringLiteral("Сообщение"),
-                          UserDialogs::Icon::Information);
+        showNotice(this, QString::fromUtf8(exchange::kNoBranchFileMessage));
         return;
     }
     exchange::OutputFileTables file;
@@ -243,22 +241,19 @@ void MergeWindow::addBranch() {
     if (!guarded(this, [&] { listed = exchange::matchingBranch(ctx_.db, *file_, index); })) return;
     if (listed) {
         const std::string fileName = fileInstitutionName(index).toStdString();
-        if (!dialogs().ask(this, qs(exchange::alreadyListedQuestion(*listed, fileName)), QStringLiteral("Сообщение"),
-                           UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
+        if (!askUser(this, qs(exchange::alreadyListedQuestion(*listed, fileName)), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
             return;
         if (!guarded(this, [&] {
                 exchange::replaceBranchFromFile(ctx_.db, *file_, index, listed->id, ctx_.selectedParent());
             }))
             return;
-        dialogs().message(this, qs(exchange::replacedMessage(fileName)), QStringLiteral("Сообщение"),
-                          UserDialogs::Icon::Information);
+        showNotice(this, qs(exchange::replacedMessage(fileName)));
         formShow();
         afterOpen();
         return;
     }
     if (!guarded(this, [&] { exchange::addBranchFromFile(ctx_.db, *file_, index, ctx_.selectedParent()); })) return;
-    dialogs().message(this, qs(exchange::addedMessage(fileInstitutionName(index).toStdString())),
-                      QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
+    showNotice(this, qs(exchange::addedMessage(fileInstitutionName(index).toStdString())));
     formShow();
     afterOpen();
 }
@@ -272,15 +267,13 @@ void MergeWindow::replaceBranch() {
     const std::string fileName = fileInstitutionName(index).toStdString();
     bool targetHasData = false;
     if (!guarded(this, [&] { targetHasData = exchange::hasData(ctx_.db, target.id); })) return;
-    if (!dialogs().ask(this, qs(exchange::replaceQuestion(target.name, fileName, targetHasData)),
-                       QStringLiteral("Сообщение"), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
+    if (!askUser(this, qs(exchange::replaceQuestion(target.name, fileName, targetHasData)), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
         return;
     if (!guarded(this, [&] {
             exchange::replaceBranchFromFile(ctx_.db, *file_, index, target.id, ctx_.selectedParent());
         }))
         return;
-    dialogs().message(this, qs(exchange::replacedMessage(fileName)), QStringLiteral("Сообщение"),
-                      UserDialogs::Icon::Information);
+    showNotice(this, qs(exchange::replacedMessage(fileName)));
     formShow();
 }
 

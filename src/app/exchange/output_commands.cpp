@@ -70,7 +70,7 @@ void OutputCommands::OperationINOUT(Operation operation) {
                                                  "датой)."),
                                   [&](const std::filesystem::path& p) { message = backup_(p); }, folder))
             return;
-        dialogs().message(ctx_.window, message, QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
+        showNotice(ctx_.window, message);
         break;
     }
     }
@@ -136,9 +136,7 @@ void OutputCommands::sendXmlToServer() {
         return;
     }
     if (!std::filesystem::exists(copy.archive)) {
-        dialogs().message(ctx_.window,
-                          QStringLiteral("Ошибка отправки выходного файла на сервер.\n\rНе найден выходной файл."),
-                          QStringLiteral("Сообщение"), UserDialogs::Icon::Error);
+        showNotice(ctx_.window, QStringLiteral("Ошибка отправки выходного файла на сервер.\n\rНе найден выходной файл."), UserDialogs::Icon::Error);
         return;
     }
 
@@ -174,7 +172,7 @@ exchange::UploadResult OutputCommands::upload(const exchange::UploadRequest& req
         QProgressDialog progress(QStringLiteral("Отправка копии выходного файла на сервер…"), QStringLiteral("Отмена"),
                                  0, 0, ctx_.window);
         progress.setObjectName(QStringLiteral("UploadProgress"));
-        progress.setWindowTitle(QStringLiteral("Сообщение"));
+        progress.setWindowTitle(messageCaption());
         progress.setWindowModality(Qt::WindowModal);
         progress.setAutoClose(false);
         progress.setAutoReset(false);

@@ -160,7 +160,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     QObject::connect(pages_, &SectionPages::refused, this, &MainWindow::showMessage);
     QObject::connect(pages_, &SectionPages::databaseError, this, &MainWindow::showMessage);
     QObject::connect(pages_, &SectionPages::pasteRefused, this, [this](const QString& text) {
-        dialogs().message(this, text, QStringLiteral("Сообщение"), UserDialogs::Icon::Warning);
+        showNotice(this, text, UserDialogs::Icon::Warning);
     });
 }
 
@@ -290,7 +290,7 @@ bool MainWindow::openDatabase(bool reopen) {
     try {
         if (reopen || !db_.isOpen()) {
             db_.close();
-            db_ = db::Database::open(folder_.database(), settings_.databasePassword);
+            db_ = db::Database::open(folder_.database(), settings_.databasePassword, {settings_.databaseWait()});
         }
         dbType_ = db::databaseType(db_);
         bar_->setDatabaseType(dbType_ == db::DatabaseType::Branch ? 1 : 0);
@@ -305,18 +305,15 @@ bool MainWindow::openDatabase(bool reopen) {
             description_ = form::FormDescription::load(db_, form::kFormId);
             const QStringList unknown = pages_->build();
             if (!unknown.isEmpty())
-                dialogs().message(this,
-                                  QStringLiteral("В описании формы указаны поля, которых нет в таблице данных; эти "
+                showError(this, QStringLiteral("В описании формы указаны поля, которых нет в таблице данных; эти "
                                                  "столбцы не показаны:\r\n") +
-                                      unknown.join(QStringLiteral("\r\n")),
-                                  QStringLiteral("Ошибка"), UserDialogs::Icon::Warning);
+                                      unknown.join(QStringLiteral("\r\n")));
         }
         return true;
     } catch (const std::exception& e) {
         db_.close();
         selector_->setInstitutions({});
-        dialogs().message(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
-                          QStringLiteral("Ошибка"), UserDialogs::Icon::Warning);
+        showError(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -363,8 +360,7 @@ void MainWindow::undoStep(bool redo) {
         statusBar()->showMessage(redo ? QStringLiteral("Нечего повторять.") : QStringLiteral("Нечего отменять."), 5000);
         break;
     default:
-        dialogs().message(this, QString::fromStdString(result.message), QStringLiteral("Сообщение"),
-                          UserDialogs::Icon::Warning);
+        showNotice(this, QString::fromStdString(result.message), UserDialogs::Icon::Warning);
         // Another copy of the program changed the figures: the page shows
         // what the database now holds, with its marks.
         if (result.status == entry::UndoStatus::Changed) {

@@ -30,15 +30,13 @@ MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings) 
         first = dialog.choice();
     }
     if (const auto failure = front::prepareProgramFolder(folder, settings, first)) {
-        dialogs().message(nullptr, QString::fromStdString(*failure), QStringLiteral("Ошибка"),
-                          UserDialogs::Icon::Error);
+        showError(nullptr, QString::fromStdString(*failure));
         return nullptr;
     }
     db::Database db;
     const auto outcome = startup::runStartup(folder, settings, db);
     if (outcome.window == startup::StartWindow::None) {
-        dialogs().message(nullptr, QString::fromUtf8(outcome.errorMessage), QStringLiteral("Ошибка"),
-                          UserDialogs::Icon::Error);
+        showError(nullptr, QString::fromUtf8(outcome.errorMessage));
         return nullptr;
     }
     if (outcome.window == startup::StartWindow::BranchName) {

@@ -119,7 +119,7 @@ bool ReportPreviewWindow::exportTo(reports::FileFormat format) {
     if (path.isEmpty()) return false;
     std::string error;
     if (!front::writeReportFile(preview_->report(), format, fromUtf8(path.toStdString()), &error)) {
-        dialogs().message(this, QString::fromStdString(error), QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
+        showError(this, QString::fromStdString(error));
         return false;
     }
     showSavedFile(this, path);

@@ -139,8 +139,24 @@ void setDialogs(std::unique_ptr<UserDialogs> replacement) {
     current() = replacement ? std::move(replacement) : std::make_unique<MessageBoxDialogs>();
 }
 
+namespace {
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
+
+QString errorCaption() { return qs(kErrorCaption); }
+
+QString messageCaption() { return qs(kMessageCaption); }
+
 void showError(QWidget* parent, const QString& text) {
-    dialogs().message(parent, text, QStringLiteral("Ошибка"), UserDialogs::Icon::Error);
+    dialogs().message(parent, text, errorCaption(), UserDialogs::Icon::Error);
+}
+
+void showNotice(QWidget* parent, const QString& text, UserDialogs::Icon icon) {
+    dialogs().message(parent, text, messageCaption(), icon);
+}
+
+bool askUser(QWidget* parent, const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons) {
+    return dialogs().ask(parent, text, messageCaption(), icon, buttons);
 }
 
 void showMessage(QWidget* parent, const Message& message) {
@@ -154,38 +170,8 @@ void showMessage(QWidget* parent, const Message& message) {
 }
 
 void showSavedFile(QWidget* parent, const QString& path) {
-    dialogs().message(parent, QStringLiteral("Файл сохранён:\r\n") + QDir::toNativeSeparators(path),
-                      QStringLiteral("Сообщение"), UserDialogs::Icon::Information);
+    showNotice(parent, QStringLiteral("Файл сохранён:\r\n") + QDir::toNativeSeparators(path));
     dialogs().openUrl(QUrl::fromLocalFile(path));
-}
-
-void RecordingDialogs::message(QWidget*, const QString& text, const QString& caption, Icon icon) {
-    shown.push_back({text, caption, icon});
-}
-
-bool RecordingDialogs::ask(QWidget*, const QString& text, const QString& caption, Icon icon, Buttons) {
-    shown.push_back({text, caption, icon});
-    if (answers.empty()) return true;
-    const bool a = answers.front();
-    answers.pop_front();
-    return a;
-}
-
-QString RecordingDialogs::openFile(QWidget*, const QString&, const QString&, const QString&) {
-    if (fileNames.empty()) return {};
-    QString f = fileNames.front();
-    fileNames.pop_front();
-    return f;
-}
-
-QString RecordingDialogs::saveFile(QWidget* p, const QString& c, const QString& d, const QString& f) {
-    return openFile(p, c, d, f);
-}
-
-QStringList RecordingDialogs::texts() const {
-    QStringList list;
-    for (const auto& s : shown) list << s.text;
-    return list;
 }
 
 }  // namespace kmt3::app

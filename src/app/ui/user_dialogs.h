@@ -3,13 +3,10 @@
 #include "core/platform/message.h"
 
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
-#include <deque>
 #include <exception>
 #include <memory>
-#include <vector>
 
 class QWidget;
 
@@ -38,8 +35,16 @@ public:
     virtual void openUrl(const QUrl& url) = 0;
 };
 
+// The captions of the program's boxes (core keeps the list).
+QString errorCaption();    // "Ошибка"
+QString messageCaption();  // "Сообщение"
+
 // The error message of a failed operation: caption "Ошибка", error icon.
 void showError(QWidget* parent, const QString& text);
+// A notice, a result or a warning: caption "Сообщение".
+void showNotice(QWidget* parent, const QString& text, UserDialogs::Icon icon = UserDialogs::Icon::Information);
+// A question: caption "Сообщение"; true for OK or Yes.
+bool askUser(QWidget* parent, const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons);
 // A message core composed, with its own caption and icon.
 void showMessage(QWidget* parent, const Message& message);
 // The one way an export ends: a message naming the file saved, then the file
@@ -64,26 +69,5 @@ UserDialogs& dialogs();
 void setDialogs(std::unique_ptr<UserDialogs> replacement);
 // The real ones: message boxes, file dialogs, the desktop's programs.
 std::unique_ptr<UserDialogs> realDialogs();
-
-// For tests: records every message and answers from a queue.
-class RecordingDialogs : public UserDialogs {
-public:
-    struct Shown {
-        QString text;
-        QString caption;
-        Icon icon;
-    };
-    std::vector<Shown> shown;
-    std::deque<bool> answers;       // default answer when empty: true
-    std::deque<QString> fileNames;  // default when empty: cancelled
-    std::vector<QUrl> opened;
-
-    void message(QWidget*, const QString& text, const QString& caption, Icon icon) override;
-    bool ask(QWidget*, const QString& text, const QString& caption, Icon icon, Buttons) override;
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override;
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override;
-    void openUrl(const QUrl& url) override { opened.push_back(url); }
-    QStringList texts() const;
-};
 
 }  // namespace kmt3::app
