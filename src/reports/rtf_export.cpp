@@ -10,7 +10,6 @@
 #include "reports/text_measure.h"
 #include "reports/windows_1251.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <optional>

@@ -62,7 +62,9 @@ struct InstalledTree {
     // of the program in it when the variable is as the system sets it.
 #ifdef _WIN32
     static constexpr const char* kDataVariable = "LOCALAPPDATA";
-    void resetDataVariable() const { qputenv(kDataVariable, QByteArray::fromStdString(toUtf8(home / "AppData/Local"))); }
+    void resetDataVariable() const {
+        qputenv(kDataVariable, QByteArray::fromStdString(toUtf8(home / "AppData/Local")));
+    }
     fs::path userFolder() const { return home / "AppData/Local/kmt3"; }
 #else
     static constexpr const char* kDataVariable = "XDG_DATA_HOME";
@@ -188,7 +190,8 @@ private slots:
                           QString::fromStdString(toUtf8(own)));
                  QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Create")), Qt::LeftButton);
              },
-             {}, QStringLiteral("ГБОУ СПО «Колледж связи № 7»")},
+             {},
+             QStringLiteral("ГБОУ СПО «Колледж связи № 7»")},
             {"a branch",
              [](app::FirstStartDialog* d) {
                  QTest::mouseClick(d->findChild<QRadioButton*>(QStringLiteral("Branch")), Qt::LeftButton);
@@ -203,7 +206,8 @@ private slots:
              [](app::FirstStartDialog* d) {
                  QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
              },
-             {}, QString()},
+             {},
+             QString()},
         };
         for (const Case& c : cases) {
             Recorder recorder;

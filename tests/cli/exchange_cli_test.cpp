@@ -15,8 +15,8 @@
 
 using namespace kmt3;
 using kmt3::test::CollectionServer;
-using kmt3::test::TestFolder;
 using kmt3::test::runCli;
+using kmt3::test::TestFolder;
 using ::testing::HasSubstr;
 
 namespace {

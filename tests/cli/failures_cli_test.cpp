@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -89,8 +88,10 @@ TEST(FailuresCli, ADatabaseHeldByABackupIsWaitedForABoundedTimeThenSaid) {
     const auto run = test::runCli(f.dir.path(), "check", "KMT3_DB_WAIT=1");
     ::close(fd);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "kmt3-cli: база данных занята другой копией программы, ожидание до 1 с…\n"
-                       "kmt3-cli: " + db::databaseInUseMessage(f.folder.database()) + "\n");
+    EXPECT_EQ(run.err,
+              "kmt3-cli: база данных занята другой копией программы, ожидание до 1 с…\n"
+              "kmt3-cli: " +
+                  db::databaseInUseMessage(f.folder.database()) + "\n");
     EXPECT_EQ(f.open().scalarInt("SELECT count(*) FROM T_ERROR", -1), 0);
 }
 

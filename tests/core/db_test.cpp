@@ -498,9 +498,9 @@ TEST(Database, ASecondWriterWaitsForTheFirstThenSaysAnotherCopyIsWriting) {
     int waits = 0;
     std::function<void()> onWait;
     auto second = db::Database::open(f.folder.database(), test::kPassword, {std::chrono::milliseconds(200), [&] {
-                                                                           ++waits;
-                                                                           if (onWait) onWait();
-                                                                       }});
+                                                                                ++waits;
+                                                                                if (onWait) onWait();
+                                                                            }});
     first.execScript("BEGIN IMMEDIATE; INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Первая');");
     const auto write = [&] {
         db::Transaction tx(second);

@@ -259,7 +259,8 @@ void DesignedPage::deleteSpeciality() {
     if (!current.isValid() || current.row() >= model->rowCount()) return;
     // The question names the speciality it deletes.
     const QString name = model->rows()[static_cast<std::size_t>(current.row())].dicName;
-    if (!askUser(this, QStringLiteral("Удалить запись?\r\n") + name, UserDialogs::Icon::Information, UserDialogs::Buttons::OkCancel))
+    if (!askUser(this, QStringLiteral("Удалить запись?\r\n") + name, UserDialogs::Icon::Information,
+                 UserDialogs::Buttons::OkCancel))
         return;
     try {
         env_.entry.deleteSpeciality(model->rows()[static_cast<std::size_t>(current.row())].data.key);

@@ -32,7 +32,8 @@ void BackupCommands::loadFromBackup() {
         return;
     }
     // All the data is replaced: asked first ("Нет" is the default).
-    if (!askUser(ctx_.window, QString::fromStdString(exchange::restoreQuestion(archive, ctx_.folder.database())), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
+    if (!askUser(ctx_.window, QString::fromStdString(exchange::restoreQuestion(archive, ctx_.folder.database())),
+                 UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
         return;
     ctx_.disconnect();
     exchange::RestoreOutcome outcome = exchange::RestoreOutcome::InUse;

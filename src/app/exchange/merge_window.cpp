@@ -241,7 +241,8 @@ void MergeWindow::addBranch() {
     if (!guarded(this, [&] { listed = exchange::matchingBranch(ctx_.db, *file_, index); })) return;
     if (listed) {
         const std::string fileName = fileInstitutionName(index).toStdString();
-        if (!askUser(this, qs(exchange::alreadyListedQuestion(*listed, fileName)), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
+        if (!askUser(this, qs(exchange::alreadyListedQuestion(*listed, fileName)), UserDialogs::Icon::Warning,
+                     UserDialogs::Buttons::YesNo))
             return;
         if (!guarded(this, [&] {
                 exchange::replaceBranchFromFile(ctx_.db, *file_, index, listed->id, ctx_.selectedParent());
@@ -267,7 +268,8 @@ void MergeWindow::replaceBranch() {
     const std::string fileName = fileInstitutionName(index).toStdString();
     bool targetHasData = false;
     if (!guarded(this, [&] { targetHasData = exchange::hasData(ctx_.db, target.id); })) return;
-    if (!askUser(this, qs(exchange::replaceQuestion(target.name, fileName, targetHasData)), UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo))
+    if (!askUser(this, qs(exchange::replaceQuestion(target.name, fileName, targetHasData)), UserDialogs::Icon::Warning,
+                 UserDialogs::Buttons::YesNo))
         return;
     if (!guarded(this, [&] {
             exchange::replaceBranchFromFile(ctx_.db, *file_, index, target.id, ctx_.selectedParent());

@@ -136,7 +136,9 @@ void OutputCommands::sendXmlToServer() {
         return;
     }
     if (!std::filesystem::exists(copy.archive)) {
-        showNotice(ctx_.window, QStringLiteral("Ошибка отправки выходного файла на сервер.\n\rНе найден выходной файл."), UserDialogs::Icon::Error);
+        showNotice(ctx_.window,
+                   QStringLiteral("Ошибка отправки выходного файла на сервер.\n\rНе найден выходной файл."),
+                   UserDialogs::Icon::Error);
         return;
     }
 

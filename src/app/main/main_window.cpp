@@ -159,9 +159,8 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     });
     QObject::connect(pages_, &SectionPages::refused, this, &MainWindow::showMessage);
     QObject::connect(pages_, &SectionPages::databaseError, this, &MainWindow::showMessage);
-    QObject::connect(pages_, &SectionPages::pasteRefused, this, [this](const QString& text) {
-        showNotice(this, text, UserDialogs::Icon::Warning);
-    });
+    QObject::connect(pages_, &SectionPages::pasteRefused, this,
+                     [this](const QString& text) { showNotice(this, text, UserDialogs::Icon::Warning); });
 }
 
 MainWindow::~MainWindow() {
@@ -306,8 +305,8 @@ bool MainWindow::openDatabase(bool reopen) {
             const QStringList unknown = pages_->build();
             if (!unknown.isEmpty())
                 showError(this, QStringLiteral("В описании формы указаны поля, которых нет в таблице данных; эти "
-                                                 "столбцы не показаны:\r\n") +
-                                      unknown.join(QStringLiteral("\r\n")));
+                                               "столбцы не показаны:\r\n") +
+                                    unknown.join(QStringLiteral("\r\n")));
         }
         return true;
     } catch (const std::exception& e) {

@@ -45,7 +45,8 @@ int Database::BusyWait::retry(void* self, int count) {
     const auto left = wait->options.busyWait - std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->since);
     if (wait->heldOff || left <= std::chrono::milliseconds::zero()) return 0;
     // Short tries first, as the engine's own timeout does, then every 50 ms.
-    const auto pause = std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(std::min(1 + count * 5, 50)));
+    const auto pause = std::min<std::chrono::milliseconds>(left,
+                                                           std::chrono::milliseconds(std::min(1 + count * 5, 50)));
     sqlite3_sleep(static_cast<int>(pause.count()));
     return 1;
 }
