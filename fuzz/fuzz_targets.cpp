@@ -81,7 +81,7 @@ int valueEntry(const std::uint8_t* data, std::size_t size) {
     const auto result = entry::parseEntry(typed, mask);
     if (result.accepted()) {
         require(std::isfinite(result.value) && result.value >= 0);
-        require(entry::characterCount(typed) <= entry::kMaxEntryLength);
+        require(characterCount(typed) <= static_cast<std::size_t>(entry::kMaxEntryLength));
     } else {
         require(!result.message().empty());
     }
@@ -130,7 +130,7 @@ int branchFile(const std::uint8_t* data, std::size_t size) {
         const auto tables = exchange::readOutputDocument(bytes, exchange::ReadMode::BranchFile);
         // Accepted: every text within its column, no column of a federal file.
         auto within = [](const std::optional<std::string>& text, std::size_t size) {
-            return !text || static_cast<std::size_t>(entry::characterCount(*text)) <= size;
+            return !text || characterCount(*text) <= size;
         };
         for (const auto& i : tables.MemTable_OU_FROM_XML) {
             require(within(i.name, 255) && within(i.okpo, 8) && within(i.ter, 5) && within(i.okin, 2));

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <strings.h>
 
 namespace kmt3::details {
 
@@ -29,10 +28,6 @@ constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {Field::ResponsibleTel, "Responsible_Tel", "Номер контактного телефона", Kind::Text, 50, kTelephoneSigns},
     {Field::TypeOu, "TYPE_OU", "Тип учреждения", Kind::InstitutionType, 0, std::nullopt},
 }};
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // The caption as a message names it: the two blanks some captions have
 // inside are the window's, not the message's.
@@ -69,7 +64,7 @@ const FieldInfo& info(Field field) { return kFields[static_cast<std::size_t>(fie
 
 std::optional<Field> fieldOfColumn(std::string_view column) {
     for (const auto& f : kFields)
-        if (sameName(f.column, column)) return f.field;
+        if (equalsNoCase(f.column, column)) return f.field;
     return std::nullopt;
 }
 
@@ -78,11 +73,6 @@ bool keyAllowed(Field field, char32_t key) {
     if (!allowed || key == U'\b') return true;
     if (key >= U'0' && key <= U'9') return true;
     return key < 0x80 && allowed->find(static_cast<char>(key)) != std::string_view::npos;
-}
-
-std::size_t characterCount(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool isBlank(std::string_view text) {

@@ -52,9 +52,6 @@ std::optional<Field> fieldOfColumn(std::string_view column);
 // the OKPO and the two telephones); Backspace is always let through.
 bool keyAllowed(Field field, char32_t key);
 
-// Characters of UTF-8 text, as the database's length() counts them.
-std::size_t characterCount(std::string_view utf8);
-
 inline constexpr const char* kNameEmptyMessage =
     "Наименование образовательного учреждения не введено.\r\nВведите наименование образовательного учреждения.";
 

@@ -16,7 +16,6 @@
 
 #include <map>
 #include <set>
-#include <strings.h>
 #include <tuple>
 
 namespace kmt3::exchange {
@@ -25,16 +24,12 @@ namespace {
 
 std::string positiveSum() { return "(" + form::valueFieldList({.separator = "+"}) + ") > 0"; }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // The document of a branch's archive: "dbkmt3f.xml", else the first entry.
 std::string documentEntry(const std::filesystem::path& archive) {
     const auto names = archiveEntryNames(archive);
     if (names.empty()) throw ExchangeError("Архив " + toUtf8(archive) + " пуст.");
     for (const auto& n : names)
-        if (sameName(n, kBranchDocumentName)) return n;
+        if (equalsNoCase(n, kBranchDocumentName)) return n;
     return names.front();
 }
 
@@ -81,7 +76,7 @@ void checkTexts(const InstitutionFromXml& inst) {
     };
     for (const auto& t : texts) {
         if (!*t.value) continue;
-        if (details::characterCount(**t.value) > t.maxLength)
+        if (characterCount(**t.value) > t.maxLength)
             throw ExchangeError("Поле " + std::string(t.column) + " учреждения файла филиала длиннее " +
                                 std::to_string(t.maxLength) + " символов.");
         // One line, as the details window takes it.

@@ -8,6 +8,7 @@
 #include "core/form/fields.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8_text.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -20,7 +21,6 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <strings.h>
 #include <tuple>
 
 namespace kmt3::exchange {
@@ -61,22 +61,13 @@ constexpr std::array<Field, 2> kFederalFields = {{
     {"Hash", Kind::Text, 32, nullptr, &I::hash},
 }};
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 const Field* findField(std::string_view name, ReadMode mode) {
     for (const Field& f : kBranchFields)
-        if (sameName(f.name, name)) return &f;
+        if (equalsNoCase(f.name, name)) return &f;
     if (mode == ReadMode::AnyOutputFile)
         for (const Field& f : kFederalFields)
-            if (sameName(f.name, name)) return &f;
+            if (equalsNoCase(f.name, name)) return &f;
     return nullptr;
-}
-
-std::size_t characters(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The start of a value for a message: at most 40 characters.
@@ -200,7 +191,7 @@ InstitutionFromXml readInstitution(xmlNode* inst, const std::string& where, Read
             break;
         }
         case Kind::Text:
-            if (characters(text) > field->size)
+            if (characterCount(text) > field->size)
                 failValue(at, {}, text, "значение длиннее " + std::to_string(field->size) + " символов");
             record.*(field->text) = text;
             break;
@@ -240,7 +231,7 @@ DataFromXml readRow(xmlNode* row, const std::string& where, int institution, int
 }
 
 bool endsWithXml(const std::string& name) {
-    return name.size() >= 4 && sameName(std::string_view(name).substr(name.size() - 4), ".xml");
+    return name.size() >= 4 && equalsNoCase(std::string_view(name).substr(name.size() - 4), ".xml");
 }
 
 // --- The document as a stream -------------------------------------------
@@ -770,7 +761,7 @@ std::string outputEntryName(const std::filesystem::path& archive) {
     const auto names = archiveEntryNames(archive);
     const std::string own = toUtf8(archive.stem()) + ".xml";
     for (const auto& n : names)
-        if (sameName(n, own)) return n;
+        if (equalsNoCase(n, own)) return n;
     std::vector<std::string> xml;
     std::copy_if(names.begin(), names.end(), std::back_inserter(xml), endsWithXml);
     if (xml.size() == 1) return xml.front();

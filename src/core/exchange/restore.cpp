@@ -15,11 +15,11 @@
 #include "core/platform/private_files.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
+#include "core/platform/utf8_text.h"
 
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 namespace kmt3::exchange {
@@ -74,7 +74,7 @@ void syncPath(const fs::path& path) {
 bool hasEntry(const fs::path& archive, std::string_view name) {
     for (const auto& entry : archiveEntryNames(archive)) {
         const std::string base = entry.substr(entry.find_last_of('/') == std::string::npos ? 0 : entry.find_last_of('/') + 1);
-        if (base.size() == name.size() && strncasecmp(base.data(), name.data(), name.size()) == 0) return true;
+        if (equalsNoCase(base, name)) return true;
     }
     return false;
 }

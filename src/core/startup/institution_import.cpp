@@ -18,7 +18,6 @@
 #include <limits>
 #include <map>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 namespace kmt3::startup {
@@ -57,7 +56,7 @@ const Column& kNameFullColumn = kColumns[3];
 
 const Column* findColumn(std::string_view name) {
     for (const auto& c : kColumns)
-        if (c.name.size() == name.size() && strncasecmp(c.name.data(), name.data(), name.size()) == 0) return &c;
+        if (equalsNoCase(c.name, name)) return &c;
     return nullptr;
 }
 
@@ -66,11 +65,6 @@ std::string elementText(xmlNode* node) {
     std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
     xmlFree(content);
     return text;
-}
-
-int characters(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The column's conversion reads a number or a date with blanks around it.
@@ -127,7 +121,7 @@ void convert(Value& v, const Place& place) {
         return;
     }
     case Kind::Text:
-        if (const int n = characters(v.text); n > v.column->maxChars)
+        if (const auto n = characterCount(v.text); n > static_cast<std::size_t>(v.column->maxChars))
             refuse("значение поля " + field + " длиннее допустимого: " + std::to_string(n) + " знаков, а поле " +
                    "вмещает не больше " + std::to_string(v.column->maxChars));
         // One line, as the details window keeps it; the full name is a memo
