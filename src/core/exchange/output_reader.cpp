@@ -732,7 +732,7 @@ std::string digestText(std::vector<const DataFromXml*> rows) {
     });
     std::string text;
     for (const DataFromXml* r : rows) {
-        RowValues values = r->values;
+        form::RowValues values = r->values;
         for (std::size_t i = 0; i < values.size(); ++i)
             if (!r->inFile.test(i)) values[i] = 0.0;
         if (rowSumPositive(values)) appendDigestRow(text, r->idVo, r->idSection, values);

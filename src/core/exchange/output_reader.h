@@ -45,7 +45,7 @@ struct DataFromXml {
     int idSection = 0;
     int idRow = 0;
     int dicVal = 0;
-    RowValues values;                              // GR3 … GR28; empty when the element is empty or absent
+    form::RowValues values;                              // GR3 … GR28; empty when the element is empty or absent
     std::bitset<form::kValueColumnCount> inFile;   // the columns the row carries a `Column` for
 };
 
