@@ -41,8 +41,6 @@ fs::path withSuffix(const fs::path& file, const char* suffix) {
     return named += suffix;
 }
 
-fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
-
 // The lock file taken exclusively: no connection is open anywhere, and none
 // opens until it is let go. The file stays: someone may be waiting on it.
 class ExclusiveLock {

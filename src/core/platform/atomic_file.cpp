@@ -1,5 +1,6 @@
 #include "core/platform/atomic_file.h"
 
+#include "core/platform/disk_files.h"
 #include "core/platform/event_log.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
@@ -127,7 +128,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
         return fail("не указано имя файла");
     int linkError = 0;
     const fs::path target = followLinks(file, linkError);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const fs::path folder = folderOf(target);
     if (linkError != 0) return fail(reason(linkError, folder));
     if (const std::string what = notReplaceable(target); !what.empty()) return fail(what);
 
@@ -200,14 +201,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void syncFolder(const fs::path& folder) {
-    // Best effort: some file systems cannot sync a folder.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
@@ -221,7 +214,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
         return fail("не указано имя файла");
     int linkError = 0;
     const fs::path target = followLinks(file, linkError);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const fs::path folder = folderOf(target);
     if (linkError != 0) return fail(reason(linkError, folder));
 
     struct stat existing {};

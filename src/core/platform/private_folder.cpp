@@ -22,12 +22,6 @@ namespace kmt3 {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
-
-}  // namespace
-
 std::string PrivateFolder::prefix(const fs::path& besideFile, const std::string& tag) {
     return toUtf8(besideFile.filename()) + tag;
 }
