@@ -4,6 +4,7 @@
 
 #include "cli/cli_runner.h"
 #include "core/db/engine_error.h"
+#include "core/platform/file_descriptor.h"
 #include "core/startup/institution_import.h"
 #include "core/startup/startup.h"
 
@@ -85,12 +86,12 @@ TEST(FailuresCli, AFileSizeLimitIsAWriteErrorLikeAFullDiskNotAKill) {
 TEST(FailuresCli, ADatabaseHeldByABackupIsWaitedForABoundedTimeThenSaid) {
     TestFolder f;
     generate(f);
-    const int fd = ::open(db::LockFile::pathFor(f.folder.database()).c_str(), O_RDWR | O_CREAT, 0644);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    FileDescriptor fd{::open(db::LockFile::pathFor(f.folder.database()).c_str(), O_RDWR | O_CREAT, 0644)};
+    ASSERT_EQ(::flock(fd.get(), LOCK_EX), 0);
     const auto start = std::chrono::steady_clock::now();
     const auto run = runCli(f, "check");
     const auto waited = std::chrono::steady_clock::now() - start;
-    ::close(fd);
+    fd.close();
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "kmt3-cli: база данных занята другой копией программы, ожидание до 5 с…\n"
                        "kmt3-cli: " + db::databaseInUseMessage(f.folder.database()) + "\n");

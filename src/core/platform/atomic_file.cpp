@@ -2,6 +2,7 @@
 
 #include "core/platform/disk_files.h"
 #include "core/platform/event_log.h"
+#include "core/platform/file_descriptor.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
@@ -225,25 +226,23 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
     }
 
     fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    FileDescriptor fd;
+    for (int attempt = 0; !fd.valid() && attempt < 100; ++attempt) {
         // A name of its own length, whatever the target's: one of 255 bytes
         // (the most a name may have) leaves no room for more.
         temporary = folder / (".kmt3-" + uniqueSuffix() + ".tmp");
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(reason(errno, folder));
+        fd = FileDescriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.valid() && errno != EEXIST) return fail(reason(errno, folder));
     }
-    if (fd < 0) return fail(reason(EEXIST, folder));
+    if (!fd.valid()) return fail(reason(EEXIST, folder));
     const auto abandon = [&](int why) {
-        if (fd >= 0) ::close(fd);
+        fd.close();
         ::unlink(temporary.c_str());
         return fail(reason(why, folder));
     };
-    if (replaces) ::fchmod(fd, existing.st_mode & 07777);
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return abandon(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return abandon(errno);
+    if (replaces) ::fchmod(fd.get(), existing.st_mode & 07777);
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) return abandon(errno);
+    if (fd.close() != 0) return abandon(errno);
 
     // What stands at the target may have changed while the bytes were
     // written: a special file put there since is still not replaced.

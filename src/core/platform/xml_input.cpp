@@ -1,5 +1,6 @@
 #include "core/platform/xml_input.h"
 
+#include "core/platform/file_descriptor.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
@@ -39,14 +40,6 @@ struct Handle {
         if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     }
 };
-#else
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 #endif
 
 }  // namespace
@@ -104,10 +97,10 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     if (fs::is_directory(file, ec)) throw InputError("Вместо файла указана папка " + name);
     // Not blocking: a pipe would otherwise wait for a writer before the
     // check below could refuse it.
-    const Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (in.fd < 0) throw InputError("Не удалось открыть файл " + name + ": " + systemErrorText(errno));
+    const FileDescriptor in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (!in.valid()) throw InputError("Не удалось открыть файл " + name + ": " + systemErrorText(errno));
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0) throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
+    if (::fstat(in.get(), &st) != 0) throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
     if (!S_ISREG(st.st_mode))
         throw InputError(name + " не является обычным файлом (это устройство, канал или другой особый файл); "
                                 "читаются только обычные файлы");
@@ -126,7 +119,7 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
             if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
             bytes.resize(bytes.size() + 4096);
         }
-        const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
+        const ssize_t n = ::read(in.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
