@@ -1,5 +1,6 @@
 #include "core/details/institution_details.h"
 
+#include "core/db/institution_columns.h"
 #include "core/db/transaction.h"
 #include "core/details/details_error.h"
 #include "core/platform/date_text.h"
@@ -14,19 +15,25 @@ namespace {
 
 constexpr std::string_view kTelephoneSigns = " ()-+";
 
+// A field over its column of T_INSTITUTION, which says how long it may be.
+constexpr FieldInfo field(Field f, std::string_view column, std::string_view caption, Kind kind,
+                          std::optional<std::string_view> digitsAnd = std::nullopt) {
+    return {f, column, caption, kind, db::maxCharsOf(column), digitsAnd};
+}
+
 constexpr std::array<FieldInfo, kFieldCount> kFields = {{
-    {Field::Name, "NAME", "Наименование образовательного учреждения", Kind::Text, 255, std::nullopt},
-    {Field::Post, "POST", "Почтовый адрес", Kind::Text, 255, std::nullopt},
-    {Field::Okpo, "OKPO", "Код отчитывающейся организации по ОКПО", Kind::Text, 8, " "},
-    {Field::LeaderFio, "Leader_Fio", "Руководитель организации", Kind::Text, 100, std::nullopt},
-    {Field::LeaderTel, "Leader_Tel", "Номер контактного телефона руководителя  организации", Kind::Text, 100,
-     kTelephoneSigns},
-    {Field::Data, "Data", "Дата составления документа", Kind::Date, 0, std::nullopt},
-    {Field::Ter, "TER", "Субъект РФ", Kind::Region, 5, std::nullopt},
-    {Field::ResponsiblePosition, "Responsible_Position", "Должность", Kind::Text, 100, std::nullopt},
-    {Field::ResponsibleFio, "Responsible_Fio", "Ф.И.О.", Kind::Text, 50, std::nullopt},
-    {Field::ResponsibleTel, "Responsible_Tel", "Номер контактного телефона", Kind::Text, 50, kTelephoneSigns},
-    {Field::TypeOu, "TYPE_OU", "Тип учреждения", Kind::InstitutionType, 0, std::nullopt},
+    field(Field::Name, "NAME", "Наименование образовательного учреждения", Kind::Text),
+    field(Field::Post, "POST", "Почтовый адрес", Kind::Text),
+    field(Field::Okpo, "OKPO", "Код отчитывающейся организации по ОКПО", Kind::Text, " "),
+    field(Field::LeaderFio, "Leader_Fio", "Руководитель организации", Kind::Text),
+    field(Field::LeaderTel, "Leader_Tel", "Номер контактного телефона руководителя  организации", Kind::Text,
+          kTelephoneSigns),
+    field(Field::Data, "Data", "Дата составления документа", Kind::Date),
+    field(Field::Ter, "TER", "Субъект РФ", Kind::Region),
+    field(Field::ResponsiblePosition, "Responsible_Position", "Должность", Kind::Text),
+    field(Field::ResponsibleFio, "Responsible_Fio", "Ф.И.О.", Kind::Text),
+    field(Field::ResponsibleTel, "Responsible_Tel", "Номер контактного телефона", Kind::Text, kTelephoneSigns),
+    field(Field::TypeOu, "TYPE_OU", "Тип учреждения", Kind::InstitutionType),
 }};
 
 // The caption as a message names it: the two blanks some captions have

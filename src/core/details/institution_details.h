@@ -35,7 +35,8 @@ struct FieldInfo {
     std::string_view column;   // of T_INSTITUTION
     std::string_view caption;  // the editor's caption
     Kind kind;
-    // Characters the column holds at most (text and region); 0 otherwise.
+    // Characters the column holds at most (text and region); 0 otherwise:
+    // its column's in db::kInstitutionColumns.
     std::size_t maxLength;
     // The only characters the field takes besides digits, when it is one of
     // those that take digits only; nullopt: any.

@@ -2,6 +2,7 @@
 
 #include "core/platform/xml_input.h"
 
+#include "core/db/institution_columns.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/form_shape.h"
@@ -27,46 +28,52 @@ namespace kmt3::exchange {
 
 namespace {
 
-enum class Kind { Integer, Text, Date };
+using db::ColumnKind;
 
+// A field of an `Institution`: what it holds and where it goes.
 struct Field {
-    std::string_view name;
-    Kind kind;
-    std::size_t size;  // characters, for text
+    db::InstitutionColumn column;
     std::optional<int> InstitutionFromXml::*integer;
     std::optional<std::string> InstitutionFromXml::*text;
 };
 
 using I = InstitutionFromXml;
+constexpr Field integerField(std::string_view column, std::optional<int> I::*member) {
+    return {db::institutionColumn(column), member, nullptr};
+}
+constexpr Field textField(std::string_view column, std::optional<std::string> I::*member) {
+    return {db::institutionColumn(column), nullptr, member};
+}
 // The fields of `MemTable_OU_FROM_XML`: the branch file's institution columns.
 constexpr std::array<Field, 14> kBranchFields = {{
-    {"ID", Kind::Integer, 0, &I::id, nullptr},
-    {"PARENT_ID", Kind::Integer, 0, &I::parentId, nullptr},
-    {"NAME", Kind::Text, 255, nullptr, &I::name},
-    {"OKPO", Kind::Text, 8, nullptr, &I::okpo},
-    {"TER", Kind::Text, 5, nullptr, &I::ter},
-    {"OKIN", Kind::Text, 2, nullptr, &I::okin},
-    {"POST", Kind::Text, 255, nullptr, &I::post},
-    {"Leader_Fio", Kind::Text, 100, nullptr, &I::leaderFio},
-    {"Leader_Tel", Kind::Text, 100, nullptr, &I::leaderTel},
-    {"Responsible_Position", Kind::Text, 100, nullptr, &I::responsiblePosition},
-    {"Responsible_Fio", Kind::Text, 50, nullptr, &I::responsibleFio},
-    {"Responsible_Tel", Kind::Text, 50, nullptr, &I::responsibleTel},
-    {"Data", Kind::Date, 0, nullptr, &I::data},
-    {"TYPE_OU", Kind::Integer, 0, &I::typeOu, nullptr},
+    integerField("ID", &I::id),
+    integerField("PARENT_ID", &I::parentId),
+    textField("NAME", &I::name),
+    textField("OKPO", &I::okpo),
+    textField("TER", &I::ter),
+    textField("OKIN", &I::okin),
+    textField("POST", &I::post),
+    textField("Leader_Fio", &I::leaderFio),
+    textField("Leader_Tel", &I::leaderTel),
+    textField("Responsible_Position", &I::responsiblePosition),
+    textField("Responsible_Fio", &I::responsibleFio),
+    textField("Responsible_Tel", &I::responsibleTel),
+    textField("Data", &I::data),
+    integerField("TYPE_OU", &I::typeOu),
 }};
-// What the file for the federal body has besides.
+// What the file for the federal body has besides: the full name, and the
+// digest of the institution's rows, which is no column of the table.
 constexpr std::array<Field, 2> kFederalFields = {{
-    {"NAME_FULL", Kind::Text, 65536, nullptr, &I::nameFull},
-    {"Hash", Kind::Text, 32, nullptr, &I::hash},
+    textField("NAME_FULL", &I::nameFull),
+    {{"Hash", ColumnKind::Text, 32}, nullptr, &I::hash},
 }};
 
 const Field* findField(std::string_view name, ReadMode mode) {
     for (const Field& f : kBranchFields)
-        if (equalsNoCase(f.name, name)) return &f;
+        if (equalsNoCase(f.column.name, name)) return &f;
     if (mode == ReadMode::AnyOutputFile)
         for (const Field& f : kFederalFields)
-            if (equalsNoCase(f.name, name)) return &f;
+            if (equalsNoCase(f.column.name, name)) return &f;
     return nullptr;
 }
 
@@ -177,22 +184,22 @@ InstitutionFromXml readInstitution(xmlNode* inst, const std::string& where, Read
             failValue(at, {}, text,
                       mode == ReadMode::BranchFile ? "в таблице учреждений файла филиала нет такого поля"
                                                    : "у учреждения нет такого поля");
-        switch (field->kind) {
-        case Kind::Integer: {
+        switch (field->column.kind) {
+        case ColumnKind::Integer: {
             const auto value = toInteger(text);
             if (!value) failValue(at, {}, text, "ожидается целое число");
             record.*(field->integer) = *value;
             break;
         }
-        case Kind::Date: {
+        case ColumnKind::Date: {
             auto stored = parseDateText(text);
             if (!stored) failValue(at, {}, text, "ожидается дата");
             record.*(field->text) = std::move(*stored);
             break;
         }
-        case Kind::Text:
-            if (characterCount(text) > field->size)
-                failValue(at, {}, text, "значение длиннее " + std::to_string(field->size) + " символов");
+        case ColumnKind::Text:
+            if (characterCount(text) > field->column.maxChars)
+                failValue(at, {}, text, "значение длиннее " + std::to_string(field->column.maxChars) + " символов");
             record.*(field->text) = text;
             break;
         }

@@ -16,21 +16,22 @@
 namespace kmt3::exchange {
 
 // A record of `MemTable_OU_FROM_XML`: one `Institution` of the file. Fields
-// the file leaves empty stay empty.
+// the file leaves empty stay empty; a text is no longer than its column of
+// T_INSTITUTION (db::kInstitutionColumns).
 struct InstitutionFromXml {
     std::optional<int> id;
     std::optional<int> parentId;
-    std::optional<std::string> name;                 // at most 255 characters
-    std::optional<std::string> okpo;                 // 8
-    std::optional<std::string> ter;                  // 5
-    std::optional<std::string> okin;                 // 2
-    std::optional<std::string> post;                 // 255
-    std::optional<std::string> leaderFio;            // 100
-    std::optional<std::string> leaderTel;            // 100
-    std::optional<std::string> responsiblePosition;  // 100
-    std::optional<std::string> responsibleFio;       // 50
-    std::optional<std::string> responsibleTel;       // 50
-    std::optional<std::string> data;                 // the date, stored form "YYYY-MM-DD HH:MM:SS"
+    std::optional<std::string> name;
+    std::optional<std::string> okpo;
+    std::optional<std::string> ter;
+    std::optional<std::string> okin;
+    std::optional<std::string> post;
+    std::optional<std::string> leaderFio;
+    std::optional<std::string> leaderTel;
+    std::optional<std::string> responsiblePosition;
+    std::optional<std::string> responsibleFio;
+    std::optional<std::string> responsibleTel;
+    std::optional<std::string> data;  // the date, stored form "YYYY-MM-DD HH:MM:SS"
     std::optional<int> typeOu;
     // Read only from a file for the federal body (ReadMode::AnyOutputFile).
     std::optional<std::string> nameFull;
