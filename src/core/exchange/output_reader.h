@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exchange/digest.h"
+#include "core/exchange/exchange_error.h"
 #include "core/form/codes.h"
 
 #include <bitset>
@@ -154,34 +155,8 @@ OutputFileTables readOutputEntry(const std::filesystem::path& archive, const std
 // its start and no further.
 OutputDocumentInfo readOutputInfo(const std::filesystem::path& archive, const std::string& password);
 
-// An output archive looked through without keeping its rows: its
-// institutions, how many rows each has, and whether each one's `Hash` is
-// the MD5 of its rows in the file (none when it has no `Hash` or an empty
-// one). Read as a stream (readOutputStream); an institution whose rows the
-// file gives twice is refused, as its digest could not be told.
-struct InstitutionSummary {
-    InstitutionFromXml institution;
-    std::size_t rows = 0;
-    std::optional<bool> hashMatches;
-};
-struct OutputFileSummary {
-    std::string entry;  // the document's entry name
-    bool federal = false;
-    std::vector<InstitutionSummary> institutions;
-    std::size_t rows = 0;  // every row of the file
-};
-// Read against the form (readOutputStream).
-OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password,
-                                         const FormShape& shape);
-
-// The digest text of one institution's rows of a file, as `GetHash` makes
-// it from the database: the rows with a positive sum, in the order of form
-// of study, section, row and DIC_VAL. Columns the file does not carry count
-// as 0, the value the database gives a column nobody typed into.
-std::string digestTextOfFile(const OutputFileTables& tables, int institutionId);
-
-// Whether an institution's `Hash` is the MD5 of its rows in the file; none
-// when it has no `Hash` or an empty one (the head's details).
-std::optional<bool> hashMatchesFile(const OutputFileTables& tables, const InstitutionFromXml& institution);
+// The reader's refusal of an element of the document, `where` as
+// "/Report/Data/Sections[2]": "Ошибка чтения выходного файла: элемент …: …".
+ExchangeError elementError(const std::string& where, const std::string& problem);
 
 }  // namespace kmt3::exchange
