@@ -261,7 +261,7 @@ bool hasByteOrderMark(std::string_view bytes) {
 // the form's files are, unless it has a byte order mark or is UTF-8 (up to
 // its first NUL byte, as libxml2 looks at it). `start` is the whole document,
 // or its start (`whole` false), where a sequence cut at the end is no fault.
-const char* undeclaredEncoding(std::string_view start, bool whole) {
+const char* undeclaredEncoding(const std::string& start, bool whole) {
     if (declaresEncoding(start) || hasByteOrderMark(start)) return nullptr;
     std::size_t cut = start.size();
     for (std::size_t back = 0; !whole && back < 4 && cut > 0; ++back) {
@@ -273,8 +273,10 @@ const char* undeclaredEncoding(std::string_view start, bool whole) {
         if (c >= 0xC0) --cut;
         break;
     }
-    const std::string text(start.substr(0, cut));
-    return xmlCheckUTF8(reinterpret_cast<const xmlChar*>(text.c_str())) != 0 ? nullptr : "windows-1251";
+    const auto utf8 = [](const std::string& text) {
+        return xmlCheckUTF8(reinterpret_cast<const xmlChar*>(text.c_str())) != 0;
+    };
+    return (cut == start.size() ? utf8(start) : utf8(start.substr(0, cut))) ? nullptr : "windows-1251";
 }
 
 std::string doctypeRefusal(const std::string& file, long line) {
