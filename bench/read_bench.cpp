@@ -11,6 +11,7 @@
 #include "core/exchange/file_changes.h"
 #include "core/exchange/form_shape.h"
 #include "core/exchange/output_files.h"
+#include "core/exchange/file_digest.h"
 #include "core/exchange/output_reader.h"
 
 #include <benchmark/benchmark.h>

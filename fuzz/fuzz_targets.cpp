@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/db/db_builder.h"
 #include "core/db/db_error.h"
+#include "core/db/institution_columns.h"
 #include "core/db/transaction.h"
 #include "core/entry/add_record.h"
 #include "core/entry/clipboard_block.h"
@@ -81,7 +82,7 @@ int valueEntry(const std::uint8_t* data, std::size_t size) {
     const auto result = entry::parseEntry(typed, mask);
     if (result.accepted()) {
         require(std::isfinite(result.value) && result.value >= 0);
-        require(entry::characterCount(typed) <= entry::kMaxEntryLength);
+        require(characterCount(typed) <= static_cast<std::size_t>(entry::kMaxEntryLength));
     } else {
         require(!result.message().empty());
     }
@@ -129,14 +130,15 @@ int branchFile(const std::uint8_t* data, std::size_t size) {
     try {
         const auto tables = exchange::readOutputDocument(bytes, exchange::ReadMode::BranchFile);
         // Accepted: every text within its column, no column of a federal file.
-        auto within = [](const std::optional<std::string>& text, std::size_t size) {
-            return !text || static_cast<std::size_t>(entry::characterCount(*text)) <= size;
+        auto within = [](const std::optional<std::string>& text, std::string_view column) {
+            return !text || characterCount(*text) <= db::maxCharsOf(column);
         };
         for (const auto& i : tables.MemTable_OU_FROM_XML) {
-            require(within(i.name, 255) && within(i.okpo, 8) && within(i.ter, 5) && within(i.okin, 2));
-            require(within(i.post, 255) && within(i.leaderFio, 100) && within(i.leaderTel, 100));
-            require(within(i.responsiblePosition, 100) && within(i.responsibleFio, 50) &&
-                    within(i.responsibleTel, 50));
+            require(within(i.name, "NAME") && within(i.okpo, "OKPO") && within(i.ter, "TER") &&
+                    within(i.okin, "OKIN"));
+            require(within(i.post, "POST") && within(i.leaderFio, "Leader_Fio") && within(i.leaderTel, "Leader_Tel"));
+            require(within(i.responsiblePosition, "Responsible_Position") &&
+                    within(i.responsibleFio, "Responsible_Fio") && within(i.responsibleTel, "Responsible_Tel"));
             require(!i.nameFull && !i.hash);
         }
         for (const auto& r : tables.MemTable_DATA_FROM_XML)

@@ -2,6 +2,7 @@
 
 #include "cli/open_database.h"
 #include "core/exchange/form_shape.h"
+#include "core/exchange/file_digest.h"
 #include "core/exchange/output_reader.h"
 #include "core/platform/paths.h"
 

@@ -4,6 +4,7 @@
 #include "cli/cli_runner.h"
 #include "core/checks/check_run.h"
 #include "core/form/form_description.h"
+#include "core/platform/utf8_text.h"
 #include "fixtures/xlsx_book.h"
 
 #include <gmock/gmock.h>
@@ -253,8 +254,7 @@ TEST(CheckCommand, ExcelHoldsEveryRecordOfTheProtocolWithItsRoomInColumnsOfItsOw
     EXPECT_LE(total, 842 - 2 * 28.35);
     const double ruleWidth = sheet.widths.at(8) * 7 * 0.75 - 6;
     for (int row = 1; row <= static_cast<int>(records.size()); ++row) {
-        std::size_t letters = 0;
-        for (const unsigned char ch : sheet.at(row, 8)->text) letters += (ch & 0xC0) != 0x80;
+        const std::size_t letters = characterCount(sheet.at(row, 8)->text);
         const double lines = std::ceil(static_cast<double>(letters) * 8 * 0.5 / ruleWidth);
         ASSERT_TRUE(sheet.heights.count(row)) << row;
         EXPECT_GE(sheet.heights.at(row), lines * 8) << sheet.at(row, 8)->text;

@@ -4,6 +4,7 @@
 
 #include "cli/cli_runner.h"
 #include "core/db/engine_error.h"
+#include "core/platform/file_descriptor.h"
 #include "core/startup/institution_import.h"
 #include "core/startup/startup.h"
 
@@ -83,10 +84,10 @@ TEST(FailuresCli, AFileSizeLimitIsAWriteErrorLikeAFullDiskNotAKill) {
 TEST(FailuresCli, ADatabaseHeldByABackupIsWaitedForABoundedTimeThenSaid) {
     TestFolder f;
     generate(f);
-    const int fd = ::open(db::LockFile::pathFor(f.folder.database()).c_str(), O_RDWR | O_CREAT, 0644);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    FileDescriptor fd{::open(db::LockFile::pathFor(f.folder.database()).c_str(), O_RDWR | O_CREAT, 0644)};
+    ASSERT_EQ(::flock(fd.get(), LOCK_EX), 0);
     const auto run = test::runCli(f.dir.path(), "check", "KMT3_DB_WAIT=1");
-    ::close(fd);
+    fd.close();
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err,
               "kmt3-cli: база данных занята другой копией программы, ожидание до 1 с…\n"

@@ -3,6 +3,7 @@
 // replaced.
 
 #include "core/platform/atomic_file.h"
+#include "core/platform/file_descriptor.h"
 #include "fixtures/test_support.h"
 
 #include <gmock/gmock.h>
@@ -33,19 +34,12 @@ std::vector<std::string> names(const fs::path& folder) {
 
 // A UNIX socket bound at the path; closed (the node stays) at the end.
 struct BoundSocket {
-    int fd = -1;
-    explicit BoundSocket(const fs::path& path) {
-        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    FileDescriptor fd;
+    explicit BoundSocket(const fs::path& path) : fd(::socket(AF_UNIX, SOCK_STREAM, 0)) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~BoundSocket() {
-        if (fd >= 0) ::close(fd);
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fd = FileDescriptor();
     }
 };
 
@@ -96,7 +90,7 @@ TEST(AtomicFile, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
         {"socket",
          [](const fs::path& p) {
              BoundSocket s(p);
-             return s.fd >= 0;
+             return s.fd.valid();
          },
          fs::file_type::socket, "по этому пути находится сокет, а не обычный файл"},
         // The numbers of the null device, made in the test's own folder;

@@ -17,8 +17,8 @@ namespace {
 // 24 zeros: the value columns GR5 … GR28 of a row that has only GR3 and GR4.
 const std::string kZeros24(24, '0');
 
-RowValues values(std::initializer_list<std::pair<int, std::optional<double>>> set) {
-    RowValues v;
+form::RowValues values(std::initializer_list<std::pair<int, std::optional<double>>> set) {
+    form::RowValues v;
     v.fill(0.0);
     for (const auto& [c, x] : set) v[static_cast<std::size_t>(c - 3)] = x;
     return v;

@@ -8,6 +8,7 @@
 #include "core/exchange/digest.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/file_changes.h"
+#include "core/exchange/file_digest.h"
 #include "core/exchange/form_shape.h"
 #include "core/exchange/output_document.h"
 #include "core/exchange/output_files.h"

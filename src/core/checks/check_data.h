@@ -17,14 +17,13 @@ struct CheckRow {
     int section = 0;
     int row = 0;
     int dicVal = 0;
-    std::array<double, form::kValueColumnCount> values{};
+    form::ValueColumns<double> values{};
 
     double value(int column) const {
-        return column >= form::kFirstValueColumn && column <= form::kLastValueColumn
-                   ? values[static_cast<std::size_t>(column - form::kFirstValueColumn)]
-                   : 0.0;
+        return column >= form::kFirstValueColumn && column <= form::kLastValueColumn ? values[form::valueIndex(column)]
+                                                                                     : 0.0;
     }
-    void set(int column, double v) { values[static_cast<std::size_t>(column - form::kFirstValueColumn)] = v; }
+    void set(int column, double v) { values[form::valueIndex(column)] = v; }
 };
 
 // The figures of one institution and form that one check run reads: the

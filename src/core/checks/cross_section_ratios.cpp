@@ -31,7 +31,7 @@ const CrossTable& crossTableA() {
 const std::vector<CrossTable>& crossTablesB() {
     static const std::vector<CrossTable> tables{
         // B1: section 2.3 against 2.1.1 and 2.1.3.
-        {kAllFourForms, {
+        {form::kStudyForms, {
             {8, "Раздел 2.3 Графа 3 строка 01 = Раздел 2.1.1 Графа 5 строка 01",
              gr(7, 1, 3), CrossShape::Equal, gr(3, 1, 5), {}},
             {9, "Раздел 2.3 Графа 6 строка 01 = Раздел 2.1.1 Графа 5 строка 02",
@@ -60,7 +60,7 @@ const std::vector<CrossTable>& crossTablesB() {
              gr(7, 4, 6), CrossShape::Equal, gr(3, 2, 10), {}},
         }},
         // B2: section 2.6 against 2.1.1.
-        {kAllFourForms, {
+        {form::kStudyForms, {
             {21, "Раздел 2.6 Графа 3 строка 01 = Раздел 2.1.1 Графа 4 строка 01",
              gr(10, 1, 3), CrossShape::Equal, gr(3, 1, 4), {}},
             {22, "Раздел 2.6 Графа 4 строка 01 = Раздел 2.1.1 Графа 5 строка 01",
@@ -75,7 +75,7 @@ const std::vector<CrossTable>& crossTablesB() {
              gr(10, 1, 8), CrossShape::Equal, gr(3, 2, 11), {}},
         }},
         // B3: section 2.7 against 2.1.1.
-        {kAllFourForms, {
+        {form::kStudyForms, {
             {27, "Раздел 2.7 Графа 3 строка 01 = Раздел 2.1.1 Графа 4 строка 01",
              gr(11, 1, 3), CrossShape::Equal, gr(3, 1, 4), {}},
             {28, "Раздел 2.7 Графа 4 строка 01 = Раздел 2.1.1 Графа 5 строка 01",
@@ -107,7 +107,7 @@ const std::vector<CrossTable>& crossTablesB() {
              gr(12, 3, 6), CrossShape::Equal, grPlus(7, 9, 5, 8), {}},
         }},
         // B5: section 2.9 against 2.1.1, 2.1.2 and 2.1.3.
-        {kAllFourForms, {
+        {form::kStudyForms, {
             {40, "Раздел 2.9 Графа 4 строка 01 = Раздел 2.1.1 Графа 5 строка 03",
              gr(13, 1, 4), CrossShape::Equal, gr(3, 3, 5), {}},
             {41, "Раздел 2.9 Графа 5 строка 01 = Раздел 2.1.1 Графа 11 строка 03",
@@ -122,7 +122,7 @@ const std::vector<CrossTable>& crossTablesB() {
              gr(13, 1, 9), CrossShape::Equal, gr(5, 3, 19), {}},
         }},
         // B6: section 2.10 against 2.1.1, 2.1.2 and 2.1.3.
-        {kAllFourForms, {
+        {form::kStudyForms, {
             {46, "Раздел 2.10 Графа 3 строка 01 = Раздел 2.1.1 Графа 5 строка 03",
              gr(14, 1, 3), CrossShape::Equal, gr(3, 3, 5), {}},
             {47, "Раздел 2.10 Графа 6 строка 01 = Раздел 2.1.3 Графа 14 строка 03",

@@ -1,6 +1,6 @@
 #include "core/checks/protocol_table.h"
 
-#include <strings.h>
+#include "core/platform/utf8_text.h"
 
 #include <algorithm>
 #include <string>
@@ -75,7 +75,7 @@ std::optional<std::string> definitionToRecreate(const db::Database& db) {
     auto st = db.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'T_ERROR' COLLATE NOCASE");
     if (!st.step()) return std::nullopt;
     std::string sql = st.getText(0);
-    if (sql.size() < 12 || strncasecmp(sql.c_str(), "CREATE TABLE", 12) != 0) return std::nullopt;
+    if (!equalsNoCase(std::string_view(sql).substr(0, 12), "CREATE TABLE")) return std::nullopt;
     return sql;
 }
 

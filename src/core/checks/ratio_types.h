@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/form/codes.h"
+
 #include <array>
 #include <span>
 #include <string>
@@ -31,7 +33,6 @@ struct Cell {
 using StudyForms = std::span<const int>;
 inline constexpr std::array<int, 1> kNoSplit = {0};
 inline constexpr std::array<int, 1> kFullTimeOnly = {1};
-inline constexpr std::array<int, 4> kAllFourForms = {1, 3, 5, 7};
 
 // ---------------------------------------------------------------------------
 // Ratios within one section (sections 1.2, 2.x and 3.x).

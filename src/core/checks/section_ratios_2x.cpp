@@ -22,13 +22,13 @@ const SectionTable kSection2{2, kNoSplit, {
 }};
 
 // Section 2.1.2 (ID_SECTION 4), forms of study 1, 3, 5, 7.
-const SectionTable kSection4{4, kAllFourForms, {
+const SectionTable kSection4{4, form::kStudyForms, {
     /* 1 */ withinColumn({4, 11}, 4, Op::Le, {3}, "Строка 04 графа ", " <= Строка 03 графа "),
     /* 2 */ withinRow({4, 4}, 6, Op::Eq, {4, 5}, "Графа 6 строка ", " =  Сумме граф (4+5) строки "),
 }};
 
 // Section 2.1.3 (ID_SECTION 5), forms of study 1, 3, 5, 7.
-const SectionTable kSection5{5, kAllFourForms, {
+const SectionTable kSection5{5, form::kStudyForms, {
     /* 1 */ withinColumn({4, 24}, 4, Op::Le, {3}, "Строка 04 графа ", " <= Строка 03 графа "),
     /* 2 */ withinRow({4, 4}, 8, Op::Eq, {4, 5, 6, 7}, "Графа 8 строка ", " =  Сумме граф (4+5+6+7) строки "),
     // In "cтрока" of ratios 3 to 5 the first letter is the Latin "c"; the text of 3 ends in two blanks.
@@ -41,7 +41,7 @@ const SectionTable kSection5{5, kAllFourForms, {
 }};
 
 // Section 2.2 (ID_SECTION 6), forms of study 1, 3, 5, 7.
-const SectionTable kSection6{6, kAllFourForms, {
+const SectionTable kSection6{6, form::kStudyForms, {
     /* 1 */ withinRow({1, 16}, 3, Op::Eq, {4, 5}, "Графа 3 строка ", " =  Сумме граф (4+5) строки "),
     /* 2 */ withinColumn({3, 5}, 1, Op::Eq, {2, 3, 4, 5, 6},
             "Строка 01 графа ", " = Сумме строк (02+03+04+05+06) графы "),
@@ -52,7 +52,7 @@ const SectionTable kSection6{6, kAllFourForms, {
 }};
 
 // Section 2.3 (ID_SECTION 7), forms of study 1, 3, 5, 7.
-const SectionTable kSection7{7, kAllFourForms, {
+const SectionTable kSection7{7, form::kStudyForms, {
     /* 1 */ withinColumn({3, 8}, 1, Op::Eq, {2, 3, 4, 5},
             "Строка 01 графа ", " = Сумме строк (02+03+04+05) графы "),
     /* 2 */ withinColumn({3, 8}, 5, Op::Eq, {6, 7, 8}, "Строка 05 графа ", " = Сумме строк (06+07+08) графы "),
@@ -76,7 +76,7 @@ const SectionTable kSection9{9, kFullTimeOnly, {
 }};
 
 // Section 2.6 (ID_SECTION 10), forms of study 1, 3, 5, 7.
-const SectionTable kSection10{10, kAllFourForms, {
+const SectionTable kSection10{10, form::kStudyForms, {
     /* 1 */ withinRow({1, 14}, 4, Op::Le, {3}, "Графа 4 строка ", " <=  Графа 3 строка "),
     /* 2 */ withinRow({1, 14}, 5, Op::Le, {4}, "Графа 5 строка ", " <=  Графа 4 строка "),
     /* 3 */ withinRow({1, 14}, 7, Op::Le, {6}, "Графа 7 строка ", " <=  Графа 6 строка "),
@@ -93,7 +93,7 @@ const SectionTable kSection10{10, kAllFourForms, {
 }};
 
 // Section 2.7 (ID_SECTION 11), forms of study 1, 3, 5, 7.
-const SectionTable kSection11{11, kAllFourForms, {
+const SectionTable kSection11{11, form::kStudyForms, {
     /* 1 */ withinRow({1, 18}, 4, Op::Le, {3}, "Графа 4 строка ", " <=  Графа 3 строка "),
     /* 2 */ withinRow({1, 18}, 5, Op::Le, {4}, "Графа 5 строка ", " <=  Графа 4 строка "),
     /* 3 */ withinRow({1, 18}, 7, Op::Le, {6}, "Графа 7 строка ", " <=  Графа 6 строка "),
@@ -123,7 +123,7 @@ const SectionTable kSection12{12, kFullTimeOnly, {
 }};
 
 // Section 2.9 (ID_SECTION 13), forms of study 1, 3, 5, 7.
-const SectionTable kSection13{13, kAllFourForms, {
+const SectionTable kSection13{13, form::kStudyForms, {
     /* 1 */ withinRow({1, 6}, 5, Op::Le, {4}, "Графа 5 строка ", " <=  Графа 4 строка "),
     /* 2 */ withinRow({1, 6}, 7, Op::Le, {6}, "Графа 7 строка ", " <=  Графа 6 строка "),
     /* 3 */ withinRow({1, 6}, 9, Op::Le, {8}, "Графа 9 строка ", " <=  Графа 8 строка "),
@@ -131,7 +131,7 @@ const SectionTable kSection13{13, kAllFourForms, {
 }};
 
 // Section 2.10 (ID_SECTION 14), forms of study 1, 3, 5, 7.
-const SectionTable kSection14{14, kAllFourForms, {
+const SectionTable kSection14{14, form::kStudyForms, {
     /* 1 */ withinRow({1, 22}, 4, Op::Le, {3}, "Графа 4 строка ", " <=  Графа 3 строка "),
     /* 2 */ withinRow({1, 22}, 5, Op::Le, {3}, "Графа 5 строка ", " <=  Графа 3 строка "),
     /* 3 */ withinRow({1, 22}, 7, Op::Le, {6}, "Графа 7 строка ", " <=  Графа 6 строка "),

@@ -9,14 +9,14 @@ namespace kmt3::checks {
 namespace {
 
 // Group 3: section 2.1.1, forms of study 1, 3, 5 and 7.
-const SpecialityFamily kFamily3{3, kAllFourForms, {
+const SpecialityFamily kFamily3{3, form::kStudyForms, {
     {1, 5, Op::Eq, {8, 9, 10, 11}, "Графа 5 строка 0", " =  Сумме граф (8+9+10+11) строки 0"},
     {2, 5, Op::Eq, {6, 7}, "Графа 5 строка 0", " =  Сумме граф (6+7) строки 0"},
     {3, 5, Op::Le, {4}, "Графа 5 строка 0", " <=  Графа 4 строка 0"},
 }};
 
 // Group 4: section 2.1.2, forms of study 1, 3, 5 and 7.
-const SpecialityFamily kFamily4{4, kAllFourForms, {
+const SpecialityFamily kFamily4{4, form::kStudyForms, {
     {4, 6, Op::Eq, {4, 5}, "Графа 6 строка 0", " =  Сумме граф (4+5) строки 0"},
     {5, 6, Op::Eq, {7, 8}, "Графа 6 строка 0", " =  Сумме граф (7+8) строки 0"},
     {6, 9, Op::Le, {6}, "Графа 9 строка 0", " <=  Графа 6 строка 0"},
@@ -25,7 +25,7 @@ const SpecialityFamily kFamily4{4, kAllFourForms, {
 }};
 
 // Group 5: section 2.1.3, forms of study 1, 3, 5 and 7.
-const SpecialityFamily kFamily5{5, kAllFourForms, {
+const SpecialityFamily kFamily5{5, form::kStudyForms, {
     {9, 8, Op::Eq, {4, 5, 6, 7}, "Графа 8 строка 0", " =  Сумме граф (4+5+6+7) строки 0"},
     {10, 8, Op::Eq, {9, 10}, "Графа 8 строка 0", " =  Сумме граф (9+10) строки 0"},
     {11, 11, Op::Le, {8}, "Графа 11 строка 0", " <=  Графа 8 строка 0"},
@@ -49,7 +49,7 @@ const SpecialityFamily kFamily12{12, kFullTimeOnly, {
 }};
 
 // Group 13: section 2.9, forms of study 1, 3, 5 and 7.
-const SpecialityFamily kFamily13{13, kAllFourForms, {
+const SpecialityFamily kFamily13{13, form::kStudyForms, {
     {25, 5, Op::Le, {4}, "Графа 5 строка 0", " <=  Графа 4 строка 0"},
     {26, 7, Op::Le, {6}, "Графа 7 строка 0", " <=  Графа 6 строка 0"},
     {27, 9, Op::Le, {8}, "Графа 9 строка 0", " <=  Графа 8 строка 0"},

@@ -1,5 +1,7 @@
 #include "core/datagen/consistent_figures.h"
 
+#include "core/form/codes.h"
+
 #include <algorithm>
 #include <bit>
 #include <string>
@@ -29,8 +31,8 @@ Values count(const Units& units) {
     return v;
 }
 
-double& at(Values& v, int column) { return v[static_cast<std::size_t>(column - form::kFirstValueColumn)]; }
-double at(const Values& v, int column) { return v[static_cast<std::size_t>(column - form::kFirstValueColumn)]; }
+double& at(Values& v, int column) { return v[form::valueIndex(column)]; }
+double at(const Values& v, int column) { return v[form::valueIndex(column)]; }
 int whole(const Values& v, int column) { return static_cast<int>(at(v, column)); }
 
 Units concat(Units a, const Units& b) {
@@ -130,7 +132,7 @@ public:
 
     void build() {
         branchesAndOffices();
-        for (const int vo : {1, 3, 5, 7}) studyForm(vo);
+        for (const int vo : form::kStudyForms) studyForm(vo);
         staff();
     }
 

@@ -11,7 +11,7 @@
 
 namespace kmt3::datagen {
 
-using Values = std::array<double, form::kValueColumnCount>;  // GR3 … GR28
+using Values = form::ValueColumns<double>;
 
 // Receives one T_DATA row: form of study, section, row, dictionary value
 // (0 for a total row) and its values.

@@ -27,7 +27,7 @@ namespace kmt3::datagen {
 
 namespace {
 
-double& at(Values& v, int column) { return v[static_cast<std::size_t>(column - form::kFirstValueColumn)]; }
+double& at(Values& v, int column) { return v[form::valueIndex(column)]; }
 
 std::vector<int> studyForms(const form::SectionInfo& section) {
     std::vector<int> forms;

@@ -99,7 +99,7 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
         throw DbError("Не найден файл базы данных " + toUtf8(file));
     if (create && fs::exists(fs::symlink_status(file, ec)))
         throw DbError("Файл базы данных уже существует: " + toUtf8(file));
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const fs::path folder = folderOf(file);
     // The engine would open a read-only file for reading only and fail on the
     // first write; the write-ahead log and the lock file live in the folder.
     if (!create && !writable(file)) throw DbError(readOnlyFileMessage(file), SQLITE_READONLY);

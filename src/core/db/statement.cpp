@@ -3,8 +3,7 @@
 #include "core/db/db_error.h"
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
-
-#include <strings.h>
+#include "core/platform/utf8_text.h"
 
 #include <limits>
 
@@ -79,9 +78,7 @@ int Statement::columnIndex(std::string_view name) const {
     const int n = columnCount();
     for (int i = 0; i < n; ++i) {
         const char* c = sqlite3_column_name(stmt_.get(), i);
-        if (c != nullptr && std::string_view(c).size() == name.size() &&
-            strncasecmp(c, name.data(), name.size()) == 0)
-            return i;
+        if (c != nullptr && equalsNoCase(c, name)) return i;
     }
     return -1;
 }

@@ -1,5 +1,6 @@
 #include "core/details/institution_details.h"
 
+#include "core/db/institution_columns.h"
 #include "core/db/transaction.h"
 #include "core/details/details_error.h"
 #include "core/platform/date_text.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <strings.h>
 
 namespace kmt3::details {
 
@@ -15,24 +15,26 @@ namespace {
 
 constexpr std::string_view kTelephoneSigns = " ()-+";
 
-constexpr std::array<FieldInfo, kFieldCount> kFields = {{
-    {Field::Name, "NAME", "Наименование образовательного учреждения", Kind::Text, 255, std::nullopt},
-    {Field::Post, "POST", "Почтовый адрес", Kind::Text, 255, std::nullopt},
-    {Field::Okpo, "OKPO", "Код отчитывающейся организации по ОКПО", Kind::Text, 8, " "},
-    {Field::LeaderFio, "Leader_Fio", "Руководитель организации", Kind::Text, 100, std::nullopt},
-    {Field::LeaderTel, "Leader_Tel", "Номер контактного телефона руководителя  организации", Kind::Text, 100,
-     kTelephoneSigns},
-    {Field::Data, "Data", "Дата составления документа", Kind::Date, 0, std::nullopt},
-    {Field::Ter, "TER", "Субъект РФ", Kind::Region, 5, std::nullopt},
-    {Field::ResponsiblePosition, "Responsible_Position", "Должность", Kind::Text, 100, std::nullopt},
-    {Field::ResponsibleFio, "Responsible_Fio", "Ф.И.О.", Kind::Text, 50, std::nullopt},
-    {Field::ResponsibleTel, "Responsible_Tel", "Номер контактного телефона", Kind::Text, 50, kTelephoneSigns},
-    {Field::TypeOu, "TYPE_OU", "Тип учреждения", Kind::InstitutionType, 0, std::nullopt},
-}};
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+// A field over its column of T_INSTITUTION, which says how long it may be.
+constexpr FieldInfo field(Field f, std::string_view column, std::string_view caption, Kind kind,
+                          std::optional<std::string_view> digitsAnd = std::nullopt) {
+    return {f, column, caption, kind, db::maxCharsOf(column), digitsAnd};
 }
+
+constexpr std::array<FieldInfo, kFieldCount> kFields = {{
+    field(Field::Name, "NAME", "Наименование образовательного учреждения", Kind::Text),
+    field(Field::Post, "POST", "Почтовый адрес", Kind::Text),
+    field(Field::Okpo, "OKPO", "Код отчитывающейся организации по ОКПО", Kind::Text, " "),
+    field(Field::LeaderFio, "Leader_Fio", "Руководитель организации", Kind::Text),
+    field(Field::LeaderTel, "Leader_Tel", "Номер контактного телефона руководителя  организации", Kind::Text,
+          kTelephoneSigns),
+    field(Field::Data, "Data", "Дата составления документа", Kind::Date),
+    field(Field::Ter, "TER", "Субъект РФ", Kind::Region),
+    field(Field::ResponsiblePosition, "Responsible_Position", "Должность", Kind::Text),
+    field(Field::ResponsibleFio, "Responsible_Fio", "Ф.И.О.", Kind::Text),
+    field(Field::ResponsibleTel, "Responsible_Tel", "Номер контактного телефона", Kind::Text, kTelephoneSigns),
+    field(Field::TypeOu, "TYPE_OU", "Тип учреждения", Kind::InstitutionType),
+}};
 
 // The caption as a message names it: the two blanks some captions have
 // inside are the window's, not the message's.
@@ -69,7 +71,7 @@ const FieldInfo& info(Field field) { return kFields[static_cast<std::size_t>(fie
 
 std::optional<Field> fieldOfColumn(std::string_view column) {
     for (const auto& f : kFields)
-        if (sameName(f.column, column)) return f.field;
+        if (equalsNoCase(f.column, column)) return f.field;
     return std::nullopt;
 }
 
@@ -78,11 +80,6 @@ bool keyAllowed(Field field, char32_t key) {
     if (!allowed || key == U'\b') return true;
     if (key >= U'0' && key <= U'9') return true;
     return key < 0x80 && allowed->find(static_cast<char>(key)) != std::string_view::npos;
-}
-
-std::size_t characterCount(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool isBlank(std::string_view text) {

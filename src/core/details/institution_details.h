@@ -35,7 +35,8 @@ struct FieldInfo {
     std::string_view column;   // of T_INSTITUTION
     std::string_view caption;  // the editor's caption
     Kind kind;
-    // Characters the column holds at most (text and region); 0 otherwise.
+    // Characters the column holds at most (text and region); 0 otherwise:
+    // its column's in db::kInstitutionColumns.
     std::size_t maxLength;
     // The only characters the field takes besides digits, when it is one of
     // those that take digits only; nullopt: any.
@@ -51,9 +52,6 @@ std::optional<Field> fieldOfColumn(std::string_view column);
 // A typed character the editor of the field lets through (the key filter of
 // the OKPO and the two telephones); Backspace is always let through.
 bool keyAllowed(Field field, char32_t key);
-
-// Characters of UTF-8 text, as the database's length() counts them.
-std::size_t characterCount(std::string_view utf8);
 
 inline constexpr const char* kNameEmptyMessage =
     "Наименование образовательного учреждения не введено.\r\nВведите наименование образовательного учреждения.";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/form/codes.h"
 #include "core/form/fields.h"
 
 #include <array>
@@ -13,7 +14,7 @@ namespace kmt3::entry {
 // The key of a T_DATA row.
 struct RowKey {
     int id = 0;       // institution
-    int formId = 22;
+    int formId = form::kFormId;
     int vo = 0;
     int section = 0;
     int row = 0;
@@ -25,15 +26,11 @@ struct RowKey {
 // database may hold).
 struct DataRow {
     RowKey key;
-    std::array<std::optional<double>, form::kValueColumnCount> values{};
+    form::RowValues values{};
 
-    std::optional<double> value(int column) const {
-        return values[static_cast<std::size_t>(column - form::kFirstValueColumn)];
-    }
+    std::optional<double> value(int column) const { return values[form::valueIndex(column)]; }
     double valueOr0(int column) const { return value(column).value_or(0.0); }
-    void set(int column, std::optional<double> v) {
-        values[static_cast<std::size_t>(column - form::kFirstValueColumn)] = v;
-    }
+    void set(int column, std::optional<double> v) { values[form::valueIndex(column)] = v; }
 };
 
 // A speciality row with the display text of its dictionary entry.

@@ -1,6 +1,7 @@
 #include "core/entry/value_entry.h"
 
 #include "core/platform/number_text.h"
+#include "core/platform/utf8_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -52,16 +53,9 @@ std::string_view EntryResult::message() const {
     return {};
 }
 
-int characterCount(std::string_view text) {
-    int count = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
 EntryResult parseEntry(std::string_view typed, std::string_view displayMask) {
     if (typed.empty()) return {EntryError::None, 0.0};
-    if (characterCount(typed) > kMaxEntryLength) return {EntryError::TooLong, 0.0};
+    if (characterCount(typed) > static_cast<std::size_t>(kMaxEntryLength)) return {EntryError::TooLong, 0.0};
 
     const auto comma = typed.find(',');
     const std::string_view intText = typed.substr(0, comma);

@@ -41,7 +41,4 @@ struct EntryResult {
 //     thousands separators. Figures of the form are never negative.
 EntryResult parseEntry(std::string_view typed, std::string_view displayMask);
 
-// Number of characters (not bytes) of a UTF-8 text.
-int characterCount(std::string_view text);
-
 }  // namespace kmt3::entry

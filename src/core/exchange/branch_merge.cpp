@@ -1,8 +1,8 @@
 #include "core/exchange/branch_merge.h"
 
+#include "core/db/institution_columns.h"
 #include "core/db/institutions.h"
 #include "core/db/transaction.h"
-#include "core/details/institution_details.h"
 #include "core/entry/enter_value.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
@@ -16,7 +16,6 @@
 
 #include <map>
 #include <set>
-#include <strings.h>
 #include <tuple>
 
 namespace kmt3::exchange {
@@ -25,16 +24,12 @@ namespace {
 
 std::string positiveSum() { return "(" + form::valueFieldList({.separator = "+"}) + ") > 0"; }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // The document of a branch's archive: "dbkmt3f.xml", else the first entry.
 std::string documentEntry(const std::filesystem::path& archive) {
     const auto names = archiveEntryNames(archive);
     if (names.empty()) throw ExchangeError("Архив " + toUtf8(archive) + " пуст.");
     for (const auto& n : names)
-        if (sameName(n, kBranchDocumentName)) return n;
+        if (equalsNoCase(n, kBranchDocumentName)) return n;
     return names.front();
 }
 
@@ -60,30 +55,28 @@ void requireHead(const db::Database& db, int headId) {
 // Text the file carries is checked against its column before anything is
 // written, as typing it into the details would be.
 void checkTexts(const InstitutionFromXml& inst) {
-    using details::Field;
-    const auto limit = [](Field f) { return details::info(f).maxLength; };
     struct Text {
         std::string_view column;
         const std::optional<std::string>* value;
-        std::size_t maxLength;
     };
     const Text texts[] = {
-        {"NAME", &inst.name, limit(Field::Name)},
-        {"OKPO", &inst.okpo, limit(Field::Okpo)},
-        {"TER", &inst.ter, limit(Field::Ter)},
-        {"OKIN", &inst.okin, 2},
-        {"POST", &inst.post, limit(Field::Post)},
-        {"Leader_Fio", &inst.leaderFio, limit(Field::LeaderFio)},
-        {"Leader_Tel", &inst.leaderTel, limit(Field::LeaderTel)},
-        {"Responsible_Position", &inst.responsiblePosition, limit(Field::ResponsiblePosition)},
-        {"Responsible_Fio", &inst.responsibleFio, limit(Field::ResponsibleFio)},
-        {"Responsible_Tel", &inst.responsibleTel, limit(Field::ResponsibleTel)},
+        {"NAME", &inst.name},
+        {"OKPO", &inst.okpo},
+        {"TER", &inst.ter},
+        {"OKIN", &inst.okin},
+        {"POST", &inst.post},
+        {"Leader_Fio", &inst.leaderFio},
+        {"Leader_Tel", &inst.leaderTel},
+        {"Responsible_Position", &inst.responsiblePosition},
+        {"Responsible_Fio", &inst.responsibleFio},
+        {"Responsible_Tel", &inst.responsibleTel},
     };
     for (const auto& t : texts) {
         if (!*t.value) continue;
-        if (details::characterCount(**t.value) > t.maxLength)
+        const std::size_t maxChars = db::maxCharsOf(t.column);
+        if (characterCount(**t.value) > maxChars)
             throw ExchangeError("Поле " + std::string(t.column) + " учреждения файла филиала длиннее " +
-                                std::to_string(t.maxLength) + " символов.");
+                                std::to_string(maxChars) + " символов.");
         // One line, as the details window takes it.
         if (const auto c = controlCharacter(**t.value))
             throw ExchangeError("Поле " + std::string(t.column) + " учреждения файла филиала содержит " +

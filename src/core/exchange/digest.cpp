@@ -37,17 +37,17 @@ constexpr const char* kSummarySql =
 
 }  // namespace
 
-bool rowSumPositive(const RowValues& values, int lastColumn) {
+bool rowSumPositive(const form::RowValues& values, int lastColumn) {
     double sum = 0;
     for (int c = form::kFirstValueColumn; c <= lastColumn; ++c) {
-        const auto& v = values[static_cast<std::size_t>(c - form::kFirstValueColumn)];
+        const auto& v = values[form::valueIndex(c)];
         if (!v) return false;
         sum += *v;
     }
     return sum > 0;
 }
 
-void appendDigestRow(std::string& text, int vo, int section, const RowValues& values) {
+void appendDigestRow(std::string& text, int vo, int section, const form::RowValues& values) {
     text += std::to_string(vo);
     text += std::to_string(section);
     for (const auto& v : values)
@@ -58,7 +58,7 @@ std::string getHash(const db::Database& db, int institutionId, bool summary, int
     db::Statement st = db.prepare(summary ? kSummarySql : kOneInstitutionSql);
     st.bindAll(institutionId, formId);
     std::string text;
-    RowValues values;
+    form::RowValues values;
     while (st.step()) {
         for (std::size_t i = 0; i < values.size(); ++i) values[i] = st.getOptionalDouble(static_cast<int>(2 + i));
         appendDigestRow(text, st.getInt(0), st.getInt(1), values);

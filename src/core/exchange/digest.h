@@ -11,17 +11,14 @@
 
 namespace kmt3::exchange {
 
-// The values GR3 … GR28 of one data row; nullopt is an empty (NULL) value.
-using RowValues = std::array<std::optional<double>, form::kValueColumnCount>;
-
 // Whether a row counts for the digest (and as data in the output file): the
 // sum GR3 + … + GR28 in the database's own arithmetic is greater than 0, so
 // a row with an empty value has no sum and does not count.
-bool rowSumPositive(const RowValues& values, int lastColumn = form::kLastValueColumn);
+bool rowSumPositive(const form::RowValues& values, int lastColumn = form::kLastValueColumn);
 
 // Appends one row to a digest text: ID_VO, ID_SECTION, then GR3 … GR28, each
 // as the form writes a value, an empty value as nothing, no separators.
-void appendDigestRow(std::string& text, int vo, int section, const RowValues& values);
+void appendDigestRow(std::string& text, int vo, int section, const form::RowValues& values);
 
 // `GetHash`: the digest text of the institution's rows with a value
 // (summary = false), or of the rows of a head institution and its branches

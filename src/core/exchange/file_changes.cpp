@@ -21,16 +21,16 @@ namespace {
 using RowKey = std::tuple<int, int, int, int>;  // ID_VO, ID_SECTION, ID_ROW, DIC_VAL
 
 struct BothSides {
-    std::optional<RowValues> inFile;
-    std::optional<RowValues> now;
+    std::optional<form::RowValues> inFile;
+    std::optional<form::RowValues> now;
 };
 
 // A value as the form writes it; what a side does not have is 0.
-std::string written(const std::optional<RowValues>& row, std::size_t column) {
+std::string written(const std::optional<form::RowValues>& row, std::size_t column) {
     return formatValue(row && (*row)[column] ? *(*row)[column] : 0.0);
 }
 
-std::optional<double> valueOf(const std::optional<RowValues>& row, std::size_t column) {
+std::optional<double> valueOf(const std::optional<form::RowValues>& row, std::size_t column) {
     return row ? (*row)[column] : std::nullopt;
 }
 
@@ -70,7 +70,7 @@ FileChanges compareWithOutputArchive(const db::Database& db, int institutionId, 
                                   " FROM T_DATA WHERE ID = ?1 AND ID_FORM = ?2");
     st.bindAll(institutionId, formId);
     while (st.step()) {
-        RowValues values;
+        form::RowValues values;
         for (std::size_t c = 0; c < values.size(); ++c) values[c] = st.getOptionalDouble(4 + static_cast<int>(c));
         rows[{st.getInt(0), st.getInt(1), st.getInt(2), st.getInt(3)}].now = values;
     }

@@ -198,7 +198,7 @@ struct DataRow {
     int section = 0;
     int row = 0;
     int dicVal = 0;
-    RowValues values;
+    form::RowValues values;
 };
 
 struct SectionColumns {

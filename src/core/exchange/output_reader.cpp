@@ -2,12 +2,14 @@
 
 #include "core/platform/xml_input.h"
 
+#include "core/db/institution_columns.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/form_shape.h"
 #include "core/form/fields.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8_text.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -17,66 +19,60 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <map>
 #include <memory>
-#include <strings.h>
-#include <tuple>
 
 namespace kmt3::exchange {
 
 namespace {
 
-enum class Kind { Integer, Text, Date };
+using db::ColumnKind;
 
+// A field of an `Institution`: what it holds and where it goes.
 struct Field {
-    std::string_view name;
-    Kind kind;
-    std::size_t size;  // characters, for text
+    db::InstitutionColumn column;
     std::optional<int> InstitutionFromXml::*integer;
     std::optional<std::string> InstitutionFromXml::*text;
 };
 
 using I = InstitutionFromXml;
+constexpr Field integerField(std::string_view column, std::optional<int> I::*member) {
+    return {db::institutionColumn(column), member, nullptr};
+}
+constexpr Field textField(std::string_view column, std::optional<std::string> I::*member) {
+    return {db::institutionColumn(column), nullptr, member};
+}
 // The fields of `MemTable_OU_FROM_XML`: the branch file's institution columns.
 constexpr std::array<Field, 14> kBranchFields = {{
-    {"ID", Kind::Integer, 0, &I::id, nullptr},
-    {"PARENT_ID", Kind::Integer, 0, &I::parentId, nullptr},
-    {"NAME", Kind::Text, 255, nullptr, &I::name},
-    {"OKPO", Kind::Text, 8, nullptr, &I::okpo},
-    {"TER", Kind::Text, 5, nullptr, &I::ter},
-    {"OKIN", Kind::Text, 2, nullptr, &I::okin},
-    {"POST", Kind::Text, 255, nullptr, &I::post},
-    {"Leader_Fio", Kind::Text, 100, nullptr, &I::leaderFio},
-    {"Leader_Tel", Kind::Text, 100, nullptr, &I::leaderTel},
-    {"Responsible_Position", Kind::Text, 100, nullptr, &I::responsiblePosition},
-    {"Responsible_Fio", Kind::Text, 50, nullptr, &I::responsibleFio},
-    {"Responsible_Tel", Kind::Text, 50, nullptr, &I::responsibleTel},
-    {"Data", Kind::Date, 0, nullptr, &I::data},
-    {"TYPE_OU", Kind::Integer, 0, &I::typeOu, nullptr},
+    integerField("ID", &I::id),
+    integerField("PARENT_ID", &I::parentId),
+    textField("NAME", &I::name),
+    textField("OKPO", &I::okpo),
+    textField("TER", &I::ter),
+    textField("OKIN", &I::okin),
+    textField("POST", &I::post),
+    textField("Leader_Fio", &I::leaderFio),
+    textField("Leader_Tel", &I::leaderTel),
+    textField("Responsible_Position", &I::responsiblePosition),
+    textField("Responsible_Fio", &I::responsibleFio),
+    textField("Responsible_Tel", &I::responsibleTel),
+    textField("Data", &I::data),
+    integerField("TYPE_OU", &I::typeOu),
 }};
-// What the file for the federal body has besides.
+// What the file for the federal body has besides: the full name, and the
+// digest of the institution's rows, which is no column of the table.
 constexpr std::array<Field, 2> kFederalFields = {{
-    {"NAME_FULL", Kind::Text, 65536, nullptr, &I::nameFull},
-    {"Hash", Kind::Text, 32, nullptr, &I::hash},
+    textField("NAME_FULL", &I::nameFull),
+    {{"Hash", ColumnKind::Text, 32}, nullptr, &I::hash},
 }};
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 const Field* findField(std::string_view name, ReadMode mode) {
     for (const Field& f : kBranchFields)
-        if (sameName(f.name, name)) return &f;
+        if (equalsNoCase(f.column.name, name)) return &f;
     if (mode == ReadMode::AnyOutputFile)
         for (const Field& f : kFederalFields)
-            if (sameName(f.name, name)) return &f;
+            if (equalsNoCase(f.column.name, name)) return &f;
     return nullptr;
-}
-
-std::size_t characters(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The start of a value for a message: at most 40 characters.
@@ -108,9 +104,7 @@ std::string childSegment(const xmlNode* node) {
     return before > 0 || others ? name + "[" + std::to_string(before + 1) + "]" : name;
 }
 
-[[noreturn]] void fail(const std::string& where, const std::string& problem) {
-    throw ExchangeError("Ошибка чтения выходного файла: элемент " + where + ": " + problem + ".");
-}
+[[noreturn]] void fail(const std::string& where, const std::string& problem) { throw elementError(where, problem); }
 
 [[noreturn]] void failValue(const std::string& where, std::string_view attribute, std::string_view value,
                             const std::string& problem) {
@@ -186,22 +180,22 @@ InstitutionFromXml readInstitution(xmlNode* inst, const std::string& where, Read
             failValue(at, {}, text,
                       mode == ReadMode::BranchFile ? "в таблице учреждений файла филиала нет такого поля"
                                                    : "у учреждения нет такого поля");
-        switch (field->kind) {
-        case Kind::Integer: {
+        switch (field->column.kind) {
+        case ColumnKind::Integer: {
             const auto value = toInteger(text);
             if (!value) failValue(at, {}, text, "ожидается целое число");
             record.*(field->integer) = *value;
             break;
         }
-        case Kind::Date: {
+        case ColumnKind::Date: {
             auto stored = parseDateText(text);
             if (!stored) failValue(at, {}, text, "ожидается дата");
             record.*(field->text) = std::move(*stored);
             break;
         }
-        case Kind::Text:
-            if (characters(text) > field->size)
-                failValue(at, {}, text, "значение длиннее " + std::to_string(field->size) + " символов");
+        case ColumnKind::Text:
+            if (characterCount(text) > field->column.maxChars)
+                failValue(at, {}, text, "значение длиннее " + std::to_string(field->column.maxChars) + " символов");
             record.*(field->text) = text;
             break;
         }
@@ -240,288 +234,31 @@ DataFromXml readRow(xmlNode* row, const std::string& where, int institution, int
 }
 
 bool endsWithXml(const std::string& name) {
-    return name.size() >= 4 && sameName(std::string_view(name).substr(name.size() - 4), ".xml");
+    return name.size() >= 4 && equalsNoCase(std::string_view(name).substr(name.size() - 4), ".xml");
 }
 
 // --- The document as a stream -------------------------------------------
-
-// Before the root element only the XML declaration, comments, processing
-// instructions and blanks may stand; a declaration "<!…" there is a
-// document type. Read as bytes of an ASCII-compatible text (a document in
-// UTF-16 or UTF-32 is looked at through its ASCII characters); what is
-// looked at is let go as soon as it is passed.
-class PrologScan {
-public:
-    enum class Verdict { NeedMore, Doctype, Done };
-
-    Verdict feed(std::string_view bytes, bool atEnd) {
-        if (verdict_ != Verdict::NeedMore) return verdict_;
-        for (const char c : bytes) {
-            if (width_ == 0) {
-                head_ += c;
-                if (head_.size() == 4) startWith(head_);
-                continue;
-            }
-            take(c);
-        }
-        if (width_ == 0 && atEnd) startWith(head_);
-        if (width_ != 0) verdict_ = judge(atEnd);
-        return verdict_;
-    }
-    long doctypeLine() const { return line_; }
-
-private:
-    void startWith(const std::string& head) {
-        const auto b = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
-        if ((b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0) || (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)) {
-            width_ = 4, skip_ = 4, offset_ = b(0) == 0xFF ? 0 : 3;
-        } else if ((b(0) == '<' && b(1) == 0 && b(2) == 0 && b(3) == 0) || (b(0) == 0 && b(1) == 0 && b(2) == 0 && b(3) == '<')) {
-            width_ = 4, offset_ = b(0) == '<' ? 0 : 3;
-        } else if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)) {
-            width_ = 2, skip_ = 2, offset_ = b(0) == 0xFF ? 0 : 1;
-        } else if ((b(0) == '<' && b(1) == 0) || (b(0) == 0 && b(1) == '<')) {
-            width_ = 2, offset_ = b(0) == '<' ? 0 : 1;
-        } else {
-            width_ = 1, skip_ = b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF ? 3 : 0;
-        }
-        for (const char c : head) take(c);
-    }
-    // One byte of the document: the characters as ASCII, anything else as
-    // 0x80.
-    void take(char c) {
-        if (skip_ > 0) {
-            --skip_;
-            return;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (width_ == 1) {
-            text_ += c;
-        } else {
-            if (inUnit_ == 0) unit_ = 0;
-            if (inUnit_ == offset_) {
-                if (unit_ == 0) unit_ = byte < 0x80 ? byte : 0x80;
-            } else if (byte != 0) {
-                unit_ = 0x80;
-            }
-            if (++inUnit_ == width_) {
-                text_ += static_cast<char>(unit_ == 0 ? 0x80 : unit_);
-                inUnit_ = 0;
-            }
-        }
-    }
-    // Passes what is complete: blanks, comments, processing instructions.
-    Verdict judge(bool atEnd) {
-        for (;;) {
-            std::size_t pos = 0;
-            while (pos < text_.size() && (text_[pos] == ' ' || text_[pos] == '\t' || text_[pos] == '\r' || text_[pos] == '\n'))
-                ++pos;
-            consume(pos);
-            if (text_.size() < 4) return atEnd ? Verdict::Done : Verdict::NeedMore;
-            const std::string_view rest = text_;
-            std::string_view close;
-            if (rest.substr(0, 4) == "<!--")
-                close = "-->";
-            else if (rest.substr(0, 2) == "<?")
-                close = "?>";
-            else if (rest.substr(0, 2) == "<!") {
-                line_ = lines_ + 1;
-                return Verdict::Doctype;
-            } else
-                return Verdict::Done;
-            const auto end = rest.find(close, std::max<std::size_t>(2, searchFrom_));
-            if (end == std::string_view::npos) {
-                searchFrom_ = rest.size() >= close.size() ? rest.size() - close.size() + 1 : 0;
-                return atEnd ? Verdict::Done : Verdict::NeedMore;
-            }
-            searchFrom_ = 0;
-            consume(end + close.size());
-        }
-    }
-    void consume(std::size_t n) {
-        lines_ += std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(n), '\n');
-        text_.erase(0, n);
-    }
-
-    Verdict verdict_ = Verdict::NeedMore;
-    std::string head_;
-    std::string text_;  // looked at, not yet passed
-    std::size_t width_ = 0, skip_ = 0, offset_ = 0, inUnit_ = 0, searchFrom_ = 0;
-    unsigned unit_ = 0;
-    long lines_ = 0;
-    long line_ = 0;
-};
-
-// The bytes of the document for the reader: from a source, counted, with
-// the prolog looked at before the parser sees it.
-struct Input {
-    std::function<std::size_t(char*, std::size_t)> source;
-    std::string first;  // read ahead to tell the encoding
-    std::size_t firstAt = 0;
-    bool ended = false;
-    PrologScan prolog;
-    bool doctype = false;
-    std::exception_ptr error;  // what the source threw
-    // Bytes handed to the parser, and while an element is parsed whole the
-    // most it may take (0: no bound): past it the parser gets no more.
-    std::uint64_t total = 0;
-    std::uint64_t budgetEnd = 0;
-    bool overBudget = false;
-};
-
-int readInput(void* context, char* buffer, int length) {
-    auto* in = static_cast<Input*>(context);
-    if (in->doctype || in->error || in->overBudget) return -1;
-    if (in->budgetEnd != 0 && in->total >= in->budgetEnd) {
-        in->overBudget = true;
-        return -1;
-    }
-    try {
-        std::size_t n = 0;
-        if (in->firstAt < in->first.size()) {
-            n = std::min(in->first.size() - in->firstAt, static_cast<std::size_t>(length));
-            std::copy_n(in->first.data() + in->firstAt, n, buffer);
-            in->firstAt += n;
-        } else if (!in->ended) {
-            n = in->source(buffer, static_cast<std::size_t>(length));
-            in->ended = n == 0;
-        }
-        if (in->prolog.feed(std::string_view(buffer, n), n == 0) == PrologScan::Verdict::Doctype) {
-            // Not a byte of it reaches the parser.
-            in->doctype = true;
-            return -1;
-        }
-        in->total += n;
-        return static_cast<int>(n);
-    } catch (...) {
-        in->error = std::current_exception();
-        return -1;
-    }
-}
-
-int closeInput(void*) { return 0; }
-
-struct FirstError {
-    XmlErrorInfo info;
-    bool set = false;
-};
-
-#if LIBXML_VERSION >= 21200
-void recordError(void* context, const xmlError* error) {
-#else
-void recordError(void* context, xmlErrorPtr error) {
-#endif
-    auto* first = static_cast<FirstError*>(context);
-    if (first->set || error == nullptr || error->level < XML_ERR_ERROR) return;
-    first->set = true;
-    first->info = xmlErrorInfo(error);
-}
-
-bool declaresEncoding(const std::string& bytes) {
-    if (bytes.compare(0, 5, "<?xml") != 0) return false;
-    return bytes.substr(0, bytes.find("?>")).find("encoding") != std::string::npos;
-}
-
-bool hasByteOrderMark(const std::string& bytes) {
-    return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 || bytes.compare(0, 2, "\xFF\xFE") == 0 ||
-           bytes.compare(0, 2, "\xFE\xFF") == 0;
-}
-
-// Whether the bytes are UTF-8, a sequence cut at their end aside.
-bool utf8Start(std::string bytes) {
-    std::size_t cut = bytes.size();
-    for (std::size_t back = 0; back < 4 && cut > 0; ++back) {
-        const auto c = static_cast<unsigned char>(bytes[cut - 1]);
-        if ((c & 0xC0) == 0x80) {
-            --cut;
-            continue;
-        }
-        if (c >= 0xC0) --cut;
-        break;
-    }
-    bytes.resize(cut);
-    return xmlCheckUTF8(reinterpret_cast<const xmlChar*>(bytes.c_str())) != 0;
-}
-
-struct ReaderFree {
-    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
-};
 
 // Walks an output document as the stream comes: each `Institution` and each
 // `Row` is taken whole and let go, so what is held at a time is one
 // institution's rows.
 class DocumentStream {
 public:
-    DocumentStream(std::function<std::size_t(char*, std::size_t)> source, ReadMode mode, std::string name,
+    DocumentStream(UntrustedXmlStream::Source source, ReadMode mode, std::string name,
                    const OutputDocumentHandler& handler, const FormShape* shape = nullptr, bool serviceOnly = false)
-        : mode_(mode), name_(std::move(name)), handler_(handler), shape_(shape), serviceOnly_(serviceOnly) {
-        in_.source = std::move(source);
-        // Enough of the start to tell an undeclared encoding: a document
-        // that names none and is not UTF-8 is windows-1251, as the form's
-        // files are.
-        in_.first.resize(64 * 1024);
-        std::size_t got = 0;
-        while (got < in_.first.size()) {
-            const std::size_t n = in_.source(in_.first.data() + got, in_.first.size() - got);
-            if (n == 0) {
-                in_.ended = true;
-                break;
-            }
-            got += n;
-        }
-        in_.first.resize(got);
-        if (in_.first.empty()) throw ExchangeError("Файл «" + name_ + "» пуст: в нём нет документа XML.");
-        const bool legacy = !declaresEncoding(in_.first) && !hasByteOrderMark(in_.first) && !utf8Start(in_.first);
-        xmlSetGenericErrorFunc(nullptr, quietErrors);
-        // No network, no document type loaded, entities left as references,
-        // no error text printed; line numbers past 65535 kept.
-        const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                            XML_PARSE_BIG_LINES;
-        reader_.reset(xmlReaderForIO(readInput, closeInput, &in_, nullptr, legacy ? "windows-1251" : nullptr, options));
-        if (!reader_) throw ExchangeError("Недостаточно памяти для чтения файла «" + name_ + "».");
-        xmlTextReaderSetStructuredErrorHandler(reader_.get(), recordError, &error_);
-    }
+        : stream_(std::move(source), name), mode_(mode), name_(std::move(name)), handler_(handler), shape_(shape),
+          serviceOnly_(serviceOnly) {}
 
     OutputDocumentInfo run();
 
 private:
-    static void quietErrors(void*, const char*, ...) {}
-
-    [[noreturn]] void failParse() {
-        if (in_.error) std::rethrow_exception(in_.error);
-        if (in_.overBudget)
-            fail(expanding_, "он больше " + std::to_string(expandLimit_ / 1024) +
-                                 " КБ, а форма таких не пишет; файл повреждён или составлен не программой");
-        if (in_.doctype)
-            throw ExchangeError("Файл «" + name_ + "» содержит объявление типа документа (<!DOCTYPE …>, строка " +
-                                std::to_string(in_.prolog.doctypeLine()) +
-                                "). Такие файлы не читаются: объявленные в них сущности могут занять всю память. "
-                                "Удалите объявление <!DOCTYPE …> из файла.");
-        if (error_.set)
-            throw ExchangeError("Файл «" + name_ + "» не является правильным документом XML: строка " +
-                                std::to_string(error_.info.line) + ": " + xmlErrorText(error_.info) + ".");
-        throw ExchangeError("Файл «" + name_ + "» не является правильным документом XML.");
-    }
-    // The next node; false at the end of the document.
-    bool read() {
-        const int rc = xmlTextReaderRead(reader_.get());
-        if (rc < 0) failParse();
-        return rc == 1;
-    }
-    // Past the current node and what is inside it; false at the end.
-    bool skip() {
-        const int rc = xmlTextReaderNext(reader_.get());
-        if (rc < 0) failParse();
-        return rc == 1;
-    }
     // The current element parsed whole, taking at most `limit` bytes more
     // of the document.
     xmlNode* expand(const std::string& where, std::uint64_t limit) {
-        expanding_ = where;
-        expandLimit_ = limit;
-        in_.budgetEnd = in_.total + limit;
-        xmlNode* node = xmlTextReaderExpand(reader_.get());
-        if (node == nullptr || in_.overBudget) failParse();
-        in_.budgetEnd = 0;
+        xmlNode* node = stream_.expand(limit);
+        if (node == nullptr)
+            fail(where, "он больше " + std::to_string(limit / 1024) +
+                            " КБ, а форма таких не пишет; файл повреждён или составлен не программой");
         return node;
     }
     // The document says which form and year it is of; one of another is
@@ -554,16 +291,12 @@ private:
         std::vector<DataFromXml> rows;
     };
 
-    Input in_;
-    FirstError error_;
-    std::unique_ptr<xmlTextReader, ReaderFree> reader_;
+    UntrustedXmlStream stream_;
     ReadMode mode_;
     std::string name_;
     const OutputDocumentHandler& handler_;
     const FormShape* shape_;
     bool serviceOnly_;
-    std::string expanding_;
-    std::uint64_t expandLimit_ = 0;
     std::vector<std::string> segments_;
     std::vector<std::map<std::string, int>> counts_;
     std::optional<OpenSections> open_;
@@ -589,14 +322,10 @@ OutputDocumentInfo DocumentStream::run() {
     int section = 0;
     bool advance = true;
     for (;;) {
-        if (advance && !read()) break;
+        if (advance && !stream_.read()) break;
         advance = true;
-        xmlTextReader* r = reader_.get();
+        xmlTextReader* r = stream_.reader();
         const int type = xmlTextReaderNodeType(r);
-        if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
-            in_.doctype = true;
-            failParse();
-        }
         const int depth = xmlTextReaderDepth(r);
         if (type == XML_READER_TYPE_END_ELEMENT) {
             if (depth == 2 && part == Part::Data) flushSections();
@@ -648,7 +377,7 @@ OutputDocumentInfo DocumentStream::run() {
                 }
                 if (serviceOnly_) return info;
             }
-            if (!skip()) break;
+            if (!stream_.skip()) break;
             advance = false;
             continue;
         }
@@ -659,7 +388,7 @@ OutputDocumentInfo DocumentStream::run() {
             xmlNode* inst = expand(where, kMaxInstitutionBytes);
             if (!k) k = elementChildren(inst).size();
             handler_.institution(readInstitution(inst, where, mode_, *k));
-            if (!skip()) break;
+            if (!stream_.skip()) break;
             advance = false;
             continue;
         }
@@ -684,7 +413,7 @@ OutputDocumentInfo DocumentStream::run() {
                                            std::to_string(shape_->maxRowsPerInstitution()) + ")");
             }
             open_->rows.push_back(std::move(row));
-            if (!skip()) break;
+            if (!stream_.skip()) break;
             advance = false;
         }
     }
@@ -696,6 +425,17 @@ OutputDocumentInfo DocumentStream::run() {
     if (!sawInstitutions) fail(rootPath, "нет элемента Institutions");
     if (!sawData) fail(rootPath, "нет элемента Data");
     return info;
+}
+
+// Reads the document through; what the stream refuses (the XML itself) is
+// said as the reader's other refusals are.
+OutputDocumentInfo walk(UntrustedXmlStream::Source source, ReadMode mode, const std::string& name,
+                        const OutputDocumentHandler& handler, const FormShape* shape, bool serviceOnly = false) {
+    try {
+        return DocumentStream(std::move(source), mode, name, handler, shape, serviceOnly).run();
+    } catch (const InputError& e) {
+        throw ExchangeError(std::string(e.what()) + ".");
+    }
 }
 
 std::function<std::size_t(char*, std::size_t)> memorySource(std::string_view bytes) {
@@ -712,9 +452,8 @@ OutputDocumentInfo readFromArchive(const std::filesystem::path& archive, const s
                                    const OutputDocumentHandler& handler, const FormShape* shape,
                                    bool serviceOnly = false) {
     ArchiveEntryReader reader(archive, entry, password, maxBytes);
-    return DocumentStream([&](char* buffer, std::size_t size) { return reader.read(buffer, size); }, mode, entry,
-                          handler, shape, serviceOnly)
-        .run();
+    return walk([&](char* buffer, std::size_t size) { return reader.read(buffer, size); }, mode, entry, handler, shape,
+                serviceOnly);
 }
 
 // A handler that keeps everything in the two tables.
@@ -733,28 +472,16 @@ void keepInfo(OutputFileTables& tables, const OutputDocumentInfo& info) {
     tables.typeDb = info.typeDb;
 }
 
-// The digest text of rows of one institution: the rows with a positive sum,
-// in the order of form of study, section, row and DIC_VAL.
-std::string digestText(std::vector<const DataFromXml*> rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const DataFromXml* a, const DataFromXml* b) {
-        return std::tie(a->idVo, a->idSection, a->idRow, a->dicVal) < std::tie(b->idVo, b->idSection, b->idRow, b->dicVal);
-    });
-    std::string text;
-    for (const DataFromXml* r : rows) {
-        RowValues values = r->values;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            if (!r->inFile.test(i)) values[i] = 0.0;
-        if (rowSumPositive(values)) appendDigestRow(text, r->idVo, r->idSection, values);
-    }
-    return text;
-}
-
 }  // namespace
+
+ExchangeError elementError(const std::string& where, const std::string& problem) {
+    return ExchangeError("Ошибка чтения выходного файла: элемент " + where + ": " + problem + ".");
+}
 
 OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::size_t)>& source, ReadMode mode,
                                     const std::string& name, const OutputDocumentHandler& handler,
                                     const FormShape* shape) {
-    return DocumentStream(source, mode, name, handler, shape).run();
+    return walk(source, mode, name, handler, shape);
 }
 
 OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode, const std::string& name) {
@@ -770,7 +497,7 @@ std::string outputEntryName(const std::filesystem::path& archive) {
     const auto names = archiveEntryNames(archive);
     const std::string own = toUtf8(archive.stem()) + ".xml";
     for (const auto& n : names)
-        if (sameName(n, own)) return n;
+        if (equalsNoCase(n, own)) return n;
     std::vector<std::string> xml;
     std::copy_if(names.begin(), names.end(), std::back_inserter(xml), endsWithXml);
     if (xml.size() == 1) return xml.front();
@@ -799,53 +526,6 @@ OutputDocumentInfo readOutputInfo(const std::filesystem::path& archive, const st
     requireArchivePassword(password);
     return readFromArchive(archive, outputEntryName(archive), password, kMaxDocumentBytes, ReadMode::AnyOutputFile, {},
                            nullptr, true);
-}
-
-OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password,
-                                         const FormShape& shape) {
-    requireArchivePassword(password);
-    OutputFileSummary summary;
-    summary.entry = outputEntryName(archive);
-    struct Block {
-        std::size_t rows = 0;
-        std::string digest;  // MD5 of the block's digest text
-    };
-    std::map<int, Block> blocks;
-    OutputDocumentHandler h;
-    h.institution = [&](InstitutionFromXml&& i) { summary.institutions.push_back({std::move(i), 0, std::nullopt}); };
-    h.sections = [&](int id, std::vector<DataFromXml>&& rows, const std::string& where) {
-        summary.rows += rows.size();
-        std::vector<const DataFromXml*> list;
-        list.reserve(rows.size());
-        for (const auto& r : rows) list.push_back(&r);
-        // The digest is over all of an institution's rows in order: they
-        // come in one block.
-        if (!blocks.emplace(id, Block{rows.size(), md5(digestText(std::move(list)))}).second)
-            fail(where, "данные учреждения " + std::to_string(id) + " записаны в файле второй раз");
-    };
-    const auto info = readFromArchive(archive, summary.entry, password, kMaxDocumentBytes, ReadMode::AnyOutputFile, h,
-                                      &shape);
-    summary.federal = info.federal;
-    for (auto& s : summary.institutions) {
-        const auto& i = s.institution;
-        const auto block = i.id ? blocks.find(*i.id) : blocks.end();
-        if (block != blocks.end()) s.rows = block->second.rows;
-        if (i.hash && !i.hash->empty() && i.id)
-            s.hashMatches = (block != blocks.end() ? block->second.digest : md5("")) == *i.hash;
-    }
-    return summary;
-}
-
-std::string digestTextOfFile(const OutputFileTables& tables, int institutionId) {
-    std::vector<const DataFromXml*> rows;
-    for (const auto& r : tables.MemTable_DATA_FROM_XML)
-        if (r.id == institutionId) rows.push_back(&r);
-    return digestText(std::move(rows));
-}
-
-std::optional<bool> hashMatchesFile(const OutputFileTables& tables, const InstitutionFromXml& institution) {
-    if (!institution.hash || institution.hash->empty() || !institution.id) return std::nullopt;
-    return md5(digestTextOfFile(tables, *institution.id)) == *institution.hash;
 }
 
 }  // namespace kmt3::exchange

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exchange/digest.h"
+#include "core/exchange/exchange_error.h"
 #include "core/form/codes.h"
 
 #include <bitset>
@@ -16,21 +17,22 @@
 namespace kmt3::exchange {
 
 // A record of `MemTable_OU_FROM_XML`: one `Institution` of the file. Fields
-// the file leaves empty stay empty.
+// the file leaves empty stay empty; a text is no longer than its column of
+// T_INSTITUTION (db::kInstitutionColumns).
 struct InstitutionFromXml {
     std::optional<int> id;
     std::optional<int> parentId;
-    std::optional<std::string> name;                 // at most 255 characters
-    std::optional<std::string> okpo;                 // 8
-    std::optional<std::string> ter;                  // 5
-    std::optional<std::string> okin;                 // 2
-    std::optional<std::string> post;                 // 255
-    std::optional<std::string> leaderFio;            // 100
-    std::optional<std::string> leaderTel;            // 100
-    std::optional<std::string> responsiblePosition;  // 100
-    std::optional<std::string> responsibleFio;       // 50
-    std::optional<std::string> responsibleTel;       // 50
-    std::optional<std::string> data;                 // the date, stored form "YYYY-MM-DD HH:MM:SS"
+    std::optional<std::string> name;
+    std::optional<std::string> okpo;
+    std::optional<std::string> ter;
+    std::optional<std::string> okin;
+    std::optional<std::string> post;
+    std::optional<std::string> leaderFio;
+    std::optional<std::string> leaderTel;
+    std::optional<std::string> responsiblePosition;
+    std::optional<std::string> responsibleFio;
+    std::optional<std::string> responsibleTel;
+    std::optional<std::string> data;  // the date, stored form "YYYY-MM-DD HH:MM:SS"
     std::optional<int> typeOu;
     // Read only from a file for the federal body (ReadMode::AnyOutputFile).
     std::optional<std::string> nameFull;
@@ -45,7 +47,7 @@ struct DataFromXml {
     int idSection = 0;
     int idRow = 0;
     int dicVal = 0;
-    RowValues values;                              // GR3 … GR28; empty when the element is empty or absent
+    form::RowValues values;                              // GR3 … GR28; empty when the element is empty or absent
     std::bitset<form::kValueColumnCount> inFile;   // the columns the row carries a `Column` for
 };
 
@@ -153,34 +155,8 @@ OutputFileTables readOutputEntry(const std::filesystem::path& archive, const std
 // its start and no further.
 OutputDocumentInfo readOutputInfo(const std::filesystem::path& archive, const std::string& password);
 
-// An output archive looked through without keeping its rows: its
-// institutions, how many rows each has, and whether each one's `Hash` is
-// the MD5 of its rows in the file (none when it has no `Hash` or an empty
-// one). Read as a stream (readOutputStream); an institution whose rows the
-// file gives twice is refused, as its digest could not be told.
-struct InstitutionSummary {
-    InstitutionFromXml institution;
-    std::size_t rows = 0;
-    std::optional<bool> hashMatches;
-};
-struct OutputFileSummary {
-    std::string entry;  // the document's entry name
-    bool federal = false;
-    std::vector<InstitutionSummary> institutions;
-    std::size_t rows = 0;  // every row of the file
-};
-// Read against the form (readOutputStream).
-OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password,
-                                         const FormShape& shape);
-
-// The digest text of one institution's rows of a file, as `GetHash` makes
-// it from the database: the rows with a positive sum, in the order of form
-// of study, section, row and DIC_VAL. Columns the file does not carry count
-// as 0, the value the database gives a column nobody typed into.
-std::string digestTextOfFile(const OutputFileTables& tables, int institutionId);
-
-// Whether an institution's `Hash` is the MD5 of its rows in the file; none
-// when it has no `Hash` or an empty one (the head's details).
-std::optional<bool> hashMatchesFile(const OutputFileTables& tables, const InstitutionFromXml& institution);
+// The reader's refusal of an element of the document, `where` as
+// "/Report/Data/Sections[2]": "Ошибка чтения выходного файла: элемент …: …".
+ExchangeError elementError(const std::string& where, const std::string& problem);
 
 }  // namespace kmt3::exchange

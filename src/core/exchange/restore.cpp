@@ -15,11 +15,11 @@
 #include "core/platform/private_files.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
+#include "core/platform/utf8_text.h"
 
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 namespace kmt3::exchange {
@@ -40,8 +40,6 @@ fs::path withSuffix(const fs::path& file, const char* suffix) {
     fs::path named = file;
     return named += suffix;
 }
-
-fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
 // The lock file taken exclusively: no connection is open anywhere, and none
 // opens until it is let go. The file stays: someone may be waiting on it.
@@ -74,7 +72,7 @@ void syncPath(const fs::path& path) {
 bool hasEntry(const fs::path& archive, std::string_view name) {
     for (const auto& entry : archiveEntryNames(archive)) {
         const std::string base = entry.substr(entry.find_last_of('/') == std::string::npos ? 0 : entry.find_last_of('/') + 1);
-        if (base.size() == name.size() && strncasecmp(base.data(), name.data(), name.size()) == 0) return true;
+        if (equalsNoCase(base, name)) return true;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 namespace kmt3::form {
@@ -14,8 +15,10 @@ inline constexpr int kVoFullTime = 1;    // "Очная"
 inline constexpr int kVoEvening = 3;     // "Очно-заочная (вечерняя)"
 inline constexpr int kVoExtramural = 5;  // "Заочная"
 inline constexpr int kVoExternal = 7;    // "Экстернат"
-inline constexpr std::array<int, 4> kStudyForms = {1, 3, 5, 7};
+inline constexpr std::array<int, 4> kStudyForms = {kVoFullTime, kVoEvening, kVoExtramural, kVoExternal};
 
-inline bool isValidVo(int vo) { return vo == 0 || vo == 1 || vo == 3 || vo == 5 || vo == 7; }
+inline bool isValidVo(int vo) {
+    return vo == kVoNone || std::find(kStudyForms.begin(), kStudyForms.end(), vo) != kStudyForms.end();
+}
 
 }  // namespace kmt3::form

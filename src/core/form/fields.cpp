@@ -1,14 +1,8 @@
 #include "core/form/fields.h"
 
-#include <strings.h>
+#include "core/platform/utf8_text.h"
 
 namespace kmt3::form {
-
-namespace {
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-}  // namespace
 
 int valueColumnNumber(std::string_view field) {
     if (field.size() < 3 || field.size() > 4) return -1;

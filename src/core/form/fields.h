@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +11,15 @@ namespace kmt3::form {
 inline constexpr int kFirstValueColumn = 3;   // GR3
 inline constexpr int kLastValueColumn = 28;   // GR28
 inline constexpr int kValueColumnCount = kLastValueColumn - kFirstValueColumn + 1;
+
+// One thing per value column of a row, GR3 … GR28 in order.
+template <typename T>
+using ValueColumns = std::array<T, kValueColumnCount>;
+// The place of column GRn (3 … 28) in them.
+constexpr std::size_t valueIndex(int column) { return static_cast<std::size_t>(column - kFirstValueColumn); }
+
+// The figures of one T_DATA row; nullopt is an empty (NULL) value.
+using RowValues = ValueColumns<std::optional<double>>;
 
 // "GR3" … "GR28" (any case) → 3 … 28; anything else → -1.
 int valueColumnNumber(std::string_view field);

@@ -1,5 +1,7 @@
 #include "core/platform/append_only_file.h"
 
+#include "core/platform/file_descriptor.h"
+
 #include <utility>
 
 #ifdef _WIN32
@@ -60,14 +62,11 @@ bool AppendOnlyFile::appendWhole(std::string_view bytes) {
 #else
 
 std::optional<AppendOnlyFile> AppendOnlyFile::open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return std::nullopt;
+    FileDescriptor fd{::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)};
+    if (!fd.valid()) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return AppendOnlyFile(fd, static_cast<std::uintmax_t>(st.st_size));
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return AppendOnlyFile(fd.release(), static_cast<std::uintmax_t>(st.st_size));
 }
 
 AppendOnlyFile::~AppendOnlyFile() {

@@ -1,6 +1,8 @@
 #include "core/platform/atomic_file.h"
 
+#include "core/platform/disk_files.h"
 #include "core/platform/event_log.h"
+#include "core/platform/file_descriptor.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
@@ -127,7 +129,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
         return fail("не указано имя файла");
     int linkError = 0;
     const fs::path target = followLinks(file, linkError);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const fs::path folder = folderOf(target);
     if (linkError != 0) return fail(reason(linkError, folder));
     if (const std::string what = notReplaceable(target); !what.empty()) return fail(what);
 
@@ -200,14 +202,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void syncFolder(const fs::path& folder) {
-    // Best effort: some file systems cannot sync a folder.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
@@ -221,7 +215,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
         return fail("не указано имя файла");
     int linkError = 0;
     const fs::path target = followLinks(file, linkError);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const fs::path folder = folderOf(target);
     if (linkError != 0) return fail(reason(linkError, folder));
 
     struct stat existing {};
@@ -232,25 +226,23 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
     }
 
     fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    FileDescriptor fd;
+    for (int attempt = 0; !fd.valid() && attempt < 100; ++attempt) {
         // A name of its own length, whatever the target's: one of 255 bytes
         // (the most a name may have) leaves no room for more.
         temporary = folder / (".kmt3-" + uniqueSuffix() + ".tmp");
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(reason(errno, folder));
+        fd = FileDescriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.valid() && errno != EEXIST) return fail(reason(errno, folder));
     }
-    if (fd < 0) return fail(reason(EEXIST, folder));
+    if (!fd.valid()) return fail(reason(EEXIST, folder));
     const auto abandon = [&](int why) {
-        if (fd >= 0) ::close(fd);
+        fd.close();
         ::unlink(temporary.c_str());
         return fail(reason(why, folder));
     };
-    if (replaces) ::fchmod(fd, existing.st_mode & 07777);
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return abandon(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return abandon(errno);
+    if (replaces) ::fchmod(fd.get(), existing.st_mode & 07777);
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) return abandon(errno);
+    if (fd.close() != 0) return abandon(errno);
 
     // What stands at the target may have changed while the bytes were
     // written: a special file put there since is still not replaced.

@@ -1,5 +1,6 @@
 #include "core/platform/disk_files.h"
 
+#include "core/platform/file_descriptor.h"
 #include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
 
@@ -88,23 +89,20 @@ bool NewFile::sync(std::error_code& error) {
 #else
 
 SyncStep syncFile(const fs::path& file, std::error_code& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (!fd.valid()) {
         error = lastSystemError();
         return SyncStep::Open;
     }
-    const int rc = ::fsync(fd);
+    const int rc = ::fsync(fd.get());
     error = rc != 0 ? lastSystemError() : std::error_code();
-    ::close(fd);
     return rc != 0 ? SyncStep::Flush : SyncStep::None;
 }
 
 void syncFolder(const fs::path& folder) {
     // Best effort: some file systems cannot sync a folder.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const FileDescriptor fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (fd.valid()) ::fsync(fd.get());
 }
 
 bool mayWrite(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }

@@ -1,5 +1,7 @@
 #include "core/platform/file_locks.h"
 
+#include "core/platform/file_descriptor.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -31,8 +33,8 @@ bool rangeLocked(const std::filesystem::path& file, std::uint64_t offset, std::u
 #else
 
 bool rangeLocked(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t length) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    const FileDescriptor fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (!fd.valid()) return false;
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
@@ -41,11 +43,10 @@ bool rangeLocked(const std::filesystem::path& file, std::uint64_t offset, std::u
 #ifdef F_OFD_GETLK
     // Open-file-description locks meet the engine's record locks of every
     // process, this one's among them.
-    const int rc = ::fcntl(fd, F_OFD_GETLK, &probe);
+    const int rc = ::fcntl(fd.get(), F_OFD_GETLK, &probe);
 #else
-    const int rc = ::fcntl(fd, F_GETLK, &probe);
+    const int rc = ::fcntl(fd.get(), F_GETLK, &probe);
 #endif
-    ::close(fd);
     return rc == 0 && probe.l_type != F_UNLCK;
 }
 

@@ -1,5 +1,6 @@
 #include "core/platform/private_files.h"
 
+#include "core/platform/file_descriptor.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
@@ -72,10 +73,10 @@ void createPrivateFile(const fs::path& file) {
         throw FileSystemError("Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(lastSystemError()));
     ::CloseHandle(h);
 #else
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileSystemError("Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(errno));
     // The umask may take rights away, never give them; 0600 it is.
-    ::close(fd);
+    const FileDescriptor fd{::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (!fd.valid())
+        throw FileSystemError("Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(errno));
 #endif
 }
 

@@ -22,12 +22,6 @@ namespace kmt3 {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
-
-}  // namespace
-
 std::string PrivateFolder::prefix(const fs::path& besideFile, const std::string& tag) {
     return toUtf8(besideFile.filename()) + tag;
 }
@@ -129,23 +123,19 @@ PrivateFolder::~PrivateFolder() {
 
 namespace {
 
-// The folder opened and locked exclusively without waiting; -1 when it
+// The folder opened and locked exclusively without waiting; nothing when it
 // cannot be opened or someone holds it.
-int lockFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
+FileDescriptor lockFolder(const fs::path& folder) {
+    FileDescriptor fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {};
     return fd;
 }
 
 // Whether the path still names the folder the descriptor holds.
-bool samePlace(const fs::path& path, int fd) {
+bool samePlace(const fs::path& path, const FileDescriptor& fd) {
     struct stat byPath {};
     struct stat byFd {};
-    return ::lstat(path.c_str(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
+    return ::lstat(path.c_str(), &byPath) == 0 && ::fstat(fd.get(), &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
            byPath.st_ino == byFd.st_ino;
 }
 
@@ -158,10 +148,9 @@ void PrivateFolder::removeAbandoned(const fs::path& besideFile, const std::strin
         const std::string name = entry.path().filename().string();
         if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
         if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
-        const int fd = lockFolder(entry.path());
-        if (fd < 0) continue;  // in use by a running program
+        const FileDescriptor fd = lockFolder(entry.path());
+        if (!fd.valid()) continue;  // in use by a running program
         if (samePlace(entry.path(), fd)) fs::remove_all(entry.path(), ec);
-        ::close(fd);
     }
 }
 
@@ -175,13 +164,12 @@ PrivateFolder::PrivateFolder(const fs::path& besideFile, const std::string& tag)
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("Не удалось создать временную папку в «" + toUtf8(folder) + "»: " +
                                      systemErrorText(errno) + ".");
-        const int fd = lockFolder(pattern);
-        if (fd >= 0 && samePlace(pattern, fd)) {
+        FileDescriptor fd = lockFolder(pattern);
+        if (fd.valid() && samePlace(pattern, fd)) {
             path_ = pattern;
-            fd_ = fd;
+            fd_ = std::move(fd);
             return;
         }
-        if (fd >= 0) ::close(fd);
     }
     throw std::runtime_error("Не удалось создать временную папку в «" + toUtf8(folder) + "».");
 }
@@ -189,7 +177,6 @@ PrivateFolder::PrivateFolder(const fs::path& besideFile, const std::string& tag)
 PrivateFolder::~PrivateFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
-    if (fd_ >= 0) ::close(fd_);
 }
 
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/file_descriptor.h"
+
 #include <filesystem>
 #include <string>
 
@@ -33,7 +35,7 @@ private:
 #ifdef _WIN32
     void* handle_ = nullptr;  // the folder, held open so that no one else takes it
 #else
-    int fd_ = -1;  // the folder, locked
+    FileDescriptor fd_;  // the folder, locked
 #endif
 };
 

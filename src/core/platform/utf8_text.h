@@ -1,10 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kmt3 {
+
+// Characters (not bytes) of a UTF-8 text, as the database's length() counts
+// them: every byte that does not continue a sequence starts a character.
+std::size_t characterCount(std::string_view utf8);
+
+// Whether two names are the same but for the case of ASCII letters, as the
+// database and the form's files compare column, element and entry names;
+// other bytes must be equal (whatever the locale).
+bool equalsNoCase(std::string_view a, std::string_view b);
 
 // Whether the bytes are UTF-8 as the standard has it: no overlong forms, no
 // surrogates, nothing past U+10FFFF, no sequence cut short.

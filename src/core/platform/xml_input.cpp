@@ -1,5 +1,6 @@
 #include "core/platform/xml_input.h"
 
+#include "core/platform/file_descriptor.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
@@ -7,10 +8,14 @@
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlstring.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -39,14 +44,6 @@ struct Handle {
         if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     }
 };
-#else
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 #endif
 
 }  // namespace
@@ -104,10 +101,10 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     if (fs::is_directory(file, ec)) throw InputError("Вместо файла указана папка " + name);
     // Not blocking: a pipe would otherwise wait for a writer before the
     // check below could refuse it.
-    const Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (in.fd < 0) throw InputError("Не удалось открыть файл " + name + ": " + systemErrorText(errno));
+    const FileDescriptor in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (!in.valid()) throw InputError("Не удалось открыть файл " + name + ": " + systemErrorText(errno));
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0) throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
+    if (::fstat(in.get(), &st) != 0) throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
     if (!S_ISREG(st.st_mode))
         throw InputError(name + " не является обычным файлом (это устройство, канал или другой особый файл); "
                                 "читаются только обычные файлы");
@@ -126,7 +123,7 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
             if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
             bytes.resize(bytes.size() + 4096);
         }
-        const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
+        const ssize_t n = ::read(in.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
@@ -231,11 +228,80 @@ std::string xmlErrorText(int code) {
 
 namespace {
 
+// The parser's first error; those after it follow from it.
+struct FirstError {
+    bool set = false;
+    XmlErrorInfo info;
+    void record(const xmlError* error) {
+        if (set || error == nullptr || error->level < XML_ERR_ERROR) return;
+        set = true;
+        info = xmlErrorInfo(error);
+    }
+};
+
+// libxml2's own error printing (encoding and I/O complaints on stderr): the
+// caller hears of a failure through the message instead.
+void quiet(void*, const char*, ...) {}
+
+// No network, no document type loaded, entities left as references, no
+// error text printed; line numbers past 65535 kept.
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+
+bool declaresEncoding(std::string_view bytes) {
+    if (bytes.substr(0, 5) != "<?xml") return false;
+    return bytes.substr(0, bytes.find("?>")).find("encoding") != std::string_view::npos;
+}
+
+bool hasByteOrderMark(std::string_view bytes) {
+    return bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+}
+
+// The encoding a document is read in when it names none: windows-1251, as
+// the form's files are, unless it has a byte order mark or is UTF-8 (up to
+// its first NUL byte, as libxml2 looks at it). `start` is the whole document,
+// or its start (`whole` false), where a sequence cut at the end is no fault.
+const char* undeclaredEncoding(const std::string& start, bool whole) {
+    if (declaresEncoding(start) || hasByteOrderMark(start)) return nullptr;
+    std::size_t cut = start.size();
+    for (std::size_t back = 0; !whole && back < 4 && cut > 0; ++back) {
+        const auto c = static_cast<unsigned char>(start[cut - 1]);
+        if ((c & 0xC0) == 0x80) {
+            --cut;
+            continue;
+        }
+        if (c >= 0xC0) --cut;
+        break;
+    }
+    const auto utf8 = [](const std::string& text) {
+        return xmlCheckUTF8(reinterpret_cast<const xmlChar*>(text.c_str())) != 0;
+    };
+    return (cut == start.size() ? utf8(start) : utf8(start.substr(0, cut))) ? nullptr : "windows-1251";
+}
+
+std::string doctypeRefusal(const std::string& file, long line) {
+    return "Файл " + file + " содержит объявление типа документа (<!DOCTYPE …>" +
+           (line > 0 ? ", строка " + std::to_string(line) : std::string()) +
+           "). Такие файлы не читаются: объявленные в них сущности могут занять всю память. "
+           "Удалите объявление <!DOCTYPE …> из файла";
+}
+
+std::string notWellFormed(const std::string& file, const FirstError& error) {
+    std::string text = "Файл " + file + " не является правильным документом XML";
+    if (error.set) text += ": строка " + std::to_string(error.info.line) + ": " + xmlErrorText(error.info);
+    return text;
+}
+
+std::string emptyDocument(const std::string& file) { return "Файл " + file + " пуст: в нём нет документа XML"; }
+
+std::string noMemory(const std::string& file) { return "Недостаточно памяти для чтения файла " + file; }
+
+// --- The whole document -------------------------------------------------
+
 struct ParseState {
     bool doctype = false;
     long doctypeLine = 0;
-    bool failed = false;
-    XmlErrorInfo first;
+    FirstError first;
 };
 
 ParseState& stateOf(void* context) {
@@ -256,25 +322,8 @@ void recordError(void* context, const xmlError* error) {
 #else
 void recordError(void* context, xmlErrorPtr error) {
 #endif
-    ParseState& state = stateOf(context);
-    if (state.failed || error == nullptr || error->level < XML_ERR_ERROR) return;
-    state.failed = true;
-    state.first = xmlErrorInfo(error);
+    stateOf(context).first.record(error);
 }
-
-bool declaresEncoding(const std::string& bytes) {
-    if (bytes.compare(0, 5, "<?xml") != 0) return false;
-    return bytes.substr(0, bytes.find("?>")).find("encoding") != std::string::npos;
-}
-
-bool hasByteOrderMark(const std::string& bytes) {
-    return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 || bytes.compare(0, 2, "\xFF\xFE") == 0 ||
-           bytes.compare(0, 2, "\xFE\xFF") == 0;
-}
-
-// libxml2's own error printing (encoding and I/O complaints on stderr): the
-// caller hears of a failure through the message instead.
-void quiet(void*, const char*, ...) {}
 
 struct ContextFree {
     void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
@@ -284,36 +333,270 @@ struct ContextFree {
 
 XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name) {
     const std::string file = quoted(name);
-    if (bytes.empty()) throw InputError("Файл " + file + " пуст: в нём нет документа XML");
+    if (bytes.empty()) throw InputError(emptyDocument(file));
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
         throw InputError("Файл " + file + " слишком велик для документа XML");
-    const bool legacy = !declaresEncoding(bytes) && !hasByteOrderMark(bytes) &&
-                        xmlCheckUTF8(reinterpret_cast<const xmlChar*>(bytes.c_str())) == 0;
+    const char* encoding = undeclaredEncoding(bytes, true);
     xmlSetGenericErrorFunc(nullptr, quiet);
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
-    if (!context) throw InputError("Недостаточно памяти для чтения файла " + file);
+    if (!context) throw InputError(noMemory(file));
     ParseState state;
     context->_private = &state;
     context->sax->internalSubset = refuseDoctype;
     context->sax->serror = recordError;
-    // No network, no DTD loaded, entities left as references, no error text
-    // printed; line numbers past 65535 kept.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                        XML_PARSE_BIG_LINES;
-    XmlDocument doc(xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                      legacy ? "windows-1251" : nullptr, options));
+    XmlDocument doc(xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding,
+                                      kParseOptions));
     if (state.doctype || (doc && (doc->intSubset != nullptr || doc->extSubset != nullptr)))
-        throw InputError("Файл " + file + " содержит объявление типа документа (<!DOCTYPE …>" +
-                         (state.doctypeLine > 0 ? ", строка " + std::to_string(state.doctypeLine) : std::string()) +
-                         "). Такие файлы не читаются: объявленные в них сущности могут занять всю память. "
-                         "Удалите объявление <!DOCTYPE …> из файла");
-    if (!doc || !context->wellFormed) {
-        if (state.failed)
-            throw InputError("Файл " + file + " не является правильным документом XML: строка " +
-                             std::to_string(state.first.line) + ": " + xmlErrorText(state.first));
-        throw InputError("Файл " + file + " не является правильным документом XML");
-    }
+        throw InputError(doctypeRefusal(file, state.doctypeLine));
+    if (!doc || !context->wellFormed) throw InputError(notWellFormed(file, state.first));
     return doc;
+}
+
+// --- The document as a stream -------------------------------------------
+
+namespace {
+
+// Before the root element only the XML declaration, comments, processing
+// instructions and blanks may stand; a declaration "<!…" there is a
+// document type. Read as bytes of an ASCII-compatible text (a document in
+// UTF-16 or UTF-32 is looked at through its ASCII characters); what is
+// looked at is let go as soon as it is passed.
+class PrologScan {
+public:
+    enum class Verdict { NeedMore, Doctype, Done };
+
+    Verdict feed(std::string_view bytes, bool atEnd) {
+        if (verdict_ != Verdict::NeedMore) return verdict_;
+        for (const char c : bytes) {
+            if (width_ == 0) {
+                head_ += c;
+                if (head_.size() == 4) startWith(head_);
+                continue;
+            }
+            take(c);
+        }
+        if (width_ == 0 && atEnd) startWith(head_);
+        if (width_ != 0) verdict_ = judge(atEnd);
+        return verdict_;
+    }
+    long doctypeLine() const { return line_; }
+
+private:
+    void startWith(const std::string& head) {
+        const auto b = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+        if ((b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0) || (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)) {
+            width_ = 4, skip_ = 4, offset_ = b(0) == 0xFF ? 0 : 3;
+        } else if ((b(0) == '<' && b(1) == 0 && b(2) == 0 && b(3) == 0) || (b(0) == 0 && b(1) == 0 && b(2) == 0 && b(3) == '<')) {
+            width_ = 4, offset_ = b(0) == '<' ? 0 : 3;
+        } else if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)) {
+            width_ = 2, skip_ = 2, offset_ = b(0) == 0xFF ? 0 : 1;
+        } else if ((b(0) == '<' && b(1) == 0) || (b(0) == 0 && b(1) == '<')) {
+            width_ = 2, offset_ = b(0) == '<' ? 0 : 1;
+        } else {
+            width_ = 1, skip_ = b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF ? 3 : 0;
+        }
+        for (const char c : head) take(c);
+    }
+    // One byte of the document: the characters as ASCII, anything else as
+    // 0x80.
+    void take(char c) {
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (width_ == 1) {
+            text_ += c;
+        } else {
+            if (inUnit_ == 0) unit_ = 0;
+            if (inUnit_ == offset_) {
+                if (unit_ == 0) unit_ = byte < 0x80 ? byte : 0x80;
+            } else if (byte != 0) {
+                unit_ = 0x80;
+            }
+            if (++inUnit_ == width_) {
+                text_ += static_cast<char>(unit_ == 0 ? 0x80 : unit_);
+                inUnit_ = 0;
+            }
+        }
+    }
+    // Passes what is complete: blanks, comments, processing instructions.
+    Verdict judge(bool atEnd) {
+        for (;;) {
+            std::size_t pos = 0;
+            while (pos < text_.size() && (text_[pos] == ' ' || text_[pos] == '\t' || text_[pos] == '\r' || text_[pos] == '\n'))
+                ++pos;
+            consume(pos);
+            if (text_.size() < 4) return atEnd ? Verdict::Done : Verdict::NeedMore;
+            const std::string_view rest = text_;
+            std::string_view close;
+            if (rest.substr(0, 4) == "<!--")
+                close = "-->";
+            else if (rest.substr(0, 2) == "<?")
+                close = "?>";
+            else if (rest.substr(0, 2) == "<!") {
+                line_ = lines_ + 1;
+                return Verdict::Doctype;
+            } else
+                return Verdict::Done;
+            const auto end = rest.find(close, std::max<std::size_t>(2, searchFrom_));
+            if (end == std::string_view::npos) {
+                searchFrom_ = rest.size() >= close.size() ? rest.size() - close.size() + 1 : 0;
+                return atEnd ? Verdict::Done : Verdict::NeedMore;
+            }
+            searchFrom_ = 0;
+            consume(end + close.size());
+        }
+    }
+    void consume(std::size_t n) {
+        lines_ += std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(n), '\n');
+        text_.erase(0, n);
+    }
+
+    Verdict verdict_ = Verdict::NeedMore;
+    std::string head_;
+    std::string text_;  // looked at, not yet passed
+    std::size_t width_ = 0, skip_ = 0, offset_ = 0, inUnit_ = 0, searchFrom_ = 0;
+    unsigned unit_ = 0;
+    long lines_ = 0;
+    long line_ = 0;
+};
+
+// Enough of the start to tell an undeclared encoding.
+constexpr std::size_t kEncodingLookahead = 64 * 1024;
+
+// The bytes of the document for the reader: from the source, counted, with
+// the prolog looked at before the parser sees it.
+struct StreamInput {
+    UntrustedXmlStream::Source source;
+    std::string first;  // read ahead to tell the encoding
+    std::size_t firstAt = 0;
+    bool ended = false;
+    PrologScan prolog;
+    bool doctype = false;
+    long doctypeLine = 0;
+    std::exception_ptr error;  // what the source threw
+    // Bytes handed to the parser, and while an element is parsed whole the
+    // most it may take (0: no bound): past it the parser gets no more.
+    std::uint64_t total = 0;
+    std::uint64_t budgetEnd = 0;
+    bool overBudget = false;
+};
+
+int readInput(void* context, char* buffer, int length) {
+    auto* in = static_cast<StreamInput*>(context);
+    if (in->doctype || in->error || in->overBudget) return -1;
+    if (in->budgetEnd != 0 && in->total >= in->budgetEnd) {
+        in->overBudget = true;
+        return -1;
+    }
+    try {
+        std::size_t n = 0;
+        if (in->firstAt < in->first.size()) {
+            n = std::min(in->first.size() - in->firstAt, static_cast<std::size_t>(length));
+            std::copy_n(in->first.data() + in->firstAt, n, buffer);
+            in->firstAt += n;
+        } else if (!in->ended) {
+            n = in->source(buffer, static_cast<std::size_t>(length));
+            in->ended = n == 0;
+        }
+        if (in->prolog.feed(std::string_view(buffer, n), n == 0) == PrologScan::Verdict::Doctype) {
+            // Not a byte of it reaches the parser.
+            in->doctype = true;
+            in->doctypeLine = in->prolog.doctypeLine();
+            return -1;
+        }
+        in->total += n;
+        return static_cast<int>(n);
+    } catch (...) {
+        in->error = std::current_exception();
+        return -1;
+    }
+}
+
+int closeInput(void*) { return 0; }
+
+#if LIBXML_VERSION >= 21200
+void recordStreamError(void* first, const xmlError* error) {
+#else
+void recordStreamError(void* first, xmlErrorPtr error) {
+#endif
+    static_cast<FirstError*>(first)->record(error);
+}
+
+struct ReaderFree {
+    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+};
+
+}  // namespace
+
+struct UntrustedXmlStream::State {
+    std::string file;  // the quoted name
+    StreamInput in;
+    FirstError firstError;
+    std::unique_ptr<xmlTextReader, ReaderFree> reader;
+};
+
+UntrustedXmlStream::UntrustedXmlStream(Source source, const std::string& name) : state_(std::make_unique<State>()) {
+    StreamInput& in = state_->in;
+    const std::string& file = state_->file = quoted(name);
+    in.source = std::move(source);
+    in.first.resize(kEncodingLookahead);
+    std::size_t got = 0;
+    while (got < in.first.size()) {
+        const std::size_t n = in.source(in.first.data() + got, in.first.size() - got);
+        if (n == 0) {
+            in.ended = true;
+            break;
+        }
+        got += n;
+    }
+    in.first.resize(got);
+    if (in.first.empty()) throw InputError(emptyDocument(file));
+    const char* encoding = undeclaredEncoding(in.first, in.ended);
+    xmlSetGenericErrorFunc(nullptr, quiet);
+    state_->reader.reset(xmlReaderForIO(readInput, closeInput, &in, nullptr, encoding, kParseOptions));
+    if (!state_->reader) throw InputError(noMemory(file));
+    xmlTextReaderSetStructuredErrorHandler(state_->reader.get(), recordStreamError, &state_->firstError);
+}
+
+UntrustedXmlStream::~UntrustedXmlStream() = default;
+
+xmlTextReader* UntrustedXmlStream::reader() const { return state_->reader.get(); }
+
+void UntrustedXmlStream::fail() {
+    const StreamInput& in = state_->in;
+    if (in.error) std::rethrow_exception(in.error);
+    if (in.doctype) throw InputError(doctypeRefusal(state_->file, in.doctypeLine));
+    throw InputError(notWellFormed(state_->file, state_->firstError));
+}
+
+bool UntrustedXmlStream::read() {
+    const int rc = xmlTextReaderRead(reader());
+    if (rc < 0) fail();
+    // A declaration the scan of the prolog let through (it cannot tell
+    // every encoding) is refused all the same.
+    if (rc == 1 && xmlTextReaderNodeType(reader()) == XML_READER_TYPE_DOCUMENT_TYPE) {
+        state_->in.doctype = true;
+        fail();
+    }
+    return rc == 1;
+}
+
+bool UntrustedXmlStream::skip() {
+    const int rc = xmlTextReaderNext(reader());
+    if (rc < 0) fail();
+    return rc == 1;
+}
+
+xmlNode* UntrustedXmlStream::expand(std::uint64_t limit) {
+    StreamInput& in = state_->in;
+    in.budgetEnd = in.total + limit;
+    xmlNode* node = xmlTextReaderExpand(reader());
+    if (in.overBudget) return nullptr;
+    if (node == nullptr) fail();
+    in.budgetEnd = 0;
+    return node;
 }
 
 }  // namespace kmt3

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 struct _xmlDoc;
 struct _xmlError;
+struct _xmlNode;
+struct _xmlTextReader;
 
 namespace kmt3 {
 
@@ -40,6 +44,42 @@ using XmlDocument = std::unique_ptr<_xmlDoc, XmlDocumentFree>;
 // read as windows-1251. `name` names the file in messages. Throws InputError
 // with the parser's first error (xmlErrorText) and its line.
 XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name);
+
+// An XML document from outside read as a stream (libxml2's text reader), a
+// node at a time, with the care of parseUntrustedXml: nothing fetched from
+// the network, a document type declaration refused before the parser sees a
+// byte of it (so no entity is ever declared), an undeclared encoding that is
+// not UTF-8 read as windows-1251, the parser's own error printing silenced.
+// `source` fills a buffer and returns 0 at the end; what it throws ends the
+// reading and is thrown again by the call that was reading. Everything else
+// that goes wrong throws InputError with its sentence (no full stop), as
+// parseUntrustedXml words it; `name` names the file in them.
+class UntrustedXmlStream {
+public:
+    using Source = std::function<std::size_t(char*, std::size_t)>;
+
+    // Reads the start of the document (enough to tell its encoding).
+    UntrustedXmlStream(Source source, const std::string& name);
+    ~UntrustedXmlStream();
+    UntrustedXmlStream(const UntrustedXmlStream&) = delete;
+    UntrustedXmlStream& operator=(const UntrustedXmlStream&) = delete;
+
+    // The reader, to ask about the current node.
+    _xmlTextReader* reader() const;
+    // The next node; false at the end of the document.
+    bool read();
+    // Past the current node and what is inside it; false at the end.
+    bool skip();
+    // The current element parsed whole (the reader keeps it), taking at
+    // most `limit` bytes more of the document; null when it would take
+    // more, after which the stream reads no further.
+    _xmlNode* expand(std::uint64_t limit);
+
+private:
+    [[noreturn]] void fail();
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The XML parser's error (its code, xmlParserErrors) as the user reads it:
 // a Russian phrase and the code, "элемент не закрыт: документ оборван или

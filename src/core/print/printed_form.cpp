@@ -26,9 +26,9 @@ std::vector<TotalRow> readTotals(const db::Database& db, std::string_view query,
     db::Statement st = db::openStoredQuery(db, query, params);
     const int section = st.columnIndex("RAZDEL_ID");
     const int row = st.columnIndex("STRK");
-    std::array<int, form::kValueColumnCount> value{};
+    form::ValueColumns<int> value{};
     for (int c = form::kFirstValueColumn; c <= form::kLastValueColumn; ++c)
-        value[static_cast<std::size_t>(c - form::kFirstValueColumn)] = st.columnIndex(form::valueFieldName(c));
+        value[form::valueIndex(c)] = st.columnIndex(form::valueFieldName(c));
     std::vector<TotalRow> rows;
     while (st.step()) {
         TotalRow r;

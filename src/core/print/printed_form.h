@@ -112,7 +112,7 @@ std::string cellText(std::optional<double> value);
 struct TotalRow {
     int section = 0;
     int row = 0;
-    std::array<std::optional<double>, form::kValueColumnCount> values{};
+    form::RowValues values{};
 };
 
 // The cell variables "R" + section + "_S" + row + "_C" + column: for every

@@ -2,6 +2,7 @@
 
 #include "core/db/database_type.h"
 #include "core/db/db_error.h"
+#include "core/db/institution_columns.h"
 #include "core/db/institutions.h"
 #include "core/db/transaction.h"
 #include "core/platform/date_text.h"
@@ -18,7 +19,6 @@
 #include <limits>
 #include <map>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 namespace kmt3::startup {
@@ -27,50 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Kind { Integer, Text, Date };
-struct Column {
-    std::string_view name;
-    Kind kind;
-    int maxChars;  // of a text column
-};
-// The columns of T_INSTITUTION with the sizes of the table. NAME_FULL is a
-// memo: it takes what a memo field filled in by hand takes.
-constexpr std::array<Column, 15> kColumns = {{
-    {"ID", Kind::Integer, 0},
-    {"PARENT_ID", Kind::Integer, 0},
-    {"NAME", Kind::Text, 255},
-    {"NAME_FULL", Kind::Text, 65535},
-    {"OKPO", Kind::Text, 8},
-    {"TER", Kind::Text, 5},
-    {"OKIN", Kind::Text, 2},
-    {"POST", Kind::Text, 255},
-    {"Leader_Fio", Kind::Text, 100},
-    {"Leader_Tel", Kind::Text, 100},
-    {"Responsible_Position", Kind::Text, 100},
-    {"Responsible_Fio", Kind::Text, 50},
-    {"Responsible_Tel", Kind::Text, 50},
-    {"Data", Kind::Date, 0},
-    {"TYPE_OU", Kind::Integer, 0},
-}};
-const Column& kIdColumn = kColumns[0];
-const Column& kNameFullColumn = kColumns[3];
-
-const Column* findColumn(std::string_view name) {
-    for (const auto& c : kColumns)
-        if (c.name.size() == name.size() && strncasecmp(c.name.data(), name.data(), name.size()) == 0) return &c;
-    return nullptr;
-}
+using db::ColumnKind;
+using Column = db::InstitutionColumn;
+constexpr const Column& kIdColumn = db::institutionColumn("ID");
+constexpr const Column& kNameFullColumn = db::institutionColumn("NAME_FULL");
 
 std::string elementText(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
     std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
     xmlFree(content);
     return text;
-}
-
-int characters(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The column's conversion reads a number or a date with blanks around it.
@@ -104,7 +70,7 @@ void convert(Value& v, const Place& place) {
     const std::string field = std::string(v.column->name);
     const auto refuse = [&](const std::string& why) { throw db::DbError(place.text() + ": " + why); };
     switch (v.column->kind) {
-    case Kind::Integer: {
+    case ColumnKind::Integer: {
         const std::string_view digits = trimmed(v.text);
         std::int64_t value = 0;
         const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -120,14 +86,14 @@ void convert(Value& v, const Place& place) {
         refuse("значение «" + v.text + "» поля " + field + " не является целым числом");
         return;
     }
-    case Kind::Date: {
+    case ColumnKind::Date: {
         const auto stored = parseDateText(trimmed(v.text));
         if (!stored) refuse("значение «" + v.text + "» поля " + field + " не является датой (ДД.ММ.ГГГГ)");
         v.date = *stored;
         return;
     }
-    case Kind::Text:
-        if (const int n = characters(v.text); n > v.column->maxChars)
+    case ColumnKind::Text:
+        if (const auto n = characterCount(v.text); n > v.column->maxChars)
             refuse("значение поля " + field + " длиннее допустимого: " + std::to_string(n) + " знаков, а поле " +
                    "вмещает не больше " + std::to_string(v.column->maxChars));
         // One line, as the details window keeps it; the full name is a memo
@@ -154,9 +120,9 @@ void insertInstitution(db::Database& db, const std::vector<Value>& values, const
         const int index = static_cast<int>(i + 1);
         const auto& v = values[i];
         switch (v.column->kind) {
-        case Kind::Integer: st.bind(index, v.integer); break;
-        case Kind::Text: st.bind(index, v.text); break;
-        case Kind::Date: st.bind(index, v.date); break;
+        case ColumnKind::Integer: st.bind(index, v.integer); break;
+        case ColumnKind::Text: st.bind(index, v.text); break;
+        case ColumnKind::Date: st.bind(index, v.date); break;
         }
     }
     try {
@@ -192,7 +158,7 @@ void importInstitutionList(db::Database& db, const std::string& bytes, const std
             if (fieldName == "okogu") continue;
             std::string text = elementText(field);
             if (text.empty()) continue;
-            const Column* column = findColumn(fieldName);
+            const Column* column = db::findInstitutionColumn(fieldName);
             if (column == nullptr)
                 throw db::DbError(place.text() + ": в таблице T_INSTITUTION нет поля «" + std::string(fieldName) + "»");
             Value value{column, std::move(text), 0, {}};
