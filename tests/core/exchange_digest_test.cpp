@@ -1,4 +1,4 @@
-// The digest of an institution's figures (`GetHash`, `MD5`).
+// The digest of an institution's figures (getHash, md5).
 
 #include "core/exchange/digest.h"
 #include "exchange_fixture.h"
@@ -44,7 +44,7 @@ TEST(Digest, RowTextHasNoSeparators) {
     EXPECT_EQ(c, "0180,5" + std::string(24, '0') + "1E20");
 }
 
-TEST(Digest, GetHashOfOneInstitution) {
+TEST(Digest, OfOneInstitution) {
     struct Case {
         const char* name;
         std::function<void(db::Database&)> rows;

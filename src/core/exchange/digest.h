@@ -20,12 +20,12 @@ bool rowSumPositive(const form::RowValues& values, int lastColumn = form::kLastV
 // as the form writes a value, an empty value as nothing, no separators.
 void appendDigestRow(std::string& text, int vo, int section, const form::RowValues& values);
 
-// `GetHash`: the digest text of the institution's rows with a value
+// The digest text of the institution's rows with a value
 // (summary = false), or of the rows of a head institution and its branches
 // summed row by row (summary = true; the head's id). Empty when no row counts.
 std::string getHash(const db::Database& db, int institutionId, bool summary, int formId = form::kFormId);
 
-// `MD5`: the MD5 of the text's bytes as 32 upper-case hexadecimal digits.
+// The MD5 of the text's bytes as 32 upper-case hexadecimal digits.
 std::string md5(std::string_view text);
 
 }  // namespace kmt3::exchange

@@ -10,7 +10,7 @@
 
 namespace kmt3::exchange {
 
-// The digests of the rows an output file carries, told as `GetHash` tells
+// The digests of the rows an output file carries, told as getHash tells
 // them from the database, and an archive looked through for them.
 
 // An output archive looked through without keeping its rows: its
@@ -33,7 +33,7 @@ struct OutputFileSummary {
 OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, const std::string& password,
                                          const FormShape& shape);
 
-// The digest text of one institution's rows of a file, as `GetHash` makes
+// The digest text of one institution's rows of a file, as getHash makes
 // it from the database: the rows with a positive sum, in the order of form
 // of study, section, row and DIC_VAL. Columns the file does not carry count
 // as 0, the value the database gives a column nobody typed into.
