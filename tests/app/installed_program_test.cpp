@@ -63,9 +63,9 @@ struct InstalledTree {
 #ifdef _WIN32
     static constexpr const char* kDataVariable = "LOCALAPPDATA";
     void resetDataVariable() const {
-        qputenv(kDataVariable, QByteArray::fromStdString(toUtf8(home / "AppData/Local")));
+        qputenv(kDataVariable, QByteArray::fromStdString(toUtf8((home / "AppData/Local").make_preferred())));
     }
-    fs::path userFolder() const { return home / "AppData/Local/kmt3"; }
+    fs::path userFolder() const { return (home / "AppData/Local/kmt3").make_preferred(); }
 #else
     static constexpr const char* kDataVariable = "XDG_DATA_HOME";
     void resetDataVariable() const { qunsetenv(kDataVariable); }

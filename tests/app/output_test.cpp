@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -84,7 +85,7 @@ private slots:
         QVERIFY(shown.back().text.endsWith(QStringLiteral(".zip в папке\r\n") + path(outputData)));
         QCOMPARE(shown.back().caption, QStringLiteral("Сообщение"));
         QCOMPARE(f.dialogs->opened.size(), std::size_t{1});
-        QCOMPARE(f.dialogs->opened.front().toLocalFile(), path(outputData));
+        QCOMPARE(QDir::toNativeSeparators(f.dialogs->opened.front().toLocalFile()), path(outputData));
 
         std::vector<std::filesystem::path> archives;
         for (const auto& e : std::filesystem::directory_iterator(outputData)) archives.push_back(e.path());

@@ -15,7 +15,7 @@ namespace russian_text {
 
 inline bool isAsciiTokenChar(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.' || c == '/' || c == '~' || c == '=';
+           c == '.' || c == '/' || c == '\\' || c == '~' || c == '=';
 }
 
 inline bool hasCyrillic(const std::string& s) {
@@ -104,7 +104,7 @@ inline std::vector<std::string> englishWords(const std::string& text) {
         i = end;
         while (!token.empty() && (token.back() == '.' || token.back() == '-' || token.back() == '=')) token.pop_back();
         if (token.empty() || token[0] == '-') continue;                                   // an option
-        if (token.find_first_of("/~") != std::string::npos) {  // a path; "/tmp/named pipe:" is one too
+        if (token.find_first_of("/\\~") != std::string::npos) {  // a path; "/tmp/named pipe:" is one too
             std::size_t next = i;
             while (next < plain.size() && (plain[next] == ' ' || isAsciiTokenChar(static_cast<unsigned char>(plain[next]))))
                 ++next;

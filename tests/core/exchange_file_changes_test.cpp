@@ -96,7 +96,9 @@ TEST(LastOutputArchive, IsTheOneWrittenLastByWhatItsDocumentSays) {
             // keeps its own, the newest of all, which must not count either.
             std::error_code timeError;
             std::filesystem::last_write_time(p, now - std::chrono::minutes(file.age), timeError);
-            if (file.kind != File::Folder) ASSERT_FALSE(timeError) << timeError.message();
+            if (file.kind != File::Folder) {
+                ASSERT_FALSE(timeError) << timeError.message();
+            }
         }
         const auto found = exchange::lastOutputArchive(folder, kPassword);
         if (c.newest.empty()) {
@@ -106,7 +108,7 @@ TEST(LastOutputArchive, IsTheOneWrittenLastByWhatItsDocumentSays) {
             EXPECT_EQ(*found.archive, dir / c.newest);
         }
         std::vector<std::filesystem::path> sameTime;
-        for (const auto& s : c.sameTime) sameTime.push_back(dir / s);
+        for (const auto& s : c.sameTime) sameTime.push_back((dir / s).make_preferred());  // as the system writes it
         EXPECT_EQ(found.sameTime, sameTime);
         if (!sameTime.empty()) {
             const auto message = exchange::sameTimeArchivesMessage(found).text;

@@ -219,7 +219,7 @@ void DetailsWindow::formShow() {
         }
         selectionChanged();
     } catch (const std::exception& e) {
-        showError(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()));
+        showConnectionError(this, e);
     }
 }
 

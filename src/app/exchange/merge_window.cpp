@@ -151,7 +151,7 @@ void MergeWindow::formShow() {
     try {
         branches_ = exchange::listBranchesInDb(ctx_.db);
     } catch (const std::exception& e) {
-        showError(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()));
+        showConnectionError(this, e);
     }
     const QIcon yes = style()->standardIcon(QStyle::SP_DialogApplyButton);
     const QIcon no = style()->standardIcon(QStyle::SP_DialogCancelButton);

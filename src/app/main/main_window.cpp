@@ -289,7 +289,7 @@ bool MainWindow::openDatabase(bool reopen) {
     try {
         if (reopen || !db_.isOpen()) {
             db_.close();
-            db_ = db::Database::open(folder_.database(), settings_.databasePassword, {settings_.databaseWait()});
+            db_ = db::Database::open(folder_.database(), settings_.databasePassword, {.busyWait = settings_.databaseWait()});
         }
         dbType_ = db::databaseType(db_);
         bar_->setDatabaseType(dbType_ == db::DatabaseType::Branch ? 1 : 0);
@@ -306,13 +306,14 @@ bool MainWindow::openDatabase(bool reopen) {
             if (!unknown.isEmpty())
                 showError(this, QStringLiteral("В описании формы указаны поля, которых нет в таблице данных; эти "
                                                "столбцы не показаны:\r\n") +
-                                    unknown.join(QStringLiteral("\r\n")));
+                                    unknown.join(QStringLiteral("\r\n")),
+                          UserDialogs::Icon::Warning);
         }
         return true;
     } catch (const std::exception& e) {
         db_.close();
         selector_->setInstitutions({});
-        showError(this, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()));
+        showConnectionError(this, e);
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "app/ui/user_dialogs.h"
 
+#include "core/startup/startup.h"
+
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
@@ -147,8 +149,13 @@ QString errorCaption() { return qs(kErrorCaption); }
 
 QString messageCaption() { return qs(kMessageCaption); }
 
-void showError(QWidget* parent, const QString& text) {
-    dialogs().message(parent, text, errorCaption(), UserDialogs::Icon::Error);
+void showError(QWidget* parent, const QString& text, UserDialogs::Icon icon) {
+    dialogs().message(parent, text, errorCaption(), icon);
+}
+
+void showConnectionError(QWidget* parent, const std::exception& e) {
+    showError(parent, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
+              UserDialogs::Icon::Warning);
 }
 
 void showNotice(QWidget* parent, const QString& text, UserDialogs::Icon icon) {

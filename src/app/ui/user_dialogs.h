@@ -39,8 +39,12 @@ public:
 QString errorCaption();    // "Ошибка"
 QString messageCaption();  // "Сообщение"
 
-// The error message of a failed operation: caption "Ошибка", error icon.
-void showError(QWidget* parent, const QString& text);
+// The error message of a failed operation: caption "Ошибка", error icon
+// (the warning icon where the form has it so).
+void showError(QWidget* parent, const QString& text, UserDialogs::Icon icon = UserDialogs::Icon::Error);
+// The database could not be (re)connected: "Ошибка подключения к БД - "
+// and why, caption "Ошибка", warning icon; the window stays.
+void showConnectionError(QWidget* parent, const std::exception& e);
 // A notice, a result or a warning: caption "Сообщение".
 void showNotice(QWidget* parent, const QString& text, UserDialogs::Icon icon = UserDialogs::Icon::Information);
 // A question: caption "Сообщение"; true for OK or Yes.
