@@ -99,13 +99,13 @@ TEST(PasteBlock, WritesAcceptedCellsAndListsTheRefusals) {
     ASSERT_EQ(result.refusals.size(), 3u);
     EXPECT_EQ(result.refusals[0].row, 0);
     EXPECT_EQ(result.refusals[0].column, 1);
-    EXPECT_EQ(result.refusals[0].reason, PasteRefusalReason::Locked);
+    EXPECT_EQ(result.refusals[0].reason, Refusal::Locked);
     EXPECT_EQ(result.refusals[1].row, 1);
     EXPECT_EQ(result.refusals[1].column, 1);
-    EXPECT_EQ(result.refusals[1].reason, PasteRefusalReason::BadFormat);
+    EXPECT_EQ(result.refusals[1].reason, Refusal::BadFormat);
     EXPECT_EQ(result.refusals[1].message, "Неверный формат или значение вне допустимого диапазона");
     EXPECT_EQ(result.refusals[2].column, 3);
-    EXPECT_EQ(result.refusals[2].reason, PasteRefusalReason::OutsideGrid);
+    EXPECT_EQ(result.refusals[2].reason, Refusal::OutsideGrid);
 }
 
 TEST(PasteBlock, TextIsTakenAsIfTyped) {
@@ -117,10 +117,10 @@ TEST(PasteBlock, TextIsTakenAsIfTyped) {
     EXPECT_EQ(f.totalValue(0, 1, 1, 4), 1);
     EXPECT_EQ(f.totalValue(0, 1, 1, 6), 0);
     ASSERT_EQ(result.refusals.size(), 3u);
-    EXPECT_EQ(result.refusals[0].reason, PasteRefusalReason::BadFormat);  // "2"
-    EXPECT_EQ(result.refusals[1].reason, PasteRefusalReason::TooLong);
+    EXPECT_EQ(result.refusals[0].reason, Refusal::BadFormat);  // "2"
+    EXPECT_EQ(result.refusals[1].reason, Refusal::TooLong);
     EXPECT_EQ(result.refusals[1].message, "Значение превышает предельно допустимое.");
-    EXPECT_EQ(result.refusals[2].reason, PasteRefusalReason::BadFormat);  // the comma is no key of 1.1
+    EXPECT_EQ(result.refusals[2].reason, Refusal::BadFormat);  // the comma is no key of 1.1
     EXPECT_EQ(result.written, 3);
 }
 
@@ -130,7 +130,7 @@ TEST(PasteBlock, ARowMissingFromTheDatabaseIsRefusedNotCreated) {
     const auto result = pasteBlock(f.db, {{"5"}}, grid);
     EXPECT_EQ(result.written, 0);
     ASSERT_EQ(result.refusals.size(), 1u);
-    EXPECT_EQ(result.refusals[0].reason, PasteRefusalReason::MissingRow);
+    EXPECT_EQ(result.refusals[0].reason, Refusal::MissingRow);
     EXPECT_FALSE(f.total(1, 6, 1));
 }
 
@@ -168,7 +168,7 @@ TEST(PasteBlock, AValueThatIsNotANumberNeverEntersTheFile) {
         }
         EXPECT_EQ(result.written, 0) << text;
         ASSERT_EQ(result.refusals.size(), 1u) << text;
-        EXPECT_EQ(result.refusals[0].reason, PasteRefusalReason::BadFormat) << text;
+        EXPECT_EQ(result.refusals[0].reason, Refusal::BadFormat) << text;
     }
     writeValue(f.db, key, 4, 7);
     for (const double v : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {

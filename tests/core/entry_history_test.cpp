@@ -46,21 +46,21 @@ TEST(EnterValue, TypingAndPastingTakeOneWay) {
         const char* text;
         const char* mask;
         bool locked;
-        EntryRefusal refusal;
+        Refusal refusal;
         double stored;  // what the cell holds afterwards (it held 7)
     };
     const Case cases[] = {
-        {"a whole number", 6, "12", "0.0", false, EntryRefusal::None, 12},
-        {"a comma rounded to the mask", 6, "12,34", "0.0", false, EntryRefusal::None, 12.3},
-        {"a comma without a mask", 6, "12,34", "", false, EntryRefusal::None, 12.34},
-        {"an empty text stores 0", 6, "", "0.0", false, EntryRefusal::None, 0},
-        {"ten characters", 6, "1234567890", "0", false, EntryRefusal::None, 1234567890},
-        {"eleven characters", 6, "12345678901", "0", false, EntryRefusal::TooLong, 7},
-        {"a sign", 6, "-5", "0", false, EntryRefusal::BadFormat, 7},
-        {"a dot", 6, "1.5", "0.0", false, EntryRefusal::BadFormat, 7},
-        {"a 2 on the page of 1.1", 1, "2", "0", false, EntryRefusal::BadFormat, 7},
-        {"a 1 on the page of 1.1", 1, "1", "0", false, EntryRefusal::None, 1},
-        {"a locked cell", 6, "5", "0", true, EntryRefusal::Locked, 7},
+        {"a whole number", 6, "12", "0.0", false, Refusal::None, 12},
+        {"a comma rounded to the mask", 6, "12,34", "0.0", false, Refusal::None, 12.3},
+        {"a comma without a mask", 6, "12,34", "", false, Refusal::None, 12.34},
+        {"an empty text stores 0", 6, "", "0.0", false, Refusal::None, 0},
+        {"ten characters", 6, "1234567890", "0", false, Refusal::None, 1234567890},
+        {"eleven characters", 6, "12345678901", "0", false, Refusal::TooLong, 7},
+        {"a sign", 6, "-5", "0", false, Refusal::BadFormat, 7},
+        {"a dot", 6, "1.5", "0.0", false, Refusal::BadFormat, 7},
+        {"a 2 on the page of 1.1", 1, "2", "0", false, Refusal::BadFormat, 7},
+        {"a 1 on the page of 1.1", 1, "1", "0", false, Refusal::None, 1},
+        {"a locked cell", 6, "5", "0", true, Refusal::Locked, 7},
     };
     for (const Case& c : cases) {
         EntryDb f;
@@ -71,7 +71,7 @@ TEST(EnterValue, TypingAndPastingTakeOneWay) {
         const EnteredValue v = enterValue(f.db, cellOf(key, 4, c.mask, c.locked), c.text);
         EXPECT_EQ(v.refusal, c.refusal) << c.name;
         EXPECT_EQ(f.totalValue(vo, c.section, 1, 4), c.stored) << c.name;
-        if (c.refusal == EntryRefusal::None) {
+        if (c.refusal == Refusal::None) {
             EXPECT_TRUE(v.message.empty()) << c.name;
             ASSERT_TRUE(v.row) << c.name;  // the row read back
             EXPECT_EQ(v.row->value(4), c.stored) << c.name;
@@ -86,7 +86,7 @@ TEST(EnterValue, TypingAndPastingTakeOneWay) {
         const PasteResult p = pasteBlock(f.db, {{c.text}}, [&](int, int) -> std::optional<PasteCell> {
             return cellOf(key, 4, c.mask, c.locked);
         });
-        EXPECT_EQ(p.written, c.refusal == EntryRefusal::None ? 1 : 0) << c.name;
+        EXPECT_EQ(p.written, c.refusal == Refusal::None ? 1 : 0) << c.name;
         EXPECT_EQ(f.totalValue(vo, c.section, 1, 4), c.stored) << c.name;
     }
 }
@@ -96,7 +96,7 @@ TEST(EnterValue, ARowThatHasGoneIsReportedNotCreated) {
     const RowKey key = f.speciality(1, 3, 1, test::kFgosA, {{4, 5}});
     f.db.exec("DELETE FROM T_DATA WHERE DIC_VAL = ?1", test::kFgosA);
     const EnteredValue v = enterValue(f.db, cellOf(key, 4, "0"), "9");
-    EXPECT_EQ(v.refusal, EntryRefusal::MissingRow);
+    EXPECT_EQ(v.refusal, Refusal::MissingRow);
     EXPECT_EQ(v.message, kMissingRowMessage);
     EXPECT_FALSE(loadRow(f.db, key));
     EditHistory history(f.db, f.description);

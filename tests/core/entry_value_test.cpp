@@ -15,7 +15,7 @@ namespace {
 struct EntryCase {
     std::string typed;
     std::string mask;
-    EntryError error;
+    Refusal error;
     double value;  // when accepted
 };
 
@@ -32,9 +32,9 @@ TEST_P(ValueEntry, StoresOrRefuses) {
     }
 }
 
-constexpr auto Ok = EntryError::None;
-constexpr auto Long = EntryError::TooLong;
-constexpr auto Bad = EntryError::BadFormat;
+constexpr auto Ok = Refusal::None;
+constexpr auto Long = Refusal::TooLong;
+constexpr auto Bad = Refusal::BadFormat;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValueEntry,

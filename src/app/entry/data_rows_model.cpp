@@ -188,7 +188,7 @@ bool DataRowsModel::setData(const QModelIndex& index, const QVariant& value, int
         // The message comes once the grid has finished with its editor: a
         // message box taking the focus now would close the editor while the
         // grid is still committing it.
-        const bool gone = entered.refusal == entry::EntryRefusal::MissingRow;
+        const bool gone = entered.refusal == entry::Refusal::MissingRow;
         QString message = QString::fromStdString(entered.message);
         if (gone) message = QStringLiteral("Значение не записано. ") + message;
         QMetaObject::invokeMethod(

@@ -18,7 +18,7 @@ bool passesKeyFilter(std::string_view text, int section) {
     return true;
 }
 
-EnteredValue refused(EntryRefusal why, std::string_view message) {
+EnteredValue refused(Refusal why, std::string_view message) {
     EnteredValue v;
     v.refusal = why;
     v.message = std::string(message);
@@ -29,20 +29,19 @@ EnteredValue refused(EntryRefusal why, std::string_view message) {
 
 EntryResult checkEntry(std::string_view text, std::string_view mask, int section) {
     EntryResult entry = parseEntry(text, mask);
-    if (entry.accepted() && !passesKeyFilter(text, section)) entry.error = EntryError::BadFormat;
+    if (entry.accepted() && !passesKeyFilter(text, section)) entry.error = Refusal::BadFormat;
     return entry;
 }
 
 EnteredValue enterValue(db::Database& db, const EntryCell& cell, std::string_view text) {
-    if (cell.locked) return refused(EntryRefusal::Locked, kLockedCellMessage);
+    if (cell.locked) return refused(Refusal::Locked, kLockedCellMessage);
     const EntryResult entry = checkEntry(text, cell.mask, cell.key.section);
     if (!entry.accepted())
-        return refused(entry.error == EntryError::TooLong ? EntryRefusal::TooLong : EntryRefusal::BadFormat,
-                       entry.message());
+        return refused(entry.error, entry.message());
 
     const std::optional<DataRow> before = loadRow(db, cell.key);
     if (!before || !writeValue(db, cell.key, cell.column, entry.value))
-        return refused(EntryRefusal::MissingRow, kMissingRowMessage);
+        return refused(Refusal::MissingRow, kMissingRowMessage);
     EnteredValue v;
     v.row = loadRow(db, cell.key);
     v.change = CellChange{cell.key, cell.column, before->value(cell.column),

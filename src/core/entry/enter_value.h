@@ -27,18 +27,16 @@ struct CellChange {
     std::optional<double> after;
 };
 
-enum class EntryRefusal { None, Locked, TooLong, BadFormat, MissingRow };
-
 inline constexpr const char* kLockedCellMessage = "Ячейка недоступна для ввода.";
 inline constexpr const char* kMissingRowMessage = "Строки нет в базе данных.";
 
 struct EnteredValue {
-    EntryRefusal refusal = EntryRefusal::None;
+    Refusal refusal = Refusal::None;
     std::string message;         // why it was refused; empty when written
     CellChange change;           // written: the cell before and after
     std::optional<DataRow> row;  // written: the row as the database now holds it
 
-    bool written() const { return refusal == EntryRefusal::None; }
+    bool written() const { return refusal == Refusal::None; }
     bool changed() const { return written() && change.before != change.after; }
 };
 

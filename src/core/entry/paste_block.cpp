@@ -4,21 +4,6 @@
 
 namespace kmt3::entry {
 
-namespace {
-
-PasteRefusalReason reasonOf(EntryRefusal refusal) {
-    switch (refusal) {
-    case EntryRefusal::Locked: return PasteRefusalReason::Locked;
-    case EntryRefusal::TooLong: return PasteRefusalReason::TooLong;
-    case EntryRefusal::MissingRow: return PasteRefusalReason::MissingRow;
-    case EntryRefusal::BadFormat:
-    case EntryRefusal::None: break;
-    }
-    return PasteRefusalReason::BadFormat;
-}
-
-}  // namespace
-
 PasteResult pasteBlock(db::Database& db, const ClipboardRows& block, const PasteTarget& target) {
     PasteResult result;
     db::Transaction tx(db);
@@ -28,12 +13,12 @@ PasteResult pasteBlock(db::Database& db, const ClipboardRows& block, const Paste
             const int col = static_cast<int>(c);
             const auto cell = target(row, col);
             if (!cell) {
-                result.refusals.push_back({row, col, PasteRefusalReason::OutsideGrid, kPasteOutsideMessage});
+                result.refusals.push_back({row, col, Refusal::OutsideGrid, kPasteOutsideMessage});
                 continue;
             }
             EnteredValue entered = enterValue(db, *cell, block[r][c]);
             if (!entered.written()) {
-                result.refusals.push_back({row, col, reasonOf(entered.refusal), std::move(entered.message)});
+                result.refusals.push_back({row, col, entered.refusal, std::move(entered.message)});
                 continue;
             }
             result.changes.push_back(std::move(entered.change));

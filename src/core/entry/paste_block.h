@@ -19,12 +19,10 @@ using PasteCell = EntryCell;
 // which grid cell it lands on; nullopt when it falls outside the grid.
 using PasteTarget = std::function<std::optional<PasteCell>(int row, int column)>;
 
-enum class PasteRefusalReason { OutsideGrid, Locked, TooLong, BadFormat, MissingRow };
-
 struct PasteRefusal {
     int row = 0;     // position within the block, 0-based
     int column = 0;
-    PasteRefusalReason reason = PasteRefusalReason::BadFormat;
+    Refusal reason = Refusal::BadFormat;
     std::string message;  // the text to list for it
 };
 

@@ -45,23 +45,23 @@ double toDouble(const std::string& intPart, const std::string& fracPart) {
 }  // namespace
 
 std::string_view EntryResult::message() const {
+    // Value entry itself refuses a text for these two only.
     switch (error) {
-    case EntryError::None: return {};
-    case EntryError::TooLong: return kTooLongMessage;
-    case EntryError::BadFormat: return kBadFormatMessage;
+    case Refusal::TooLong: return kTooLongMessage;
+    case Refusal::BadFormat: return kBadFormatMessage;
+    default: return {};
     }
-    return {};
 }
 
 EntryResult parseEntry(std::string_view typed, std::string_view displayMask) {
-    if (typed.empty()) return {EntryError::None, 0.0};
-    if (characterCount(typed) > static_cast<std::size_t>(kMaxEntryLength)) return {EntryError::TooLong, 0.0};
+    if (typed.empty()) return {Refusal::None, 0.0};
+    if (characterCount(typed) > static_cast<std::size_t>(kMaxEntryLength)) return {Refusal::TooLong, 0.0};
 
     const auto comma = typed.find(',');
     const std::string_view intText = typed.substr(0, comma);
     const std::string_view fracText = comma == std::string_view::npos ? std::string_view{} : typed.substr(comma + 1);
     if (!allDigits(intText) || !allDigits(fracText) || intText.size() + fracText.size() == 0)
-        return {EntryError::BadFormat, 0.0};
+        return {Refusal::BadFormat, 0.0};
 
     std::string intPart(intText);
     std::string fracPart(fracText);
@@ -80,8 +80,8 @@ EntryResult parseEntry(std::string_view typed, std::string_view displayMask) {
     }
     const double value = toDouble(intPart, fracPart);
     // Ten digits never overflow; the guard keeps it so if the limit changes.
-    if (!std::isfinite(value)) return {EntryError::BadFormat, 0.0};
-    return {EntryError::None, value};
+    if (!std::isfinite(value)) return {Refusal::BadFormat, 0.0};
+    return {Refusal::None, value};
 }
 
 }  // namespace kmt3::entry

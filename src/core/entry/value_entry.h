@@ -13,17 +13,22 @@ inline constexpr std::string_view kBadFormatMessage = "Неверный форм
 // The longest text a value cell takes, in characters (signs and comma count).
 inline constexpr int kMaxEntryLength = 10;
 
-enum class EntryError {
+// Why a value was not stored in a cell, wherever it came from (typed,
+// pasted, a figure of a branch's file).
+enum class Refusal {
     None,
-    TooLong,    // nothing is stored, the field keeps its previous value
-    BadFormat,  // the caller puts back the value read from the database
+    OutsideGrid,  // a pasted cell beyond the grid
+    Locked,       // the cell takes no typing
+    TooLong,      // nothing is stored, the field keeps its previous value
+    BadFormat,    // the caller puts back the value read from the database
+    MissingRow,   // the row is no longer in the database
 };
 
 struct EntryResult {
-    EntryError error = EntryError::None;
+    Refusal error = Refusal::None;
     double value = 0;  // the value to store when accepted
 
-    bool accepted() const { return error == EntryError::None; }
+    bool accepted() const { return error == Refusal::None; }
     // The text of the message box; empty when accepted.
     std::string_view message() const;
 };
