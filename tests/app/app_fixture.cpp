@@ -372,7 +372,8 @@ bool MessageBoxWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MessageBoxWatch::look(QPointer<QMessageBox> box) {
-    QTest::qWaitFor([&] { return !box || painted_.count(box) > 0; }, 3000);
+    // A box never painted is looked at all the same: `painted` tells.
+    static_cast<void>(QTest::qWaitFor([&] { return !box || painted_.count(box) > 0; }, 3000));
     settle();
     if (!box || !box->isVisible()) return;
     Seen s;

@@ -346,7 +346,8 @@ void readFileDialog(FileDialogSeen& seen, test::ShownTexts& texts) {
     whenShown<QFileDialog>([&](QFileDialog* d) {
         auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
         // The folder's files come in the background.
-        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 2000);
+        // An empty folder stays empty: its texts are read all the same.
+        static_cast<void>(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 2000));
         test::settle();
         texts.read(d);
         for (auto* l : d->findChildren<QLabel*>()) seen.texts << l->text();

@@ -334,7 +334,9 @@ TEST(CheckCommand, ExcelOfACleanProtocolHasItsTitlesAndNoDataWritesNothing) {
     EXPECT_EQ(r.out,
               "[{\"ID\":2,\"Form_ID\":22,\"VO_ID\":0,\"Section_ID\":2,\"STRK\":1,\"DIC_VAL\":0,"
               "\"Name\":\"Графа 3 строка 01 =  Сумме граф (4+5) строки 01\",\"ERR\":\"5 = 2+2\"}]\n");
-    if (test::kFileReaders) EXPECT_EQ(test::readXlsx(xlsx)[0].rowCount(), 2);
+    if (test::kFileReaders) {
+        EXPECT_EQ(test::readXlsx(xlsx)[0].rowCount(), 2);
+    }
 
     const auto none = f.dir / "none.xlsx";
     {

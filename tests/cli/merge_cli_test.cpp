@@ -106,7 +106,7 @@ bool whileRunning(pid_t pid, const std::function<bool()>& done) {
 // Whether another connection holds the database's write lock (is inside a
 // transaction that writes).
 bool writeLockHeld(const test::TestFolder& folder) {
-    auto probe = db::Database::open(folder.folder.database(), test::kPassword, {.busyWait = std::chrono::milliseconds(0)});
+    auto probe = db::Database::open(folder.folder.database(), test::kPassword, {std::chrono::milliseconds(0)});
     try {
         probe.execScript("BEGIN IMMEDIATE; ROLLBACK;");
         return false;

@@ -26,8 +26,10 @@ void fill(const test::TestFolder& f) {
 
 double totalValue(const test::TestFolder& f, int section, int row, const char* column) {
     auto db = f.open();
-    auto st = db.prepare(std::string("SELECT ") + column +
-                         " FROM T_DATA WHERE ID = 5 AND ID_VO = 1 AND ID_SECTION = ?1 AND ID_ROW = ?2 AND DIC_VAL = 0");
+    std::string sql = "SELECT ";
+    sql += column;
+    sql += " FROM T_DATA WHERE ID = 5 AND ID_VO = 1 AND ID_SECTION = ?1 AND ID_ROW = ?2 AND DIC_VAL = 0";
+    auto st = db.prepare(sql);
     st.bindAll(section, row);
     return st.step() ? st.getDouble(0) : -1;
 }

@@ -289,7 +289,7 @@ bool MainWindow::openDatabase(bool reopen) {
     try {
         if (reopen || !db_.isOpen()) {
             db_.close();
-            db_ = db::Database::open(folder_.database(), settings_.databasePassword, {.busyWait = settings_.databaseWait()});
+            db_ = db::Database::open(folder_.database(), settings_.databasePassword, {settings_.databaseWait()});
         }
         dbType_ = db::databaseType(db_);
         bar_->setDatabaseType(dbType_ == db::DatabaseType::Branch ? 1 : 0);

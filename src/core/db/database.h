@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct sqlite3;
 
@@ -32,6 +33,10 @@ inline constexpr int kSchemaVersion = 1;
 // then fails with the message that another copy is writing. `waiting` hears
 // of each wait as it starts.
 struct OpenOptions {
+    OpenOptions() = default;
+    OpenOptions(std::chrono::milliseconds wait, std::function<void()> onWait = {})
+        : busyWait(wait), waiting(std::move(onWait)) {}
+
     std::chrono::milliseconds busyWait{5000};
     std::function<void()> waiting;
 };

@@ -14,7 +14,7 @@ StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings,
     StartupOutcome out;
     try {
         db.close();
-        db = db::Database::open(folder.database(), settings.databasePassword, {.busyWait = settings.databaseWait()});
+        db = db::Database::open(folder.database(), settings.databasePassword, {settings.databaseWait()});
         if (!isFirstRun(db)) {
             out.window = StartWindow::Main;
             return out;
