@@ -46,8 +46,8 @@ fresh:
 # Every test under the Russian locale of the users; the tests of the files
 # written once more under the C locale.
 test: build
-	cd $(BUILD) && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
-	cd $(BUILD) && LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -L 'cli|reports'
+	cd $(BUILD) && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $$(nproc)
+	cd $(BUILD) && LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $$(nproc) -L 'cli|reports'
 
 walk: configure
 	@cmake --build $(BUILD) --target keyboard_walk_test

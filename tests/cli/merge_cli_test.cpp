@@ -430,7 +430,11 @@ TEST(BranchCommand, ASecondWriterWaitsThenSaysAnotherCopyIsWriting) {
     writer.execScript("BEGIN IMMEDIATE; UPDATE T_INSTITUTION SET NAME = NAME WHERE ID = 1;");
     const auto errors = head.folder.dir / "errors.txt";
     const pid_t pid = startCli(head.folder.dir.path(), {"branch", "add", "Новый филиал"}, errors);
-    ASSERT_TRUE(whileRunning(pid, [&] { return test::readText(errors) == waiting; }));
+    // It waits (the settings' five seconds) until the first writer is done.
+    ASSERT_TRUE(whileRunning(pid, [&] {
+        return test::readText(errors) ==
+               "kmt3-cli: в базу данных записывает другая копия программы, ожидание до 5 с…\n";
+    }));
     writer.execScript("COMMIT;");
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
