@@ -2,10 +2,11 @@
 // each iteration: the run for one institution with full figures (every
 // section, four forms of study, about 300 speciality rows) and the final gate
 // over a head institution with 50 branches. Counter "ratio" = checks / read.
-// Where the run writes its protocol, one synced commit of one page is timed
-// after it as well (not part of the run's time): "commit_ratio" = that commit
-// / read, the least any change costs on the disk in use, which the run's
-// ratio cannot go below.
+// Where the run writes its protocol, what it cannot do without is timed
+// beside it: the bare read plus the same protocol written in one synced
+// commit ("limit_ratio" = run / that); after a large protocol, one synced
+// commit of one page ("commit_ratio" = that commit / read), the least any
+// change costs on the disk in use.
 
 #include "bench_fixture.h"
 
@@ -46,9 +47,8 @@ double oneCommit(db::Database &db) {
 }
 
 template <typename Op, typename Read>
-void timeBeside(benchmark::State &state, Op op, Read read,
-                db::Database *commitOn = nullptr) {
-  double opSeconds = 0, readSeconds = 0, commitSeconds = 0;
+void timeBeside(benchmark::State &state, Op op, Read read) {
+  double opSeconds = 0, readSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     benchmark::DoNotOptimize(read());
@@ -58,14 +58,10 @@ void timeBeside(benchmark::State &state, Op op, Read read,
     readSeconds += std::chrono::duration<double>(t1 - t0).count();
     opSeconds += seconds;
     state.SetIterationTime(seconds);
-    if (commitOn != nullptr)
-      commitSeconds += oneCommit(*commitOn);
   }
   state.counters["read_ms"] = benchmark::Counter(
       readSeconds * 1e3 / static_cast<double>(state.iterations()));
   state.counters["ratio"] = opSeconds / readSeconds;
-  if (commitOn != nullptr)
-    state.counters["commit_ratio"] = commitSeconds / readSeconds;
 }
 
 std::int64_t rows(const db::Database &db, const std::string &where) {
@@ -92,22 +88,46 @@ BENCHMARK(BM_CheckRun_OneInstitution)
 
 // The same with columns 3 and 6 of sections 2.3, 2.6 and 2.7 off by one: a
 // protocol of about a hundred records, emptied, written and committed each
-// time.
+// time. Its yardstick, timed beside it in each iteration, is what the run
+// cannot do without: the bare read of the rows, then the same protocol
+// emptied and written in one synced commit (the same pages written).
+// "limit_ratio" = run / yardstick.
 static void BM_CheckRun_OneInstitutionWithViolations(benchmark::State &state) {
   const auto file = std::filesystem::temp_directory_path() / "kmt3-bench" /
                     "gen-violations.mdb";
+  for (const char *suffix : {"", "-wal", "-shm"})
+    std::filesystem::remove(file.string() + suffix);
   std::filesystem::copy_file(bench::generatedDatabase(0, kSpecialities, true),
-                             file,
-                             std::filesystem::copy_options::overwrite_existing);
+                             file);
   auto db = db::Database::open(file, bench::kPassword);
   db.execScript("UPDATE T_DATA SET GR3 = GR3 + 1, GR6 = GR6 + 1 WHERE ID = 1 "
                 "AND ID_SECTION IN (7, 10, 11);");
-  addCommitTable(db);
-  checks::CheckRunResult result;
-  timeBeside(
-      state, [&] { result = checks::runChecksForInstitution(db, 1); },
-      [&] { return bench::bareRead(db, "ID = 1"); }, &db);
+  checks::CheckRunResult result = checks::runChecksForInstitution(db, 1);
+  const checks::Protocol records = result.records;
+  double runSeconds = 0, readSeconds = 0, yardstickSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    result = checks::runChecksForInstitution(db, 1);
+    const double seconds = since(t0);
+    runSeconds += seconds;
+    state.SetIterationTime(seconds);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(bench::bareRead(db, "ID = 1"));
+    readSeconds += since(t1);
+    {
+      db::Transaction tx(db);
+      checks::ProtocolTable protocol(db);
+      protocol.emptyForRun();
+      protocol.append(records);
+      tx.commit();
+    }
+    yardstickSeconds += since(t1);
+  }
+  state.counters["read_ms"] = benchmark::Counter(
+      readSeconds * 1e3 / static_cast<double>(state.iterations()));
+  state.counters["ratio"] = runSeconds / readSeconds;
   state.counters["violations"] = static_cast<double>(result.records.size());
+  state.counters["limit_ratio"] = runSeconds / yardstickSeconds;
 }
 BENCHMARK(BM_CheckRun_OneInstitutionWithViolations)
     ->UseManualTime()

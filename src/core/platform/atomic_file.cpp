@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #ifdef _WIN32
@@ -60,6 +61,27 @@ fs::path followLinks(fs::path path, int& error) {
     }
     error = ELOOP;
     return path;
+}
+
+// A refused write, said once: recorded in the event log and handed to the
+// caller. Always false.
+bool refused(const fs::path& file, const std::string& why, std::string* error) {
+    const std::string sentence = "Не удалось записать файл " + toUtf8(file) + ": " + why + ".";
+    eventlog::record(eventlog::Event::RefusedWrite, file, sentence);
+    if (error != nullptr) *error = sentence;
+    return false;
+}
+
+// Where a write of `file` goes: the file its links lead to and that file's
+// folder; the reason it cannot be written there, or none.
+std::optional<std::string> targetOf(const fs::path& file, fs::path& target, fs::path& folder) {
+    if (file.filename().empty() || file.filename() == "." || file.filename() == "..")
+        return std::string("не указано имя файла");
+    int linkError = 0;
+    target = followLinks(file, linkError);
+    folder = folderOf(target);
+    if (linkError != 0) return reason(linkError, folder);
+    return std::nullopt;
 }
 
 std::string uniqueSuffix() {
@@ -119,18 +141,10 @@ bool writeAll(HANDLE h, std::string_view bytes) {
 }  // namespace
 
 bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
-    const auto fail = [&](const std::string& why) {
-        const std::string sentence = "Не удалось записать файл " + toUtf8(file) + ": " + why + ".";
-        eventlog::record(eventlog::Event::RefusedWrite, file, sentence);
-        if (error != nullptr) *error = sentence;
-        return false;
-    };
-    if (file.filename().empty() || file.filename() == "." || file.filename() == "..")
-        return fail("не указано имя файла");
-    int linkError = 0;
-    const fs::path target = followLinks(file, linkError);
-    const fs::path folder = folderOf(target);
-    if (linkError != 0) return fail(reason(linkError, folder));
+    const auto fail = [&](const std::string& why) { return refused(file, why, error); };
+    fs::path target;
+    fs::path folder;
+    if (const auto why = targetOf(file, target, folder)) return fail(*why);
     if (const std::string what = notReplaceable(target); !what.empty()) return fail(what);
 
     fs::path temporary;
@@ -205,18 +219,10 @@ bool writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
-    const auto fail = [&](const std::string& why) {
-        const std::string sentence = "Не удалось записать файл " + toUtf8(file) + ": " + why + ".";
-        eventlog::record(eventlog::Event::RefusedWrite, file, sentence);
-        if (error != nullptr) *error = sentence;
-        return false;
-    };
-    if (file.filename().empty() || file.filename() == "." || file.filename() == "..")
-        return fail("не указано имя файла");
-    int linkError = 0;
-    const fs::path target = followLinks(file, linkError);
-    const fs::path folder = folderOf(target);
-    if (linkError != 0) return fail(reason(linkError, folder));
+    const auto fail = [&](const std::string& why) { return refused(file, why, error); };
+    fs::path target;
+    fs::path folder;
+    if (const auto why = targetOf(file, target, folder)) return fail(*why);
 
     struct stat existing {};
     const bool replaces = ::stat(target.c_str(), &existing) == 0;

@@ -37,6 +37,34 @@ std::string quoted(const std::string& name) { return "«" + name + "»"; }
 
 std::string megabytes(std::uintmax_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " МБ"; }
 
+// The bytes of an open regular file that said it holds `size` bytes, read
+// at most one byte past the limit in case it grows meanwhile: `readSome`
+// reads into the room it is given and answers how many bytes it read, 0 at
+// the end of the file.
+template <typename ReadSome>
+std::string readBounded(const std::string& name, std::uintmax_t size, std::uintmax_t maxBytes, ReadSome readSome) {
+    const auto tooLarge = [&](std::uintmax_t bytes) {
+        return InputError("Файл " + name + " слишком велик (" + std::to_string(bytes) +
+                          " байт): читаются файлы не больше " + megabytes(maxBytes));
+    };
+    if (size > maxBytes) throw tooLarge(size);
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
+            bytes.resize(bytes.size() + 4096);
+        }
+        const std::size_t n = readSome(bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
+    return bytes;
+}
+
 #ifdef _WIN32
 struct Handle {
     HANDLE h;
@@ -65,32 +93,12 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     LARGE_INTEGER length{};
     if (!::GetFileSizeEx(in.h, &length))
         throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(lastSystemError()));
-    const auto size = static_cast<std::uintmax_t>(length.QuadPart);
-    const auto tooLarge = [&](std::uintmax_t bytes) {
-        return InputError("Файл " + name + " слишком велик (" + std::to_string(bytes) +
-                          " байт): читаются файлы не больше " + megabytes(maxBytes));
-    };
-    if (size > maxBytes) throw tooLarge(size);
-    // Read at most one byte past the limit, in case the file grows meanwhile.
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
-            bytes.resize(bytes.size() + 4096);
-        }
-        const std::size_t room = bytes.size() - got;
+    return readBounded(name, static_cast<std::uintmax_t>(length.QuadPart), maxBytes, [&](char* at, std::size_t room) {
         DWORD n = 0;
-        if (!::ReadFile(in.h, bytes.data() + got, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &n,
-                        nullptr))
+        if (!::ReadFile(in.h, at, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &n, nullptr))
             throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(lastSystemError()));
-        if (n == 0) break;
-        got += n;
-    }
-    bytes.resize(got);
-    if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
-    return bytes;
+        return static_cast<std::size_t>(n);
+    });
 }
 
 #else
@@ -108,32 +116,13 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     if (!S_ISREG(st.st_mode))
         throw InputError(name + " не является обычным файлом (это устройство, канал или другой особый файл); "
                                 "читаются только обычные файлы");
-    const auto size = static_cast<std::uintmax_t>(st.st_size);
-    const auto tooLarge = [&](std::uintmax_t bytes) {
-        return InputError("Файл " + name + " слишком велик (" + std::to_string(bytes) +
-                          " байт): читаются файлы не больше " + megabytes(maxBytes));
-    };
-    if (size > maxBytes) throw tooLarge(size);
-    // Read at most one byte past the limit, in case the file grows meanwhile.
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
-            bytes.resize(bytes.size() + 4096);
+    return readBounded(name, static_cast<std::uintmax_t>(st.st_size), maxBytes, [&](char* at, std::size_t room) {
+        for (;;) {
+            const ssize_t n = ::read(in.get(), at, room);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
         }
-        const ssize_t n = ::read(in.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    if (bytes.size() > maxBytes) throw tooLarge(bytes.size());
-    return bytes;
+    });
 }
 
 #endif
