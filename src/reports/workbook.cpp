@@ -199,22 +199,27 @@ double spanned(const std::vector<double>& sizes, int first, int count) {
     return total;
 }
 
+// The cells that hold a text, fewest columns (or rows) spanned first.
+std::vector<const SheetCell*> cellsWithText(const Sheet& sheet, int SheetCell::*span) {
+    std::vector<const SheetCell*> cells;
+    for (const auto& c : sheet.cells)
+        if (!c.text.isEmpty()) cells.push_back(&c);
+    std::stable_sort(cells.begin(), cells.end(), [span](const SheetCell* a, const SheetCell* b) { return a->*span < b->*span; });
+    return cells;
+}
+
+QFont cellFont(const SheetCell& c, const QString& family, double defaultSize) {
+    return reportFont(family, c.fontSize > 0 ? c.fontSize : defaultSize, c.bold);
+}
+
 // Widens the columns until every word (a figure, a text that does not wrap:
 // all of it) fits its cell, then makes the rows as high as their texts
 // need; never narrower or lower than they were.
 void fitTexts(Sheet& sheet, const QString& family, double defaultSize) {
-    const auto fontOf = [&](const SheetCell& c) {
-        return reportFont(family, c.fontSize > 0 ? c.fontSize : defaultSize, c.bold);
-    };
-    std::vector<const SheetCell*> cells;
-    for (const auto& c : sheet.cells)
-        if (!c.text.isEmpty()) cells.push_back(&c);
     // Single columns first, so that a wide cell over them takes what they
     // already gave.
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const SheetCell* a, const SheetCell* b) { return a->columnSpan < b->columnSpan; });
-    for (const SheetCell* c : cells) {
-        const QFont font = fontOf(*c);
+    for (const SheetCell* c : cellsWithText(sheet, &SheetCell::columnSpan)) {
+        const QFont font = cellFont(*c, family, defaultSize);
         double need = 0;
         if (c->wrap) {
             for (const QString& word : c->text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
@@ -236,16 +241,8 @@ void fitTexts(Sheet& sheet, const QString& family, double defaultSize) {
 }  // namespace
 
 void fitRowHeights(Sheet& sheet, const QString& family, double defaultSize) {
-    const auto fontOf = [&](const SheetCell& c) {
-        return reportFont(family, c.fontSize > 0 ? c.fontSize : defaultSize, c.bold);
-    };
-    std::vector<const SheetCell*> cells;
-    for (const auto& c : sheet.cells)
-        if (!c.text.isEmpty()) cells.push_back(&c);
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const SheetCell* a, const SheetCell* b) { return a->rowSpan < b->rowSpan; });
-    for (const SheetCell* c : cells) {
-        const QFont font = fontOf(*c);
+    for (const SheetCell* c : cellsWithText(sheet, &SheetCell::rowSpan)) {
+        const QFont font = cellFont(*c, family, defaultSize);
         const double width = spanned(sheet.columnWidths, c->column, c->columnSpan) - 2 * kSheetPadH;
         const double need = (c->wrap ? wrappedHeight(c->text, font, width / kFontSlack, false) : lineHeight(font)) *
                                 kFontSlack +

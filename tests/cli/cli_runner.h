@@ -43,6 +43,20 @@ inline std::string shellWord(const std::string& text) {
     return out + "'";
 }
 
+// What a run printed, read from its files; what a run that failed printed
+// is read for English words.
+inline CliRun readRun(CliRun run, const std::filesystem::path& outFile, const std::filesystem::path& errFile,
+                      const std::string& arguments) {
+    run.out = readText(outFile);
+    run.err = readText(errFile);
+    if (run.exitCode != 0) {
+        const auto english = englishWords(run.out + run.err);
+        EXPECT_TRUE(english.empty()) << "English in what kmt3-cli " << arguments << " printed: " << english.front()
+                                     << "\n" << run.out << run.err;
+    }
+    return run;
+}
+
 #ifdef _WIN32
 
 // The words of a command line as a POSIX shell splits them: blanks apart,
@@ -154,14 +168,7 @@ inline CliRun runCliProgram(const std::filesystem::path& executable, const std::
     }
     ::CloseHandle(out);
     ::CloseHandle(err);
-    run.out = readText(outFile);
-    run.err = readText(errFile);
-    if (run.exitCode != 0) {
-        const auto english = englishWords(run.out + run.err);
-        EXPECT_TRUE(english.empty()) << "English in what kmt3-cli " << arguments << " printed: " << english.front()
-                                     << "\n" << run.out << run.err;
-    }
-    return run;
+    return readRun(run, outFile, errFile, arguments);
 }
 
 #else
@@ -178,14 +185,7 @@ inline CliRun runCliProgram(const std::filesystem::path& executable, const std::
     const int status = std::system(command.c_str());
     CliRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readText(outFile);
-    run.err = readText(errFile);
-    if (run.exitCode != 0) {
-        const auto english = englishWords(run.out + run.err);
-        EXPECT_TRUE(english.empty()) << "English in what kmt3-cli " << arguments << " printed: " << english.front()
-                                     << "\n" << run.out << run.err;
-    }
-    return run;
+    return readRun(run, outFile, errFile, arguments);
 }
 
 #endif
