@@ -44,10 +44,13 @@ fresh:
 	@$(MAKE) --no-print-directory build
 
 # Every test under the Russian locale of the users; the tests of the files
-# written once more under the C locale.
+# written once more under the C locale. The printed form read by Writer and
+# Calc runs once: the files it reads are the same under both locales, byte
+# for byte (Locales.EveryFileIsTheSameUnderCAndRussianLocales).
 test: build
 	cd $(BUILD) && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $$(nproc)
-	cd $(BUILD) && LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $$(nproc) -L 'cli|reports'
+	cd $(BUILD) && LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $$(nproc) -L 'cli|reports' \
+		-E 'PrintCli.WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost'
 
 walk: configure
 	@cmake --build $(BUILD) --target keyboard_walk_test
