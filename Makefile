@@ -50,7 +50,7 @@ fresh:
 test: build
 	cd $(BUILD) && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $$(nproc)
 	cd $(BUILD) && LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $$(nproc) -L 'cli|reports' \
-		-E 'PrintCli.WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost'
+		-E 'PrintCli\.(Writer|Calc)PrintsThe'
 
 walk: configure
 	@cmake --build $(BUILD) --target keyboard_walk_test

@@ -706,7 +706,13 @@ TEST_F(PrintCli, LibreOfficeReadsTheWorkbookAndTheRtfAsWritten) {
 // long names and fifteen-digit figures. In Writer's pages every figure
 // stands in its row and column and nothing lies under the sheet's number at
 // the foot; Calc's pages carry the digest in their barcodes.
-TEST_F(PrintCli, WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost) {
+// One reader at a time (Writer or Calc), so that the two run side by side.
+enum class Reader { Writer, Calc };
+
+void readerPrintsTheForm(PrintCli& t, Reader reader) {
+    auto& dir = t.dir;
+    auto& folder = t.folder;
+    const char* const format = reader == Reader::Writer ? "rtf" : "xlsx";
     struct Case {
         std::string name;
         std::string request;
@@ -737,14 +743,14 @@ TEST_F(PrintCli, WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost) {
     std::map<std::string, std::string> digests;
     const auto write = [&](const std::vector<Case>& cases) {
         for (const auto& c : cases) {
-            for (const char* format : {"pdf", "rtf", "xlsx"}) {
-                const auto file = files / (c.name + "." + format);
-                const auto run = print(c.request + " --" + format + " " + shellWord(file.string()));
+            for (const char* kind : {"pdf", format}) {
+                const auto file = files / (c.name + "." + kind);
+                const auto run = t.print(c.request + " --" + kind + " " + shellWord(file.string()));
                 ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
             }
             if (c.blank) continue;
-            wants[c.name] = expected(c.summary ? 1 : c.id, c.vo, c.summary);
-            digests[c.name] = digest(c.summary ? 1 : c.id, c.summary);
+            wants[c.name] = t.expected(c.summary ? 1 : c.id, c.vo, c.summary);
+            digests[c.name] = t.digest(c.summary ? 1 : c.id, c.summary);
         }
     };
     write(plain);
@@ -761,7 +767,7 @@ TEST_F(PrintCli, WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost) {
         db.exec("UPDATE T_DATA SET GR5 = 999999999999999 WHERE GR5 > 0");
     }
     write(large);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     const auto office = [&](const std::string& from, const std::string& to) {
         std::string command = "cd " + shellWord(files.string()) + " && soffice --headless -env:UserInstallation=file://" +
@@ -770,8 +776,8 @@ TEST_F(PrintCli, WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost) {
         for (const auto& c : large) command += " " + c.name + "." + from;
         return shell(command + " >/dev/null 2>&1");
     };
-    ASSERT_EQ(office("rtf", "writer"), 0);
-    ASSERT_EQ(office("xlsx", "calc"), 0);
+    const std::string converted = reader == Reader::Writer ? "writer" : "calc";
+    ASSERT_EQ(office(format, converted), 0);
     const auto pages = [](const std::filesystem::path& pdf) {
         TempDir work;
         shell("pdfinfo " + shellWord(pdf.string()) + " > " + shellWord((work / "info").string()) + " 2>/dev/null");
@@ -785,15 +791,26 @@ TEST_F(PrintCli, WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost) {
     for (const auto& c : all) {
         SCOPED_TRACE(c.name);
         const auto own = files / (c.name + ".pdf");
-        const auto writer = files / "writer" / (c.name + ".pdf");
-        const auto calc = files / "calc" / (c.name + ".pdf");
+        const auto read = files / converted / (c.name + ".pdf");
         const int count = pages(own);
         ASSERT_GT(count, 1);
-        EXPECT_EQ(pages(writer), count);
-        EXPECT_EQ(pages(calc), count);
+        EXPECT_EQ(pages(read), count);
+        if (reader == Reader::Calc) {
+            // The paper's identity on every sheet of a section in Calc (a
+            // sheet that prints smaller than the page takes a finer scanner).
+            if (c.blank) continue;
+            TempDir images;
+            const std::string want = digests.at(c.name);
+            for (const auto& [page, texts] : pdfBarcodes(read, images, 300)) {
+                if (page > 1) {
+                    EXPECT_THAT(texts, ::testing::ElementsAre(want)) << "page " << page;
+                }
+            }
+            continue;
+        }
 
         // Each sheet's number on its own page, nothing under it.
-        const auto words = pdfWords(writer);
+        const auto words = pdfWords(read);
         for (int page = 2; page <= count; ++page) {
             const PdfWord* foot = nullptr;
             for (const auto& w : words)
@@ -809,20 +826,18 @@ TEST_F(PrintCli, WriterAndCalcPrintTheFormOnThePdfsPagesWithNothingLost) {
                 }
             }
         }
-        if (!c.blank) expectFigures(writer, wants.at(c.name));
-
-        // The paper's identity on every sheet of a section in Calc (a sheet
-        // that prints smaller than the page takes a finer scanner).
-        if (c.blank) continue;
-        TempDir images;
-        const std::string want = digests.at(c.name);
-        for (const auto& [page, texts] : pdfBarcodes(calc, images, 300)) {
-            if (page > 1) {
-                EXPECT_THAT(texts, ::testing::ElementsAre(want)) << "page " << page;
-            }
-        }
+        if (!c.blank) t.expectFigures(read, wants.at(c.name));
     }
 }
+
+TEST_F(PrintCli, WriterPrintsTheRtfOnThePdfsPagesWithEveryFigureAndNothingUnderTheSheetNumber) {
+    readerPrintsTheForm(*this, Reader::Writer);
+}
+
+TEST_F(PrintCli, CalcPrintsTheWorkbookOnThePdfsPagesWithTheDigestOnEverySheet) {
+    readerPrintsTheForm(*this, Reader::Calc);
+}
+
 
 TEST_F(PrintCli, ExcelHasASheetAPageWithEveryFigureANumberInItsRowAndColumn) {
     // A fraction, fifteen digits and a figure the form writes with an
