@@ -254,11 +254,18 @@ private slots:
             }
             return -10000;
         };
+        // The guide is dropped once the window system has told what it had
+        // queued for it: an activation of a window already gone reads as the
+        // program losing the focus, which closes the next menu as it opens.
+        auto closeGuide = [&] {
+            test::settle();
+            delete w->findChild<app::HelpWindow*>();
+        };
         // Every section page, from its grid: the guide opened anew, and the
         // guide already open at another page's heading.
         for (const bool fresh : {true, false}) {
             for (const auto& section : w->description().sections()) {
-                if (fresh) delete w->findChild<app::HelpWindow*>();
+                if (fresh) closeGuide();
                 // The main window is the one the user works in (the offscreen
                 // platform has no window manager to activate it).
                 QApplication::setActiveWindow(w.get());
@@ -281,7 +288,7 @@ private slots:
             }
         }
         // The preview of the printed form: its heading in the page on printing.
-        delete w->findChild<app::HelpWindow*>();
+        closeGuide();
         int previewOffset = -10000;
         whenShown<app::ReportsWindow>([&](app::ReportsWindow* reports) {
             whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* preview) {
