@@ -2,7 +2,6 @@
 
 #include "core/db/database.h"
 #include "core/db/db_builder.h"
-#include "core/db/db_error.h"
 #include "core/db/institution_columns.h"
 #include "core/db/transaction.h"
 #include "core/entry/add_record.h"
@@ -10,11 +9,11 @@
 #include "core/entry/key_filter.h"
 #include "core/entry/paste_block.h"
 #include "core/entry/value_entry.h"
-#include "core/exchange/exchange_error.h"
 #include "core/exchange/form_shape.h"
 #include "core/exchange/output_reader.h"
 #include "core/exchange/upload.h"
 #include "core/platform/event_log.h"
+#include "core/platform/failure.h"
 #include "core/platform/ini_file.h"
 #include "core/platform/utf8_text.h"
 #include "core/platform/xml_input.h"
@@ -67,7 +66,7 @@ int institutionImport(const std::uint8_t* data, std::size_t size) {
     db.exec("DELETE FROM T_INSTITUTION");
     try {
         startup::importInstitutionList(db, bytes, "list.xml");
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
         require(*e.what() != '\0');
         require(startup::isFirstRun(db));  // refused: nothing stored
     }
@@ -143,7 +142,7 @@ int branchFile(const std::uint8_t* data, std::size_t size) {
         }
         for (const auto& r : tables.MemTable_DATA_FROM_XML)
             for (const auto& v : r.values) require(!v || std::isfinite(*v));
-    } catch (const exchange::ExchangeError& e) {
+    } catch (const Failure& e) {
         require(*e.what() != '\0');
     }
     return 0;
@@ -170,7 +169,7 @@ int settingsFile(const std::uint8_t* data, std::size_t size) {
             const auto value = ini.value(key);
             require(!value || (value->find('\n') == std::string::npos && value->find('\r') == std::string::npos));
         }
-    } catch (const InputError& e) {
+    } catch (const Failure& e) {
         require(*e.what() != '\0');
     }
     return 0;
@@ -196,7 +195,7 @@ int outputDocument(const std::uint8_t* data, std::size_t size) {
             },
             exchange::ReadMode::AnyOutputFile, "fuzz.xml", handler, &shape);
         require(institutions <= exchange::kMaxDocumentInstitutions);
-    } catch (const exchange::ExchangeError& e) {
+    } catch (const Failure& e) {
         require(*e.what() != '\0');
     }
     return 0;

@@ -48,9 +48,11 @@ void checkValues(const Syntax& syntax, const std::vector<std::string>& args) {
         const Option* option = findOption(syntax, name);
         if (option == nullptr) continue;
         const bool inline_ = a.find('=') != std::string::npos;
-        if (option->valueName.empty() && inline_) throw UsageError("параметр " + name + " не принимает значения");
+        if (option->valueName.empty() && inline_)
+            throw Failure(FailureKind::Usage, "параметр " + name + " не принимает значения");
         if (!option->valueName.empty() && !inline_) {
-            if (i + 1 == args.size()) throw UsageError("параметру " + name + " нужно значение " + option->valueName);
+            if (i + 1 == args.size())
+                throw Failure(FailureKind::Usage, "параметру " + name + " нужно значение " + option->valueName);
             ++i;  // the value, whatever it looks like
         }
     }
@@ -118,9 +120,9 @@ Args Args::parse(const std::vector<Syntax>& syntaxes, const std::vector<std::str
         std::vector<std::string> words;
         for (const auto& s : syntaxes) words.push_back(s.word);
         if (args.empty() || (!args.front().empty() && args.front()[0] == '-'))
-            throw UsageError("не указана подкоманда: " + join(words, ", ", " или "));
+            throw Failure(FailureKind::Usage, "не указана подкоманда: " + join(words, ", ", " или "));
         const auto it = std::find_if(syntaxes.begin(), syntaxes.end(), [&](const Syntax& s) { return s.word == args.front(); });
-        if (it == syntaxes.end()) throw UsageError("неизвестная подкоманда «" + args.front() + "»");
+        if (it == syntaxes.end()) throw Failure(FailureKind::Usage, "неизвестная подкоманда «" + args.front() + "»");
         syntax = &*it;
         parsed.word_ = args.front();
         rest.erase(rest.begin());
@@ -136,48 +138,55 @@ Args Args::parse(const std::vector<Syntax>& syntaxes, const std::vector<std::str
     if (!parser.parse(list)) {
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().front();
-            throw UsageError("неизвестный параметр " + std::string(name.size() == 1 ? "-" : "--") + name.toStdString());
+            throw Failure(FailureKind::Usage,
+                          "неизвестный параметр " + std::string(name.size() == 1 ? "-" : "--") + name.toStdString());
         }
-        throw UsageError("неверная командная строка (" + parser.errorText().toStdString() + ")");
+        throw Failure(FailureKind::Usage, "неверная командная строка (" + parser.errorText().toStdString() + ")");
     }
 
     const QStringList found = parser.optionNames();
     for (const auto& o : syntax->options) {
         const QString key = qs(o.name.substr(2));
         if (!parser.isSet(key)) continue;
-        if (!o.repeated && found.count(key) > 1) throw UsageError("параметр " + o.name + " указан больше одного раза");
+        if (!o.repeated && found.count(key) > 1)
+            throw Failure(FailureKind::Usage, "параметр " + o.name + " указан больше одного раза");
         auto& values = parsed.values_[o.name];
         if (o.valueName.empty()) values.emplace_back();
         for (const auto& v : parser.values(key)) {
             // An empty value would otherwise stand for the option not given
             // (the working folder's database, the default folder).
-            if (v.isEmpty()) throw UsageError("значение " + o.valueName + " параметра " + o.name + " пусто");
+            if (v.isEmpty())
+                throw Failure(FailureKind::Usage, "значение " + o.valueName + " параметра " + o.name + " пусто");
             values.push_back(v.toStdString());
             if (o.integer && !isWholeNumber(values.back()))
-                throw UsageError("параметру " + o.name + " нужно целое число, а не «" + values.back() + "»");
+                throw Failure(FailureKind::Usage,
+                              "параметру " + o.name + " нужно целое число, а не «" + values.back() + "»");
         }
     }
     for (const auto& name : syntax->required)
-        if (!parsed.has(name)) throw UsageError("не указан параметр " + piece(*findOption(*syntax, name)));
+        if (!parsed.has(name))
+            throw Failure(FailureKind::Usage, "не указан параметр " + piece(*findOption(*syntax, name)));
     for (const auto& group : syntax->oneOf) {
         const auto given = std::count_if(group.begin(), group.end(), [&](const auto& n) { return parsed.has(n); });
-        if (given == 0) throw UsageError("укажите один из параметров " + join(group, ", ", " или "));
-        if (given > 1) throw UsageError("параметры " + join(group, ", ", " и ") + " не указываются вместе");
+        if (given == 0) throw Failure(FailureKind::Usage, "укажите один из параметров " + join(group, ", ", " или "));
+        if (given > 1)
+            throw Failure(FailureKind::Usage, "параметры " + join(group, ", ", " и ") + " не указываются вместе");
     }
     for (const auto& group : syntax->atMostOne)
         if (std::count_if(group.begin(), group.end(), [&](const auto& n) { return parsed.has(n); }) > 1)
-            throw UsageError("параметры " + join(group, ", ", " и ") + " не указываются вместе");
+            throw Failure(FailureKind::Usage, "параметры " + join(group, ", ", " и ") + " не указываются вместе");
 
     for (const auto& a : parser.positionalArguments()) parsed.arguments_.push_back(a.toStdString());
     const auto& wanted = syntax->arguments;
     for (std::size_t i = parsed.arguments_.size(); i < wanted.size(); ++i)
-        if (!wanted[i].optional) throw UsageError("не указан аргумент " + wanted[i].name);
-    if (parsed.arguments_.size() > wanted.size()) throw UsageError("лишний аргумент «" + parsed.arguments_[wanted.size()] + "»");
+        if (!wanted[i].optional) throw Failure(FailureKind::Usage, "не указан аргумент " + wanted[i].name);
+    if (parsed.arguments_.size() > wanted.size())
+        throw Failure(FailureKind::Usage, "лишний аргумент «" + parsed.arguments_[wanted.size()] + "»");
     for (std::size_t i = 0; i < parsed.arguments_.size(); ++i)
-        if (parsed.arguments_[i].empty()) throw UsageError("аргумент " + wanted[i].name + " пуст");
+        if (parsed.arguments_[i].empty()) throw Failure(FailureKind::Usage, "аргумент " + wanted[i].name + " пуст");
     for (std::size_t i = 0; i < parsed.arguments_.size(); ++i)
         if (wanted[i].integer && !isWholeNumber(parsed.arguments_[i]))
-            throw UsageError(wanted[i].name + " — целое число, а не «" + parsed.arguments_[i] + "»");
+            throw Failure(FailureKind::Usage, wanted[i].name + " — целое число, а не «" + parsed.arguments_[i] + "»");
     return parsed;
 }
 

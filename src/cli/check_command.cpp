@@ -33,7 +33,7 @@ std::string CheckCommand::description() const {
 int CheckCommand::run(Context& ctx, const Args& args) {
     const bool json = args.has("--json");
     const std::string xlsx = args.value("--xlsx");
-    if (args.has("--xlsx") && xlsx.empty()) throw UsageError("имя файла не может быть пустым");
+    if (args.has("--xlsx") && xlsx.empty()) throw Failure(FailureKind::Usage, "имя файла не может быть пустым");
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/failure.h"
 #include "core/platform/program_folder.h"
 #include "core/platform/settings.h"
 
@@ -19,12 +20,6 @@ inline constexpr const char* kProgram = "kmt3-cli: ";
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFinding = 1;
 inline constexpr int kExitError = 2;
-
-// Wrong use of the command line: printed with the command's usage.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct Context {
     ProgramFolder folder;
@@ -72,7 +67,7 @@ Option institutionOption(const std::string& description);
 // The arguments of one command, parsed and checked against its syntax before
 // the command runs: unknown options, missing values and arguments, values
 // that are no whole number and options that exclude each other are refused
-// with a UsageError.
+// with a Failure.
 class Args {
 public:
     const std::string& word() const { return word_; }

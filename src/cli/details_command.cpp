@@ -37,9 +37,10 @@ int DetailsCommand::run(Context& ctx, const Args& args) {
     for (const std::string& assignment : args.values("--set")) {
         const auto equals = assignment.find('=');
         if (equals == std::string::npos)
-            throw UsageError("параметру --set нужно значение ПОЛЕ=ЗНАЧЕНИЕ, а не «" + assignment + "»");
+            throw Failure(FailureKind::Usage,
+                          "параметру --set нужно значение ПОЛЕ=ЗНАЧЕНИЕ, а не «" + assignment + "»");
         const auto field = details::fieldOfColumn(assignment.substr(0, equals));
-        if (!field) throw UsageError("нет поля «" + assignment.substr(0, equals) + "»");
+        if (!field) throw Failure(FailureKind::Usage, "нет поля «" + assignment.substr(0, equals) + "»");
         changes.emplace_back(*field, assignment.substr(equals + 1));
     }
     db::Database db = openDatabase(ctx, args);

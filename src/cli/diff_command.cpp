@@ -144,7 +144,7 @@ std::string DiffCommand::description() const {
 
 int DiffCommand::run(Context& ctx, const Args& args) {
     const std::string xlsx = args.value("--xlsx");
-    if (args.has("--xlsx") && xlsx.empty()) throw UsageError("имя файла не может быть пустым");
+    if (args.has("--xlsx") && xlsx.empty()) throw Failure(FailureKind::Usage, "имя файла не может быть пустым");
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
     std::filesystem::path archive;

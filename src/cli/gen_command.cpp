@@ -37,9 +37,10 @@ int GenCommand::run(Context& ctx, const Args& args) {
     o.specialities = args.intValue("--specialities", 5);
     o.seed = static_cast<std::uint32_t>(args.intValue("--seed", 1));
     o.consistent = args.has("--consistent");
-    if (o.branches.value_or(0) < 0 || o.specialities < 0) throw UsageError("число не может быть отрицательным");
+    if (o.branches.value_or(0) < 0 || o.specialities < 0)
+        throw Failure(FailureKind::Usage, "число не может быть отрицательным");
     if (o.branches.value_or(0) > datagen::kMaxBranches)
-        throw UsageError("филиалов может быть не больше " + std::to_string(datagen::kMaxBranches));
+        throw Failure(FailureKind::Usage, "филиалов может быть не больше " + std::to_string(datagen::kMaxBranches));
     db::Database db = openDatabase(ctx, args);
     const auto s = datagen::generateData(db, o);
     ctx.out << "Сформировано " << countOf(s.rows, "строка", "строки", "строк") << " для "

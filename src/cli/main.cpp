@@ -61,17 +61,19 @@ Global parseGlobal(int argc, char** argv) {
     parser.addOptions({dir, help, version});
     for (qsizetype i = 1; i < list.size() && list[i].startsWith(QLatin1Char('-')); ++i) {
         if (list[i] != QLatin1String("--dir") && list[i] != QLatin1String("-dir")) continue;
-        if (i + 1 == list.size()) throw cli::UsageError("параметру --dir нужно значение ПАПКА");
+        if (i + 1 == list.size()) throw Failure(FailureKind::Usage, "параметру --dir нужно значение ПАПКА");
         ++i;
     }
     if (!parser.parse(list)) {
         if (!parser.unknownOptionNames().isEmpty())
-            throw cli::UsageError("неизвестный параметр --" + parser.unknownOptionNames().front().toStdString());
-        throw cli::UsageError("неверная командная строка (" + parser.errorText().toStdString() + ")");
+            throw Failure(FailureKind::Usage,
+                          "неизвестный параметр --" + parser.unknownOptionNames().front().toStdString());
+        throw Failure(FailureKind::Usage, "неверная командная строка (" + parser.errorText().toStdString() + ")");
     }
-    if (parser.values(dir).size() > 1) throw cli::UsageError("параметр --dir указан больше одного раза");
+    if (parser.values(dir).size() > 1) throw Failure(FailureKind::Usage, "параметр --dir указан больше одного раза");
     // Empty, it would stand for --dir not given: another folder than meant.
-    if (parser.isSet(dir) && parser.value(dir).isEmpty()) throw cli::UsageError("значение ПАПКА параметра --dir пусто");
+    if (parser.isSet(dir) && parser.value(dir).isEmpty())
+        throw Failure(FailureKind::Usage, "значение ПАПКА параметра --dir пусто");
     Global g{parser.value(dir), parser.isSet(help), parser.isSet(version), {}};
     for (const auto& a : parser.positionalArguments()) g.rest.push_back(a.toStdString());
     return g;
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
     Global global;
     try {
         global = parseGlobal(argc, argv);
-    } catch (const cli::UsageError& e) {
+    } catch (const Failure& e) {
         std::cerr << kProgram << e.what() << "\n\n";
         printHelp(std::cerr, commands);
         return cli::kExitError;
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
     cli::Args args;
     try {
         args = cli::Args::parse(command->syntaxes(), {global.rest.begin() + 1, global.rest.end()});
-    } catch (const cli::UsageError& e) {
+    } catch (const Failure& e) {
         std::cerr << kProgram << e.what() << "\n\n" << command->usage();
         return cli::kExitError;
     }
@@ -165,10 +167,13 @@ int main(int argc, char** argv) {
                          std::cerr};
         front::useDatabaseWait(ctx.settings);
         return command->run(ctx, args);
-    } catch (const cli::UsageError& e) {
-        std::cerr << kProgram << e.what() << "\n\n" << command->usage();
+    } catch (const Failure& e) {
+        // Wrong use of the command line comes with the command's usage.
+        std::cerr << kProgram << e.what() << "\n";
+        if (e.kind() == FailureKind::Usage) std::cerr << "\n" << command->usage();
         return cli::kExitError;
     } catch (const std::exception& e) {
+        // A fault of the program: said, never a crash.
         std::cerr << kProgram << e.what() << "\n";
         return cli::kExitError;
     }

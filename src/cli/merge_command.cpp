@@ -42,13 +42,13 @@ int MergeCommand::run(Context& ctx, const Args& args) {
     const bool replace = args.has("--replace");
     const int target = args.intValue("--replace", 0);
     const int from = args.intValue("--from", 1);
-    if (from < 1) throw UsageError("--from считает с 1");
+    if (from < 1) throw Failure(FailureKind::Usage, "--from считает с 1");
     db::Database db = openDatabase(ctx, args);
 
     const auto file = exchange::readBranchFile(db, fromUtf8(args.arguments().front()), ctx.settings.archivePassword);
     if (static_cast<std::size_t>(from) > file.MemTable_OU_FROM_XML.size())
-        throw UsageError("в файле " + countOf(static_cast<long long>(file.MemTable_OU_FROM_XML.size()), "учреждение",
-                                               "учреждения", "учреждений"));
+        throw Failure(FailureKind::Usage, "в файле " + countOf(static_cast<long long>(file.MemTable_OU_FROM_XML.size()),
+                                                               "учреждение", "учреждения", "учреждений"));
     const std::size_t index = static_cast<std::size_t>(from - 1);
     const std::string name = file.MemTable_OU_FROM_XML[index].name.value_or("");
     const auto head = db::headInstitution(db);
@@ -68,7 +68,8 @@ int MergeCommand::run(Context& ctx, const Args& args) {
         return kExitOk;
     }
     if (!head)
-        throw UsageError("в базе данных нет головного учреждения: файлы филиалов принимает база данных головного");
+        throw Failure(FailureKind::Usage,
+                      "в базе данных нет головного учреждения: файлы филиалов принимает база данных головного");
     if (add) {
         // The same branch is not added twice: the one listed is replaced, on a yes.
         if (const auto listed = exchange::matchingBranch(db, file, index)) {
@@ -88,7 +89,7 @@ int MergeCommand::run(Context& ctx, const Args& args) {
     std::optional<std::string> targetName;
     for (const auto& b : exchange::listBranchesInDb(db))
         if (b.id == target) targetName = b.name;
-    if (!targetName) throw UsageError("в базе данных нет филиала с ID " + std::to_string(target));
+    if (!targetName) throw Failure(FailureKind::Usage, "в базе данных нет филиала с ID " + std::to_string(target));
     const std::string question = exchange::replaceQuestion(*targetName, name, exchange::hasData(db, target));
     if (!yes) {
         ctx.out << terminalText(question) << "\n(ответа нет: заменить позволяет --yes)\n";

@@ -19,7 +19,7 @@ print::DocumentType documentType(const std::string& text) {
     if (text == "report") return print::DocumentType::Report;
     if (text == "summary") return print::DocumentType::Summary;
     if (text == "blank") return print::DocumentType::Blank;
-    throw UsageError("параметру --type нужно значение report, summary или blank, а не «" + text + "»");
+    throw Failure(FailureKind::Usage, "параметру --type нужно значение report, summary или blank, а не «" + text + "»");
 }
 
 }  // namespace
@@ -52,12 +52,13 @@ int PrintCommand::run(Context& ctx, const Args& args) {
     const bool noTitle = args.has("--no-title");
     const print::DocumentType type = documentType(args.value("--type", "report"));
     const int vo = args.intValue("--vo", form::kVoFullTime);
-    if (!form::isValidVo(vo)) throw UsageError("параметру --vo нужно значение 0, 1, 3, 5 или 7");
+    if (!form::isValidVo(vo)) throw Failure(FailureKind::Usage, "параметру --vo нужно значение 0, 1, 3, 5 или 7");
     const std::string pdf = args.value("--pdf");
     const std::string rtf = args.value("--rtf");
     const std::string text = args.value("--text");
     const std::string xlsx = args.value("--xlsx");
-    if (pdf.empty() && rtf.empty() && text.empty() && xlsx.empty()) throw UsageError("имя файла не может быть пустым");
+    if (pdf.empty() && rtf.empty() && text.empty() && xlsx.empty())
+        throw Failure(FailureKind::Usage, "имя файла не может быть пустым");
     db::Database db = openDatabase(ctx, args);
     const int institution = selectedInstitution(args, db);
 

@@ -56,10 +56,11 @@ std::string describe(const entry::RebuiltSection& s) {
 int TotalsCommand::run(Context& ctx, const Args& args) {
     const int institution = args.intValue("--institution", 0);
     const int vo = args.intValue("--vo", 0);
-    if (!form::isValidVo(vo)) throw UsageError("параметру --vo нужно значение 0, 1, 3, 5 или 7, а не " + std::to_string(vo));
+    if (!form::isValidVo(vo))
+        throw Failure(FailureKind::Usage, "параметру --vo нужно значение 0, 1, 3, 5 или 7, а не " + std::to_string(vo));
     db::Database db = openDatabase(ctx, args);
     if (!db::institutionExists(db, institution))
-        throw std::runtime_error("в базе данных нет учреждения с ID " + std::to_string(institution));
+        throw Failure(FailureKind::Database, "в базе данных нет учреждения с ID " + std::to_string(institution));
 
     const auto summary = entry::updateDataR(db, institution, vo);
     const auto description = form::FormDescription::load(db, form::kFormId);

@@ -1,6 +1,7 @@
 #include "front/printed_form_report.h"
 
 #include "core/form/fields.h"
+#include "core/platform/failure.h"
 #include "core/platform/paths.h"
 #include "reports/report_renderer.h"
 
@@ -124,7 +125,7 @@ reports::RenderedReport renderPrintedForm(const ProgramFolder& folder, const db:
     const print::PrintedForm form = print::preparePrintedForm(db, description, request);
     QString error;
     const auto tpl = reports::loadTemplate(qs(toUtf8(folder.programFile(form.templateFile.c_str()))), &error);
-    if (!tpl) throw std::runtime_error(error.toStdString());
+    if (!tpl) throw Failure(FailureKind::Input, error.toStdString());
     return reports::renderPages(*tpl, reportData(form, description, tpl->barcodeNames()));
 }
 

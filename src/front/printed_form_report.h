@@ -26,7 +26,7 @@ reports::ReportData reportData(const print::PrintedForm& form, const form::FormD
 
 // "Просмотр": the document of the request laid out from its template in the
 // program folder. Throws std::runtime_error (a missing template, a template
-// that does not read) or db::DbError (a stored query missing or failing).
+// that does not read) or a Failure (a stored query missing or failing).
 reports::RenderedReport renderPrintedForm(const ProgramFolder& folder, const db::Database& db,
                                           const form::FormDescription& description, const print::PrintRequest& request);
 

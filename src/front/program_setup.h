@@ -26,7 +26,7 @@ ProgramFiles findProgramFiles(const QString& executableDir);
 // KMT3_HOME, else the folder of the executable when the program's files lie
 // beside it, else (an installed program) the user's own folder
 // `$XDG_DATA_HOME/kmt3` (by default `~/.local/share/kmt3`; a relative
-// XDG_DATA_HOME is ignored, and with no HOME FileSystemError says so). The
+// XDG_DATA_HOME is ignored, and with no HOME Failure says so). The
 // program reads its own files where they come with the executable (beside
 // it, or `share/kmt3` of an installed tree) whatever folder it works in.
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir);
@@ -55,13 +55,13 @@ std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, con
 
 // The user's own folder of an installed program, when it exists, is his
 // alone: it holds the figures, which the public passwords do not protect,
-// and an older version made it open to all. Throws FileSystemError.
+// and an older version made it open to all. Throws a Failure.
 void keepUserFolderPrivate(const ProgramFolder& folder);
 
 // Settings from "kmt3.ini" in the program folder (every value the raw text
 // after "=", see IniFile), each key overridable by an environment variable
 // (its value byte for byte). No file means the defaults; a file that cannot
-// be used is refused (InputError naming it and why), never read as none:
+// be used is refused (Failure naming it and why), never read as none:
 //   [database] password   KMT3_DB_PASSWORD
 //   [database] wait (seconds) KMT3_DB_WAIT: for another copy's writing, a
 //                         backup or a restore (5)

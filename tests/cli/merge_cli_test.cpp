@@ -110,7 +110,7 @@ bool writeLockHeld(const test::TestFolder& folder) {
     try {
         probe.execScript("BEGIN IMMEDIATE; ROLLBACK;");
         return false;
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
         return true;
     }
 }

@@ -4,9 +4,9 @@
 #include "core/checks/check_messages.h"
 #include "core/checks/check_run.h"
 #include "core/checks/protocol_table.h"
-#include "core/db/db_error.h"
 #include "core/db/institutions.h"
 #include "core/db/stored_query.h"
+#include "core/platform/failure.h"
 #include "fixtures/data_rows.h"
 #include "fixtures/test_support.h"
 
@@ -141,7 +141,7 @@ TEST(CheckRunForInstitution, ADatabaseErrorLeavesTheProtocolAsItWas) {
     try {
         runChecksForInstitution(db, 1);
         FAIL() << "the run went on after a database error";
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
         EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(db.inTransaction());
@@ -328,8 +328,8 @@ TEST(OutputGates, ADatabaseErrorLeavesTheProtocolAsItWas) {
     seedOldProtocol(db);
     const auto before = errorTable(db);
     failProtocolWriteAfter(db, 1);
-    EXPECT_THROW(checkOutputXml(db, 1), db::DbError);
-    EXPECT_THROW(checkOutputXmlForFil(db), db::DbError);
+    EXPECT_THROW(checkOutputXml(db, 1), Failure);
+    EXPECT_THROW(checkOutputXmlForFil(db), Failure);
     EXPECT_EQ(errorTable(db), before);
 }
 
@@ -537,7 +537,7 @@ TEST(ProtocolTable, ARunThatFailsLeavesTheLargeProtocolBeforeItAsItWas) {
     seedProtocol(db, 3000);
     const auto tables = schema(db);
     const auto before = errorTable(db);
-    EXPECT_THROW(runChecksForInstitution(db, 1), db::DbError);
+    EXPECT_THROW(runChecksForInstitution(db, 1), Failure);
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(schema(db), tables);
     EXPECT_EQ(errorTable(db), before);
@@ -606,10 +606,10 @@ TEST(OutputGates, AnIdentifierPast32BitsStopsTheGateInsteadOfBeingCutShort) {
         try {
             federal ? checkOutputXml(db, 1) : checkOutputXmlForFil(db);
             FAIL() << "the gate let it pass";
-        } catch (const db::DbError& e) {
+        } catch (const Failure& e) {
             EXPECT_EQ(std::string(e.what()), said);
         }
     }
-    EXPECT_THROW(db::listInstitutions(db), db::DbError);
+    EXPECT_THROW(db::listInstitutions(db), Failure);
     EXPECT_TRUE(errorTable(db).empty());
 }

@@ -1,11 +1,11 @@
 #include "core/datagen/datagen.h"
 #include "core/db/database.h"
 #include "core/db/database_copy.h"
-#include "core/db/db_error.h"
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
 #include "core/db/stored_query.h"
 #include "core/db/transaction.h"
+#include "core/platform/failure.h"
 #include "core/platform/lockable_file.h"
 #include "core/platform/paths.h"
 #include "fixtures/table_dump.h"
@@ -50,7 +50,7 @@ TEST(Database, DeletingAnInstitutionDeletesItsDataOnly) {
 TEST(Database, DataOfAnUnknownInstitutionIsRefused) {
     TestFolder f;
     auto db = f.open();
-    EXPECT_THROW(addRow(db, 42, 6, 1, 0), db::DbError);
+    EXPECT_THROW(addRow(db, 42, 6, 1, 0), Failure);
 }
 
 TEST(Database, TheSixKeyColumnsAreUnique) {
@@ -58,7 +58,7 @@ TEST(Database, TheSixKeyColumnsAreUnique) {
     auto db = f.open();
     addInstitution(db, 1, 1);
     addRow(db, 1, 3, 1, 10001, 5);
-    EXPECT_THROW(addRow(db, 1, 3, 1, 10001, 7), db::DbError);
+    EXPECT_THROW(addRow(db, 1, 3, 1, 10001, 7), Failure);
     addRow(db, 1, 3, 1, 10002, 7);  // another speciality of the same row
     EXPECT_EQ(db.scalarInt("SELECT GR3 FROM T_DATA WHERE DIC_VAL = 10001", -1), 5);
 }
@@ -79,7 +79,7 @@ TEST(Database, NewRowsHaveZeroInEveryValueColumn) {
 TEST(Database, TextLongerThanItsColumnIsRefused) {
     TestFolder f;
     auto db = f.open();
-    EXPECT_THROW(db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, OKPO) VALUES (1, 1, '123456789')"), db::DbError);
+    EXPECT_THROW(db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, OKPO) VALUES (1, 1, '123456789')"), Failure);
     db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, OKPO) VALUES (1, 1, '12345678')");
 }
 
@@ -89,15 +89,15 @@ TEST(Database, OpeningFailsWithTheEnginesMessage) {
     try {
         db::Database::open(f.folder.database(), "wrong");
         FAIL() << "opened with a wrong password";
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
         EXPECT_NE(std::string(e.what()).find("не является базой данных программы"), std::string::npos) << e.what();
     }
     // Missing file: never created by opening.
-    EXPECT_THROW(db::Database::open(f.dir / "none.mdb", test::kPassword), db::DbError);
+    EXPECT_THROW(db::Database::open(f.dir / "none.mdb", test::kPassword), Failure);
     EXPECT_FALSE(std::filesystem::exists(f.dir / "none.mdb"));
     // A file that is not a database.
     test::writeText(f.dir / "junk.mdb", std::string(4096, 'x'));
-    EXPECT_THROW(db::Database::open(f.dir / "junk.mdb", test::kPassword), db::DbError);
+    EXPECT_THROW(db::Database::open(f.dir / "junk.mdb", test::kPassword), Failure);
 }
 
 TEST(Database, TheFileIsEncrypted) {
@@ -160,7 +160,7 @@ TEST(Database, AMovedConnectionKeepsItsLockAndAReplacedOneIsClosedAndLetGo) {
     addInstitution(a, 1, 1);
     db::Database b = std::move(a);
     EXPECT_FALSE(a.isOpen());
-    EXPECT_THROW(a.execScript("SELECT 1;"), db::DbError);
+    EXPECT_THROW(a.execScript("SELECT 1;"), Failure);
     ASSERT_TRUE(b.isOpen());
     EXPECT_EQ(b.path(), first.folder.database());
     EXPECT_TRUE(held(first));
@@ -179,7 +179,7 @@ TEST(Database, AMovedConnectionKeepsItsLockAndAReplacedOneIsClosedAndLetGo) {
     EXPECT_FALSE(b.isOpen());
     EXPECT_FALSE(held(second));
     // An open that fails holds nothing afterwards.
-    EXPECT_THROW(db::Database::open(second.folder.database(), "wrong"), db::DbError);
+    EXPECT_THROW(db::Database::open(second.folder.database(), "wrong"), Failure);
     EXPECT_FALSE(held(second));
 }
 
@@ -236,10 +236,10 @@ TEST(StoredQuery, RunsByNameWithPositionalTextParameters) {
     ASSERT_TRUE(inst.step());
     EXPECT_EQ(inst.getInt(inst.columnIndex("iii")), 0);
 
-    EXPECT_THROW(db::openStoredQuery(db, "Q_Nothing"), db::DbError);
-    EXPECT_THROW(db::openStoredQuery(db, "Q_INSTITUTION; DROP TABLE T_DATA"), db::DbError);
-    EXPECT_THROW(db::openStoredQuery(db, "Q_Count_Primary_Add", {"1"}), db::DbError);
-    EXPECT_THROW(db::execStoredQuery(db, "Q_Primary_Add", {"1"}), db::DbError);
+    EXPECT_THROW(db::openStoredQuery(db, "Q_Nothing"), Failure);
+    EXPECT_THROW(db::openStoredQuery(db, "Q_INSTITUTION; DROP TABLE T_DATA"), Failure);
+    EXPECT_THROW(db::openStoredQuery(db, "Q_Count_Primary_Add", {"1"}), Failure);
+    EXPECT_THROW(db::execStoredQuery(db, "Q_Primary_Add", {"1"}), Failure);
     // A query that writes is not opened on a connection given for reading.
     const db::Database& reading = db;
     EXPECT_THROW(db::openStoredQuery(reading, "Q_Primary_Add", params), std::logic_error);
@@ -256,7 +256,7 @@ TEST(Database, AnEmptyPasswordIsSaidPlainlyWithWhereItIsSet) {
             else
                 db::Database::open(file, "");
             FAIL() << "opened with an empty password";
-        } catch (const db::DbError& e) {
+        } catch (const Failure& e) {
             EXPECT_EQ(std::string(e.what()), db::kEmptyPasswordMessage);
         }
     }
@@ -273,7 +273,7 @@ TEST(Database, TheSchemaVersionIsStampedAndADatabaseOfAnotherIsRefused) {
     const auto openMessage = [&](const std::filesystem::path& file) {
         try {
             db::Database::open(file, test::kPassword);
-        } catch (const db::DbError& e) {
+        } catch (const Failure& e) {
             return std::string(e.what());
         }
         return std::string("opened");
@@ -311,7 +311,7 @@ TEST(Database, EngineFailuresBeginWithWhatHappenedInRussian) {
         try {
             db::Database::open(file, password);
             FAIL() << file;
-        } catch (const db::DbError& e) {
+        } catch (const Failure& e) {
             EXPECT_EQ(std::string(e.what()), "Файл «" + file.string() +
                                                  "» не является базой данных программы или зашифрован другим "
                                                  "паролем (код 26)");
@@ -390,7 +390,7 @@ TEST(Database, ACopyOfAnOpenDatabaseHoldsTheLastCommit) {
                   .scalarInt("SELECT count(*) FROM T_INSTITUTION", -1),
               1);
     // A copy that cannot be written leaves nothing.
-    EXPECT_THROW(db::copyDatabase(db, f.dir / "none" / "copy.mdb", test::kPassword), db::DbError);
+    EXPECT_THROW(db::copyDatabase(db, f.dir / "none" / "copy.mdb", test::kPassword), Failure);
     EXPECT_FALSE(std::filesystem::exists(f.dir / "none"));
     // Inside a transaction there is no last commit to copy.
     db::Transaction tx(db);
@@ -433,7 +433,7 @@ TEST(Database, OpeningWaitsABoundedTimeWhileABackupHoldsTheLock) {
         try {
             f.open();
             FAIL() << "opened while the lock was held";
-        } catch (const db::DbError& e) {
+        } catch (const Failure& e) {
             EXPECT_EQ(std::string(e.what()), "База данных «" + f.folder.database().string() +
                                                  "» используется другой копией программы (например, идёт "
                                                  "создание или восстановление резервной копии). Дождитесь "
@@ -511,7 +511,7 @@ TEST(Database, ASecondWriterWaitsForTheFirstThenSaysAnotherCopyIsWriting) {
     try {
         write();
         FAIL() << "written while another writer held the database";
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
         EXPECT_EQ(std::string(e.what()), db::databaseBusyMessage(f.folder.database()) + " (код 5)");
     }
     EXPECT_EQ(waits, 1);
@@ -576,7 +576,7 @@ TEST(Database, AChangeToAFileReplacedOrRemovedUnderTheConnectionIsRefused) {
             try {
                 c.change(running);
                 ADD_FAILURE() << "the change was taken";
-            } catch (const db::DbError& e) {
+            } catch (const Failure& e) {
                 EXPECT_NE(std::string(e.what()).find("заменён или удалён, пока программа работала с ним"),
                           std::string::npos)
                     << e.what();
@@ -603,7 +603,7 @@ TEST(Database, APasswordWithANulByteIsRefused) {
             else
                 db::Database::open(file, password);
             FAIL() << "opened with a NUL byte in the password";
-        } catch (const db::DbError& e) {
+        } catch (const Failure& e) {
             EXPECT_EQ(std::string(e.what()), db::kNulPasswordMessage);
         }
     }

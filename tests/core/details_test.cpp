@@ -4,8 +4,8 @@
 
 #include "core/db/institutions.h"
 #include "core/details/branches.h"
-#include "core/details/details_error.h"
 #include "core/details/institution_details.h"
+#include "core/platform/failure.h"
 #include "exchange_fixture.h"
 #include "fixtures/table_dump.h"
 
@@ -30,7 +30,7 @@ struct DetailsFixture : ::testing::Test {
     std::string failure(Field field, const std::optional<std::string>& value) {
         try {
             checkValue(db, field, value);
-        } catch (const DetailsError& e) {
+        } catch (const Failure& e) {
             return e.what();
         }
         return "accepted";
@@ -106,11 +106,11 @@ TEST_F(DetailsFixture, AValueThatDoesNotFitIsRefusedNamingTheField) {
         const std::string message = failure(c.field, c.value);
         for (const auto& f : c.fragments) EXPECT_THAT(message, HasSubstr(f));
         // Several fields at once: all or none.
-        EXPECT_THROW(saveDetails(db, 2, {{Field::LeaderFio, "Новый"}, {c.field, c.value}}), DetailsError);
+        EXPECT_THROW(saveDetails(db, 2, {{Field::LeaderFio, "Новый"}, {c.field, c.value}}), Failure);
     }
     EXPECT_EQ(failure(Field::Name, std::nullopt), kNameEmptyMessage);
     EXPECT_EQ(dumpTables(db), before);
-    EXPECT_THROW(saveDetails(db, 42, {{Field::Post, "x"}}), DetailsError);
+    EXPECT_THROW(saveDetails(db, 42, {{Field::Post, "x"}}), Failure);
 }
 
 TEST(DetailsKeys, TheKeyFilterOfOkpoAndTheTelephones) {
@@ -134,9 +134,9 @@ TEST_F(DetailsFixture, ABranchIsAddedWithTheNameAsTyped) {
     const std::string before = dumpTables(db);
     EXPECT_EQ(addBranch(db, "", 1), std::nullopt);
     EXPECT_EQ(addBranch(db, "   ", 1), std::nullopt);
-    EXPECT_THROW(addBranch(db, repeat("Ж", 256), 1), DetailsError);
+    EXPECT_THROW(addBranch(db, repeat("Ж", 256), 1), Failure);
     for (const char* name : {"Филиал\x1B]0;x\x07", "Филиал\n№ 2", "Филиал\t2"})
-        EXPECT_THROW(addBranch(db, name, 1), DetailsError) << name;
+        EXPECT_THROW(addBranch(db, name, 1), Failure) << name;
     EXPECT_EQ(dumpTables(db), before);
     EXPECT_EQ(addBranch(db, "  Филиал в Твери ", 1), 3);
     EXPECT_EQ(readDetails(db, 3)[Field::Name], "  Филиал в Твери ");
@@ -150,7 +150,7 @@ TEST_F(DetailsFixture, DeletingABranchTakesItsRowsAndSparesTheHead) {
     EXPECT_TRUE(deleteBranch(db, 2));
     EXPECT_FALSE(db::institutionExists(db, 2));
     EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID = 2", -1), 0);
-    EXPECT_THROW(deleteBranch(db, 2), DetailsError);
+    EXPECT_THROW(deleteBranch(db, 2), Failure);
     EXPECT_FALSE(deleteBranch(db, 1));  // fewer than two institutions
 }
 

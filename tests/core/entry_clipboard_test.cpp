@@ -1,11 +1,11 @@
 // Clipboard blocks: reading and writing spreadsheet text, and pasting a
 // block into a grid.
 
-#include "core/db/db_error.h"
 #include "core/entry/add_record.h"
 #include "core/entry/clipboard_block.h"
 #include "core/entry/paste_block.h"
 #include "core/form/form_description.h"
+#include "core/platform/failure.h"
 #include "entry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +141,7 @@ TEST(PasteBlock, ADatabaseFailureWritesNothing) {
         "CREATE TRIGGER refuse_row2 BEFORE UPDATE ON T_DATA WHEN NEW.ID_ROW = 2 "
         "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END;");
     const Grid grid{f, 6, 3, {}};
-    EXPECT_THROW(pasteBlock(f.db, {{"1", "2"}, {"3"}}, grid), db::DbError);
+    EXPECT_THROW(pasteBlock(f.db, {{"1", "2"}, {"3"}}, grid), Failure);
     EXPECT_EQ(f.totalValue(1, 6, 1, 4), 0);
     EXPECT_EQ(f.totalValue(1, 6, 1, 5), 0);
 }
@@ -172,7 +172,7 @@ TEST(PasteBlock, AValueThatIsNotANumberNeverEntersTheFile) {
     }
     writeValue(f.db, key, 4, 7);
     for (const double v : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
-        EXPECT_THROW(writeValue(f.db, key, 4, v), db::DbError);
+        EXPECT_THROW(writeValue(f.db, key, 4, v), Failure);
         EXPECT_EQ(f.totalValue(1, 6, 1, 4), 7);
     }
 }

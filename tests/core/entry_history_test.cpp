@@ -4,12 +4,12 @@
 
 #include "core/checks/check_run.h"
 #include "core/checks/live_check.h"
-#include "core/db/db_error.h"
 #include "core/entry/add_record.h"
 #include "core/entry/edit_history.h"
 #include "core/entry/enter_value.h"
 #include "core/entry/totals_recomputation.h"
 #include "core/form/cell_room.h"
+#include "core/platform/failure.h"
 #include "entry_fixture.h"
 #include "fixtures/table_dump.h"
 
@@ -319,7 +319,7 @@ TEST(EditHistory, AFailedUndoChangesNothing) {
         "CREATE TRIGGER refuse_totals BEFORE DELETE ON T_DATA WHEN OLD.DIC_VAL = 0 AND OLD.ID_SECTION = 5 "
         "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END;");
     const std::string before = test::dumpTables(f.db);
-    EXPECT_THROW(history.undo(kInstitution), db::DbError);
+    EXPECT_THROW(history.undo(kInstitution), Failure);
     EXPECT_EQ(test::dumpTables(f.db), before);
     f.db.execScript("DROP TRIGGER refuse_totals;");
     EXPECT_EQ(history.undo(kInstitution).status, UndoStatus::Done);

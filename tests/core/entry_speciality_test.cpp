@@ -1,9 +1,9 @@
 // Speciality rows: the classifier pages, adding and deleting rows, the
 // dictionaries and their sort order.
 
-#include "core/db/db_error.h"
 #include "core/entry/dictionary.h"
 #include "core/entry/speciality_rows.h"
+#include "core/platform/failure.h"
 #include "entry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +71,12 @@ TEST(SpecialityRows, AnEntryAlreadyInTheRowIsRefusedAndNothingChanges) {
     try {
         addSpeciality(f.db, f.description, test::kInstitution, 1, 5, 2, test::kOksoA);
         FAIL() << "a second row with the same entry was added";
-    } catch (const DuplicateSpecialityError& e) {
-        EXPECT_EQ(e.kodName(), "990101 Механика");
-        EXPECT_NE(std::string(e.what()).find("«990101 Механика»"), std::string::npos) << e.what();
+    } catch (const Failure& e) {
+        // A notice naming the entry, with the warning icon.
+        EXPECT_EQ(e.kind(), FailureKind::DuplicateEntry);
+        EXPECT_EQ(e.message().text, "Запись «990101 Механика» уже есть в списке.");
+        EXPECT_EQ(e.message().caption, "Сообщение");
+        EXPECT_EQ(e.message().icon, MessageIcon::Warning);
     }
     EXPECT_EQ(f.snapshot(), before);
     // the same entry in the other row of the page is another speciality row
@@ -82,12 +85,11 @@ TEST(SpecialityRows, AnEntryAlreadyInTheRowIsRefusedAndNothingChanges) {
 
 TEST(SpecialityRows, OtherRefusalsAreNotTakenForDuplicates) {
     EntryDb f;
-    EXPECT_THROW(addSpeciality(f.db, f.description, 42, 1, 3, 1, test::kFgosA), db::DbError);  // unknown institution
     try {
-        addSpeciality(f.db, f.description, 42, 1, 3, 1, test::kFgosA);
-    } catch (const DuplicateSpecialityError&) {
-        FAIL() << "an unknown institution was reported as a duplicate";
-    } catch (const db::DbError&) {
+        addSpeciality(f.db, f.description, 42, 1, 3, 1, test::kFgosA);  // unknown institution
+        FAIL() << "a row of an unknown institution was added";
+    } catch (const Failure& e) {
+        EXPECT_EQ(e.kind(), FailureKind::Database) << "an unknown institution was reported as a duplicate";
     }
 }
 
@@ -126,9 +128,9 @@ TEST(Dictionary, LoadsTheEntriesOfAQuery) {
 
 TEST(Dictionary, OnlyAStoredQueryWithTheDictionaryFieldsRuns) {
     EntryDb f;
-    EXPECT_THROW(loadDictionary(f.db, "T_DATA"), db::DbError);         // a table is no stored query
-    EXPECT_THROW(loadDictionary(f.db, "Q_INSTITUTION"), db::DbError);  // no ID_DIC, KOD, Name, KOD_NAME
-    EXPECT_THROW(loadDictionary(f.db, "Q_DIC_FGOS; DROP TABLE T_DATA"), db::DbError);
+    EXPECT_THROW(loadDictionary(f.db, "T_DATA"), Failure);         // a table is no stored query
+    EXPECT_THROW(loadDictionary(f.db, "Q_INSTITUTION"), Failure);  // no ID_DIC, KOD, Name, KOD_NAME
+    EXPECT_THROW(loadDictionary(f.db, "Q_DIC_FGOS; DROP TABLE T_DATA"), Failure);
     EXPECT_FALSE(loadDictionary(f.db, "Q_DIC_FGOS").empty());
     EXPECT_EQ(f.db.scalarInt("SELECT count(*) FROM sqlite_master WHERE name = 'T_DATA'", 0), 1);
 }

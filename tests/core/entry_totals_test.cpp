@@ -1,9 +1,9 @@
 // Totals recomputation and the total rows made for a page (addRecord).
 
-#include "core/db/db_error.h"
 #include "core/entry/add_record.h"
 #include "core/entry/speciality_rows.h"
 #include "core/entry/totals_recomputation.h"
+#include "core/platform/failure.h"
 #include "entry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +195,7 @@ TEST(UpdateDataR, AFailureHalfWayLeavesThePreviousTotals) {
     try {
         updateDataR(f.db, kInstitution, 1);
         FAIL() << "the recomputation did not report the failure";
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
         EXPECT_NE(std::string(e.what()).find("refused for the test"), std::string::npos) << e.what();
     }
     EXPECT_EQ(f.snapshot(), before);

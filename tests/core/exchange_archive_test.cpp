@@ -2,7 +2,7 @@
 // never left broken; an entry read back into memory.
 
 #include "core/exchange/archive.h"
-#include "core/exchange/exchange_error.h"
+#include "core/platform/failure.h"
 #include "fixtures/test_support.h"
 
 #include <gmock/gmock.h>
@@ -50,7 +50,7 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 std::string message(const std::function<void()>& f) {
     try {
         f();
-    } catch (const ExchangeError& e) {
+    } catch (const Failure& e) {
         return e.what();
     }
     return "no error";
@@ -101,8 +101,8 @@ TEST(Archive, AFailureBeforeCloseLeavesTheOldArchive) {
     writeArchiveEntry(zip, "a.xml", "good", kPassword);
     const std::string before = readText(zip);
     EXPECT_THROW(detail::writeArchiveEntry(zip, "a.xml", "new", kPassword,
-                                           [] { throw ExchangeError("injected"); }),
-                 ExchangeError);
+                                           [] { throw Failure(FailureKind::Exchange, "injected"); }),
+                 Failure);
     EXPECT_EQ(readText(zip), before);
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"a.zip"});
 }
@@ -125,7 +125,7 @@ TEST(Archive, AFailureWhileWritingLeavesTheOldArchive) {
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
             writeArchiveEntry(zip, "a.xml", randomBytes(512 * 1024), kPassword);
-        } catch (const ExchangeError&) {
+        } catch (const Failure&) {
             _exit(0);
         }
         _exit(1);
@@ -153,7 +153,7 @@ TEST(Archive, AFolderThatCannotBeWrittenLeavesTheOldArchive) {
     writeArchiveEntry(zip, "a.xml", "good", kPassword);
     const std::string before = readText(zip);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(writeArchiveEntry(zip, "a.xml", "new", kPassword), ExchangeError);
+    EXPECT_THROW(writeArchiveEntry(zip, "a.xml", "new", kPassword), Failure);
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(readText(zip), before);
 }

@@ -7,7 +7,7 @@
 #include "core/db/sqlite.h"
 #include "core/exchange/archive.h"
 #include "core/exchange/backup.h"
-#include "core/exchange/exchange_error.h"
+#include "core/platform/failure.h"
 #include "core/platform/private_folder.h"
 #include "exchange_fixture.h"
 #include "fixtures/table_dump.h"

@@ -2,11 +2,11 @@
 // head's details, value text, the base name and the encoding.
 
 #include "core/checks/check_run.h"
-#include "core/exchange/digest.h"
-#include "core/exchange/exchange_error.h"
 #include "core/exchange/archive.h"
+#include "core/exchange/digest.h"
 #include "core/exchange/output_document.h"
 #include "core/exchange/output_files.h"
+#include "core/platform/failure.h"
 #include "exchange_fixture.h"
 
 #include <gmock/gmock.h>
@@ -242,7 +242,7 @@ TEST(OutputDocument, AStoredValueThatIsNoNumberStopsTheFileAndIsNamed) {
     try {
         federal(db);
         FAIL() << "written";
-    } catch (const ExchangeError& e) {
+    } catch (const Failure& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("раздел 8, строка 2, GR4")) << e.what();
     }
 }
@@ -298,7 +298,7 @@ TEST(OutputDocument, BaseName) {
         addInstitution(db, 1, 1, "Колледж", okpo);
         DocumentOptions o;
         o.headInstitutionId = 1;
-        EXPECT_THROW(outputBaseName(db, o), ExchangeError) << okpo;
+        EXPECT_THROW(outputBaseName(db, o), Failure) << okpo;
     }
 }
 

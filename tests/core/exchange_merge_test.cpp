@@ -9,10 +9,10 @@
 #include "core/exchange/archive.h"
 #include "core/exchange/branch_match.h"
 #include "core/exchange/branch_merge.h"
-#include "core/exchange/exchange_error.h"
 #include "core/exchange/output_files.h"
 #include "core/form/fields.h"
 #include "core/platform/event_log.h"
+#include "core/platform/failure.h"
 #include "exchange_fixture.h"
 #include "fixtures/table_dump.h"
 

@@ -6,7 +6,6 @@
 #include "core/exchange/archive.h"
 #include "core/exchange/branch_merge.h"
 #include "core/exchange/digest.h"
-#include "core/exchange/exchange_error.h"
 #include "core/exchange/file_changes.h"
 #include "core/exchange/file_digest.h"
 #include "core/exchange/form_shape.h"
@@ -14,6 +13,7 @@
 #include "core/exchange/output_files.h"
 #include "core/exchange/output_reader.h"
 #include "core/form/fields.h"
+#include "core/platform/failure.h"
 #include "exchange_fixture.h"
 
 #include <gmock/gmock.h>
@@ -58,7 +58,7 @@ const std::string kGoodRow = row("<Column Field=\"GR3\">5</Column><Column Field=
 std::string failure(const std::string& bytes, ReadMode mode = ReadMode::BranchFile) {
     try {
         readOutputDocument(bytes, mode);
-    } catch (const ExchangeError& e) {
+    } catch (const Failure& e) {
         return e.what();
     }
     return "read without an error";
@@ -186,7 +186,7 @@ TEST(OutputReader, RefusesADocumentAboveTheSizeLimitAndTheWriterWritesNone) {
     bytes.resize(3 * 1024 * 1024, ' ');
     writeArchiveEntry(dir / "big.zip", "big.xml", bytes, "пароль");
     EXPECT_THAT([&] { readOutputEntry(dir / "big.zip", "big.xml", "пароль", 2 * 1024 * 1024, ReadMode::BranchFile); },
-                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("превышает допустимый предел 2 МБ")));
+                ::testing::ThrowsMessage<Failure>(HasSubstr("превышает допустимый предел 2 МБ")));
     EXPECT_EQ(readOutputEntry(dir / "big.zip", "big.xml", "пароль", 3 * 1024 * 1024, ReadMode::BranchFile)
                   .MemTable_OU_FROM_XML.size(),
               1u);
@@ -203,10 +203,10 @@ TEST(OutputReader, RefusesADocumentAboveTheSizeLimitAndTheWriterWritesNone) {
     EXPECT_LE(size, kMaxBranchDocumentBytes);
     options.maxBytes = size - 1;
     EXPECT_THAT([&] { buildOutputDocument(db, options); },
-                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("Файл для головного учреждения получается больше")));
+                ::testing::ThrowsMessage<Failure>(HasSubstr("Файл для головного учреждения получается больше")));
     options.kind = OutputKind::Federal;
     EXPECT_THAT([&] { buildOutputDocument(db, options); },
-                ::testing::ThrowsMessage<ExchangeError>(HasSubstr("Выходной файл получается больше")));
+                ::testing::ThrowsMessage<Failure>(HasSubstr("Выходной файл получается больше")));
 }
 
 TEST(OutputReader, MoreChildrenThanTheFirstInstitutionAreIgnored) {
@@ -303,7 +303,7 @@ TEST_F(OutputRoundTrip, TheFileForTheHeadReadsBackToTheDatabasesRows) {
     EXPECT_EQ(t.MemTable_OU_FROM_XML[0].name, "Филиал в г. Торжок 中");
     EXPECT_EQ(t.MemTable_OU_FROM_XML[0].id, 9999);
     EXPECT_EQ(fileRows(t), databaseRows(db));
-    EXPECT_THAT([&] { readOutputArchive(dir / "dbkmt3f.zip", "wrong"); }, ::testing::Throws<ExchangeError>());
+    EXPECT_THAT([&] { readOutputArchive(dir / "dbkmt3f.zip", "wrong"); }, ::testing::Throws<Failure>());
 }
 
 namespace {
@@ -386,7 +386,7 @@ TEST(OutputReader, TheStreamHandsOnOneInstitutionAtATime) {
     const TestFolder form;
     const auto shape = FormShape::load(form.open());
     EXPECT_THAT([&] { summarizeOutputArchive(dir / "twice.zip", "пароль", shape); },
-                ::testing::ThrowsMessage<ExchangeError>(
+                ::testing::ThrowsMessage<Failure>(
                     HasSubstr("/Report/Data/Sections[2]: данные учреждения 9999 записаны в файле второй раз")));
 }
 
@@ -446,7 +446,7 @@ TEST(OutputReader, ReadAgainstTheFormADocumentHoldsNoMoreThanTheFormHolds) {
     const auto thrown = [](const std::function<void()>& read) {
         try {
             read();
-        } catch (const ExchangeError& e) {
+        } catch (const Failure& e) {
             return std::string(e.what());
         }
         return std::string("read without an error");

@@ -97,7 +97,7 @@ TEST(IniFile, TextThatCannotBeReadAsSettingsIsRefusedWithTheLineAndWhy) {
         try {
             IniFile::parse(c.text, "/p/kmt3.ini");
             ADD_FAILURE() << "read";
-        } catch (const InputError& e) {
+        } catch (const Failure& e) {
             EXPECT_THAT(e.what(), HasSubstr("Файл «/p/kmt3.ini»" + c.where));
             EXPECT_THAT(e.what(), HasSubstr(c.reason));
             EXPECT_THAT(e.what(), HasSubstr("Настройки программы не прочитаны."));
@@ -150,7 +150,7 @@ TEST(IniFile, AFileThatIsThereButCannotBeUsedIsRefusedNamingIt) {
         try {
             IniFile::load(file);
             ADD_FAILURE() << "read";
-        } catch (const InputError& e) {
+        } catch (const Failure& e) {
             EXPECT_THAT(e.what(), HasSubstr(toUtf8(file)));
             EXPECT_THAT(e.what(), HasSubstr(c.reason));
         }
@@ -172,7 +172,7 @@ TEST(IniFile, AFileThatCannotBeReadIsRefused) {
     const auto refused = [&] {
         try {
             IniFile::load(file);
-        } catch (const InputError& e) {
+        } catch (const Failure& e) {
             return std::string(e.what()).find("нет прав доступа") != std::string::npos;
         }
         return false;

@@ -3,12 +3,10 @@
 // table itself) takes as many characters as the column holds and refuses
 // one more, counted by characters, not bytes.
 
-#include "core/db/db_error.h"
 #include "core/db/institution_columns.h"
-#include "core/details/details_error.h"
 #include "core/details/institution_details.h"
-#include "core/exchange/exchange_error.h"
 #include "core/exchange/output_reader.h"
+#include "core/platform/failure.h"
 #include "core/startup/institution_import.h"
 #include "exchange_fixture.h"
 
@@ -37,7 +35,7 @@ std::string importFailure(const std::string& column, const std::string& value) {
     try {
         startup::importInstitutionList(db, "<L><I><ID>1</ID><" + column + ">" + value + "</" + column + "></I></L>",
                                        "list.xml");
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
         return e.what();
     }
     return {};
@@ -49,7 +47,7 @@ std::string readFailure(const std::string& column, const std::string& value) {
         "<ID>9999</ID><" + column + ">" + value + "</" + column + "></Institution></Institutions><Data/></Report>";
     try {
         exchange::readOutputDocument(bytes, exchange::ReadMode::AnyOutputFile);
-    } catch (const exchange::ExchangeError& e) {
+    } catch (const Failure& e) {
         return e.what();
     }
     return {};
@@ -58,7 +56,7 @@ std::string readFailure(const std::string& column, const std::string& value) {
 std::string detailsFailure(const db::Database& db, details::Field field, const std::string& value) {
     try {
         details::checkValue(db, field, value);
-    } catch (const details::DetailsError& e) {
+    } catch (const Failure& e) {
         return e.what();
     }
     return {};
@@ -68,7 +66,7 @@ std::string detailsFailure(const db::Database& db, details::Field field, const s
 bool stored(db::Database& db, const std::string& column, const std::string& value) {
     try {
         db.exec("UPDATE T_INSTITUTION SET " + column + " = ?1 WHERE ID = 1", value);
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
         return false;
     }
     return true;

@@ -98,7 +98,7 @@ TEST(WindowsFiles, ADeviceIsNotReadAsAnInputFile) {
     try {
         readInputFile(f.dir / "NUL", 1024);
         FAIL() << "a device was read";
-    } catch (const InputError& e) {
+    } catch (const Failure& e) {
         EXPECT_THAT(e.what(), HasSubstr("не является обычным файлом"));
     }
     test::writeText(f.dir / fromUtf8("Список ОУ.xml"), "<a/>");

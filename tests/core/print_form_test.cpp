@@ -3,10 +3,10 @@
 // "Отчет", "Свод" and "Пустой бланк".
 
 #include "core/datagen/datagen.h"
-#include "core/db/db_error.h"
 #include "core/db/stored_query.h"
 #include "core/exchange/digest.h"
 #include "core/form/fields.h"
+#include "core/platform/failure.h"
 #include "core/print/printed_form.h"
 #include "exchange_fixture.h"
 
@@ -228,6 +228,6 @@ TEST_F(PrintFixture, StoredQueriesOfThePrintedForm) {
     // A query missing from the database ends the document with the
     // database's error.
     db.exec("DELETE FROM T_QUERY WHERE NAME = 'Q_R12_SPEC'");
-    EXPECT_THROW(print(DocumentType::Report, 1, 1), db::DbError);
+    EXPECT_THROW(print(DocumentType::Report, 1, 1), Failure);
     EXPECT_NO_THROW(print(DocumentType::Blank, 1, 1));
 }

@@ -1,6 +1,6 @@
-#include "core/db/db_error.h"
-#include "core/startup/institution_import.h"
 #include "core/startup/startup.h"
+#include "core/platform/failure.h"
+#include "core/startup/institution_import.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +203,7 @@ TEST(InstitutionImport, BadFilesThrowAndLeaveTheTableEmpty) {
         TestFolder f;
         auto db = f.open();
         test::writeText(f.dir / "list.xml", bytes);
-        EXPECT_THROW(startup::importInstitutionFromXml(db, f.dir / "list.xml"), db::DbError) << what;
+        EXPECT_THROW(startup::importInstitutionFromXml(db, f.dir / "list.xml"), Failure) << what;
         EXPECT_TRUE(startup::isFirstRun(db)) << what;
     }
     TestFolder f;
@@ -234,7 +234,7 @@ std::string refusal(const std::string& bytes) {
     test::writeText(f.dir / "list.xml", bytes);
     try {
         startup::importInstitutionFromXml(db, f.dir / "list.xml");
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
         EXPECT_TRUE(startup::isFirstRun(db)) << "stored something: " << e.what();
         return e.what();
     }
@@ -372,7 +372,7 @@ TEST(InstitutionImport, ControlCharactersAreRefusedInOneLineFields) {
         try {
             EXPECT_TRUE(startup::importInstitutionFromXml(db, f.dir / "list.xml"));
             EXPECT_FALSE(c.refused.has_value()) << "imported";
-        } catch (const db::DbError& e) {
+        } catch (const Failure& e) {
             ASSERT_TRUE(c.refused.has_value()) << e.what();
             EXPECT_NE(std::string(e.what()).find(*c.refused), std::string::npos) << e.what();
             EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 0);
@@ -386,7 +386,7 @@ TEST(InstitutionImport, OnlyRegularFilesUpToTheLimitAreRead) {
     const auto message = [&](const std::filesystem::path& file) {
         try {
             startup::importInstitutionFromXml(db, file);
-        } catch (const db::DbError& e) {
+        } catch (const Failure& e) {
             return std::string(e.what());
         }
         return std::string("imported");
@@ -433,7 +433,7 @@ TEST(InstitutionImport, ABranchDatabaseDoesNotTakeTheList) {
     try {
         startup::importInstitutionFromXml(db, f.dir / "list.xml");
         FAIL() << "a branch database took the list";
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
         EXPECT_EQ(std::string(e.what()), startup::kBranchTakesNoListMessage);
     }
     EXPECT_TRUE(startup::isFirstRun(db));

@@ -8,8 +8,8 @@
 #include "app/widgets/wheel_passes_on.h"
 #include "core/db/institutions.h"
 #include "core/details/branches.h"
-#include "core/details/details_error.h"
 #include "core/details/reference_lists.h"
+#include "core/platform/failure.h"
 #include "core/platform/last_institution.h"
 #include "core/startup/startup.h"
 
@@ -172,13 +172,11 @@ void DetailsWindow::buildEditors(QWidget* area) {
     // A typed text that names no date: the rule's message; the editor shows
     // the date it had.
     connect(date_, &DateEdit::refused, this, [this](const QString& typed) {
-        QString message = QStringLiteral("«%1» не дата (ожидается дд.мм.гггг).").arg(typed);
-        try {
-            details::checkValue(ctx_.db, Field::Data, typed.toStdString());
-        } catch (const std::exception& e) {
-            message = QString::fromUtf8(e.what());
-        }
-        showError(this, message);
+        Message message{QStringLiteral("«%1» не дата (ожидается дд.мм.гггг).").arg(typed).toStdString(),
+                        std::string(kErrorCaption), MessageIcon::Error};
+        guarded([&] { details::checkValue(ctx_.db, Field::Data, typed.toStdString()); },
+                [&](const Message& why) { message = why; });
+        showMessage(this, message);
     });
     // The two lists save the choice as it is made.
     for (const auto& [box, field] : {std::pair{region_, Field::Ter}, std::pair{type_, Field::TypeOu}})
@@ -198,29 +196,31 @@ QWidget* DetailsWindow::editor(Field field) const {
 
 void DetailsWindow::formShow() {
     setWindowTitle(QStringLiteral("Реквизиты"));
-    try {
-        storedType_ = details::storedDatabaseType(ctx_.db);
-        const bool shown = details::branchCommandsShown(storedType_);
-        addFil_->setVisible(shown);
-        deleteFil_->setVisible(shown);
-        if (ctx_.rememberSelected) ctx_.rememberSelected();
+    guarded(
+        [&] {
+            storedType_ = details::storedDatabaseType(ctx_.db);
+            const bool shown = details::branchCommandsShown(storedType_);
+            addFil_->setVisible(shown);
+            deleteFil_->setVisible(shown);
+            if (ctx_.rememberSelected) ctx_.rememberSelected();
 
-        region_->clear();
-        for (const auto& r : details::listRegions(ctx_.db)) region_->addItem(qs(r.name), qs(r.ter));
-        type_->clear();
-        for (const auto& t : details::listInstitutionTypes(ctx_.db)) type_->addItem(qs(t.name), QString::number(t.id));
+            region_->clear();
+            for (const auto& r : details::listRegions(ctx_.db)) region_->addItem(qs(r.name), qs(r.ter));
+            type_->clear();
+            for (const auto& t : details::listInstitutionTypes(ctx_.db))
+                type_->addItem(qs(t.name), QString::number(t.id));
 
-        loaded_.reset();
-        {
-            const QSignalBlocker block(selector_);
-            selector_->setInstitutions(db::listInstitutions(ctx_.db));
-            const auto remembered = readLastInstitution(ctx_.folder.lastInstitutionFile());
-            selector_->locate(std::filesystem::exists(ctx_.folder.lastInstitutionFile()) ? remembered.value_or(-1) : 1);
-        }
-        selectionChanged();
-    } catch (const std::exception& e) {
-        showConnectionError(this, e);
-    }
+            loaded_.reset();
+            {
+                const QSignalBlocker block(selector_);
+                selector_->setInstitutions(db::listInstitutions(ctx_.db));
+                const auto remembered = readLastInstitution(ctx_.folder.lastInstitutionFile());
+                selector_->locate(std::filesystem::exists(ctx_.folder.lastInstitutionFile()) ? remembered.value_or(-1)
+                                                                                             : 1);
+            }
+            selectionChanged();
+        },
+        [this](const Message& why) { showConnectionError(this, why); });
 }
 
 void DetailsWindow::selectionChanged() {
@@ -304,24 +304,31 @@ void DetailsWindow::leave(Field field) {
         return;
     }
     saving_ = true;
-    try {
-        details::saveDetails(ctx_.db, loaded_->id, {{field, value}});
-        (*loaded_)[field] = details::readDetails(ctx_.db, loaded_->id)[field];
-        changed_.erase(field);
-        if (field == Field::Name) {
-            // The selector shows the new name.
-            const QSignalBlocker block(selector_);
-            const int id = loaded_->id;
-            selector_->setInstitutions(db::listInstitutions(ctx_.db));
-            selector_->locate(id);
-        }
-    } catch (const details::DetailsError& e) {
-        showError(this, QString::fromUtf8(e.what()));
-        // An empty name is not kept: the previous one comes back.
-        if (field == Field::Name) showValue(field, stored);
-    } catch (const std::exception& e) {
-        showError(this, QString::fromUtf8(e.what()));
-    }
+    // A name the details do not take is not kept: the previous one comes
+    // back (a name typed when the database failed stays to be saved again).
+    bool refused = false;
+    guarded(
+        [&] {
+            try {
+                details::saveDetails(ctx_.db, loaded_->id, {{field, value}});
+            } catch (const Failure& e) {
+                refused = e.kind() == FailureKind::Details;
+                throw;
+            }
+            (*loaded_)[field] = details::readDetails(ctx_.db, loaded_->id)[field];
+            changed_.erase(field);
+            if (field == Field::Name) {
+                // The selector shows the new name.
+                const QSignalBlocker block(selector_);
+                const int id = loaded_->id;
+                selector_->setInstitutions(db::listInstitutions(ctx_.db));
+                selector_->locate(id);
+            }
+        },
+        [&](const Message& why) {
+            showMessage(this, why);
+            if (refused && field == Field::Name) showValue(field, stored);
+        });
     saving_ = false;
 }
 

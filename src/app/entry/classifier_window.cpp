@@ -2,8 +2,8 @@
 
 #include "app/entry/data_entry.h"
 #include "app/ui/user_dialogs.h"
-#include "core/db/db_error.h"
 #include "core/entry/speciality_rows.h"
+#include "core/platform/failure.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -212,16 +212,12 @@ void ClassifierWindow::addChosenSpeciality() {
     }
     const auto* entry = selected();
     if (entry == nullptr || target_.page == nullptr) return;
-    try {
-        entry_.addSpeciality(target_.institution, target_.vo, target_.section, target_.page->row, entry->idDic);
-    } catch (const entry::DuplicateSpecialityError& e) {
-        showNotice(this, QString::fromUtf8(e.what()), UserDialogs::Icon::Warning);
-        return;
-    } catch (const std::exception& e) {
-        showError(this, QString::fromUtf8(e.what()));
-        return;
-    }
-    emit added(entry->idDic);
+    // An entry the row already has is a notice with the warning icon; the
+    // failure carries it so.
+    if (guarded(this, [&] {
+            entry_.addSpeciality(target_.institution, target_.vo, target_.section, target_.page->row, entry->idDic);
+        }))
+        emit added(entry->idDic);
 }
 
 }  // namespace kmt3::app

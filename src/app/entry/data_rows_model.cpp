@@ -2,9 +2,10 @@
 
 #include "app/entry/data_entry.h"
 #include "app/entry/violation_marks.h"
+#include "app/ui/failure_guard.h"
 #include "app/ui/plain_text.h"
-#include "core/db/db_error.h"
 #include "core/entry/clipboard_block.h"
+#include "core/platform/failure.h"
 #include "core/platform/number_text.h"
 
 namespace kmt3::app {
@@ -177,13 +178,13 @@ bool DataRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     // An edit that changes nothing is cancelled, not posted.
     if (typed == valueText(row, column)) return false;
     entry::EnteredValue entered;
-    try {
-        entered = entry_.enterValue(entryCell(index.row(), index.column()), typed);
-    } catch (const std::exception& e) {
-        QMetaObject::invokeMethod(
-            this, [this, message = QString::fromUtf8(e.what())] { emit databaseError(message); }, Qt::QueuedConnection);
+    if (!guarded([&] { entered = entry_.enterValue(entryCell(index.row(), index.column()), typed); },
+                 [this](const Message& why) {
+                     QMetaObject::invokeMethod(
+                         this, [this, message = QString::fromStdString(why.text)] { emit databaseError(message); },
+                         Qt::QueuedConnection);
+                 }))
         return false;
-    }
     if (!entered.written()) {
         // The message comes once the grid has finished with its editor: a
         // message box taking the focus now would close the editor while the
@@ -215,12 +216,9 @@ QString DataRowsModel::paste(const QModelIndex& from, const QString& text) {
         return entryCell(row, column);
     };
     entry::PasteResult result;
-    try {
-        result = entry_.paste(block, target);
-    } catch (const std::exception& e) {
-        emit databaseError(QString::fromUtf8(e.what()));
+    if (!guarded([&] { result = entry_.paste(block, target); },
+                 [this](const Message& why) { emit databaseError(QString::fromStdString(why.text)); }))
         return {};
-    }
     // Show what the database now holds.
     for (auto& r : rows_)
         if (const auto stored = entry::loadRow(db_, r.data.key)) r.data = *stored;

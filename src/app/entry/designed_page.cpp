@@ -262,12 +262,9 @@ void DesignedPage::deleteSpeciality() {
     if (!askUser(this, QStringLiteral("Удалить запись?\r\n") + name, UserDialogs::Icon::Information,
                  UserDialogs::Buttons::OkCancel))
         return;
-    try {
-        env_.entry.deleteSpeciality(model->rows()[static_cast<std::size_t>(current.row())].data.key);
-    } catch (const std::exception& e) {
-        emit databaseError(QString::fromUtf8(e.what()));
+    if (!guarded([&] { env_.entry.deleteSpeciality(model->rows()[static_cast<std::size_t>(current.row())].data.key); },
+                 [this](const Message& why) { emit databaseError(QString::fromStdString(why.text)); }))
         return;
-    }
     emit specialityRowsChanged();
 }
 

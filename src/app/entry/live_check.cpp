@@ -1,5 +1,6 @@
 #include "app/entry/live_check.h"
 
+#include "app/ui/failure_guard.h"
 #include "core/checks/live_check.h"
 
 namespace kmt3::app {
@@ -29,13 +30,14 @@ void LiveCheck::run(int institution) {
         publish(std::make_shared<ViolationMarks>());
         return;
     }
-    try {
-        publish(std::make_shared<ViolationMarks>(institution, checks::checkInMemory(db_, institution), description_));
-    } catch (const std::exception&) {
-        // Marks are a help while typing, never an obstacle: the check of the
-        // command bar reports what is wrong with the database.
-        publish(std::make_shared<ViolationMarks>());
-    }
+    guarded(
+        [&] {
+            publish(
+                std::make_shared<ViolationMarks>(institution, checks::checkInMemory(db_, institution), description_));
+        },
+        // Marks are a help while typing, never an obstacle: the check of
+        // the command bar reports what is wrong with the database.
+        [this](const Message&) { publish(std::make_shared<ViolationMarks>()); });
 }
 
 void LiveCheck::publish(std::shared_ptr<const ViolationMarks> marks) {

@@ -4,8 +4,9 @@
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
 #include "app/entry/violation_marks.h"
-#include "app/widgets/form_grid.h"
+#include "app/ui/failure_guard.h"
 #include "app/ui/plain_text.h"
+#include "app/widgets/form_grid.h"
 #include "core/entry/totals_recomputation.h"
 #include "core/form/codes.h"
 #include "core/form/section_ids.h"
@@ -207,18 +208,20 @@ void SectionPages::pageChange() {
     page->setUpdatesEnabled(false);
     vo_ = page->studyForm();
     emit infoChanged(page->caption() + QString::fromStdString(env_.description.voLabel(vo_)), studyFormColor(vo_));
-    try {
-        if (inst != nullptr && env_.db.isOpen()) {
-            page->bind(inst->id, vo_);
-            page->setMarks(marks_);
-            if (page->onSpecialityPage()) pendingTotals_ = std::make_pair(inst->id, vo_);
-        } else {
+    guarded(
+        [&] {
+            if (inst != nullptr && env_.db.isOpen()) {
+                page->bind(inst->id, vo_);
+                page->setMarks(marks_);
+                if (page->onSpecialityPage()) pendingTotals_ = std::make_pair(inst->id, vo_);
+            } else {
+                page->clear();
+            }
+        },
+        [&](const Message& why) {
             page->clear();
-        }
-    } catch (const std::exception& e) {
-        page->clear();
-        emit databaseError(QString::fromUtf8(e.what()));
-    }
+            emit databaseError(QString::fromStdString(why.text));
+        });
     page->setUpdatesEnabled(true);
     inPageChange_ = false;
 }
@@ -242,13 +245,9 @@ void SectionPages::flushPendingTotals() {
 
 void SectionPages::recomputeTotals(int institution, int vo) {
     if (institution < 0 || !env_.db.isOpen()) return;
-    try {
-        entry::updateDataR(env_.db, institution, vo);
-    } catch (const std::exception& e) {
-        emit databaseError(QString::fromUtf8(e.what()));
-        return;
-    }
-    emit totalsRebuilt(institution);
+    if (guarded([&] { entry::updateDataR(env_.db, institution, vo); },
+                [this](const Message& why) { emit databaseError(QString::fromStdString(why.text)); }))
+        emit totalsRebuilt(institution);
 }
 
 void SectionPages::setMarks(std::shared_ptr<const ViolationMarks> marks) {

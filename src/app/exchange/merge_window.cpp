@@ -148,11 +148,8 @@ void MergeWindow::formShow() {
     setWindowTitle(QStringLiteral("Объединение данных филиала"));
     branchModel_->removeRows(0, branchModel_->rowCount());
     branches_.clear();
-    try {
-        branches_ = exchange::listBranchesInDb(ctx_.db);
-    } catch (const std::exception& e) {
-        showConnectionError(this, e);
-    }
+    guarded([&] { branches_ = exchange::listBranchesInDb(ctx_.db); },
+            [this](const Message& why) { showConnectionError(this, why); });
     const QIcon yes = style()->standardIcon(QStyle::SP_DialogApplyButton);
     const QIcon no = style()->standardIcon(QStyle::SP_DialogCancelButton);
     for (const auto& b : branches_) {

@@ -29,14 +29,17 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // What the folder window of the file for the federal body writes: the
 // archive by its name, or without it when the head's details give none.
 QString federalFileLine(const db::Database& db, int head) {
-    try {
-        exchange::DocumentOptions options;
-        options.headInstitutionId = head;
-        return QStringLiteral("В выбранную папку будет записан файл %1.zip с данными для Центрстат.")
-            .arg(qs(exchange::outputBaseName(db, options)));
-    } catch (const std::exception&) {
-        return QStringLiteral("В выбранную папку будет записан файл с данными для Центрстат.");
-    }
+    QString line = QStringLiteral("В выбранную папку будет записан файл с данными для Центрстат.");
+    guarded(
+        [&] {
+            exchange::DocumentOptions options;
+            options.headInstitutionId = head;
+            line = QStringLiteral("В выбранную папку будет записан файл %1.zip с данными для Центрстат.")
+                       .arg(qs(exchange::outputBaseName(db, options)));
+        },
+        // The output itself says what is wrong with the details.
+        [](const Message&) {});
+    return line;
 }
 
 }  // namespace

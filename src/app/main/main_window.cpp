@@ -286,36 +286,37 @@ bool MainWindow::dbActivate() {
 }
 
 bool MainWindow::openDatabase(bool reopen) {
-    try {
-        if (reopen || !db_.isOpen()) {
+    return guarded(
+        [&] {
+            if (reopen || !db_.isOpen()) {
+                db_.close();
+                db_ = db::Database::open(folder_.database(), settings_.databasePassword, {settings_.databaseWait()});
+            }
+            dbType_ = db::databaseType(db_);
+            bar_->setDatabaseType(dbType_ == db::DatabaseType::Branch ? 1 : 0);
+            selector_->setInstitutions(db::listInstitutions(db_));
+            if (std::filesystem::exists(folder_.lastInstitutionFile()))
+                selector_->locate(readLastInstitution(folder_.lastInstitutionFile()).value_or(-1));
+            else
+                selector_->locate(1);
+            // The pages are built once, from the first database that opens; they
+            // hold on to the description, which a later reconnection keeps.
+            if (pages_->count() == 0) {
+                description_ = form::FormDescription::load(db_, form::kFormId);
+                const QStringList unknown = pages_->build();
+                if (!unknown.isEmpty())
+                    showError(this,
+                              QStringLiteral("В описании формы указаны поля, которых нет в таблице данных; эти "
+                                             "столбцы не показаны:\r\n") +
+                                  unknown.join(QStringLiteral("\r\n")),
+                              UserDialogs::Icon::Warning);
+            }
+        },
+        [this](const Message& why) {
             db_.close();
-            db_ = db::Database::open(folder_.database(), settings_.databasePassword, {settings_.databaseWait()});
-        }
-        dbType_ = db::databaseType(db_);
-        bar_->setDatabaseType(dbType_ == db::DatabaseType::Branch ? 1 : 0);
-        selector_->setInstitutions(db::listInstitutions(db_));
-        if (std::filesystem::exists(folder_.lastInstitutionFile()))
-            selector_->locate(readLastInstitution(folder_.lastInstitutionFile()).value_or(-1));
-        else
-            selector_->locate(1);
-        // The pages are built once, from the first database that opens; they
-        // hold on to the description, which a later reconnection keeps.
-        if (pages_->count() == 0) {
-            description_ = form::FormDescription::load(db_, form::kFormId);
-            const QStringList unknown = pages_->build();
-            if (!unknown.isEmpty())
-                showError(this, QStringLiteral("В описании формы указаны поля, которых нет в таблице данных; эти "
-                                               "столбцы не показаны:\r\n") +
-                                    unknown.join(QStringLiteral("\r\n")),
-                          UserDialogs::Icon::Warning);
-        }
-        return true;
-    } catch (const std::exception& e) {
-        db_.close();
-        selector_->setInstitutions({});
-        showConnectionError(this, e);
-        return false;
-    }
+            selector_->setInstitutions({});
+            showConnectionError(this, why);
+        });
 }
 
 void MainWindow::showMessage(const QString& text) { showError(this, text); }

@@ -153,8 +153,8 @@ void showError(QWidget* parent, const QString& text, UserDialogs::Icon icon) {
     dialogs().message(parent, text, errorCaption(), icon);
 }
 
-void showConnectionError(QWidget* parent, const std::exception& e) {
-    showError(parent, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromUtf8(e.what()),
+void showConnectionError(QWidget* parent, const Message& why) {
+    showError(parent, QString::fromUtf8(startup::kConnectErrorPrefix) + QString::fromStdString(why.text),
               UserDialogs::Icon::Warning);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/ui/failure_guard.h"
 #include "core/platform/message.h"
 
 #include <QString>
 #include <QUrl>
 
-#include <exception>
+#include <concepts>
 #include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -44,7 +46,7 @@ QString messageCaption();  // "Сообщение"
 void showError(QWidget* parent, const QString& text, UserDialogs::Icon icon = UserDialogs::Icon::Error);
 // The database could not be (re)connected: "Ошибка подключения к БД - "
 // and why, caption "Ошибка", warning icon; the window stays.
-void showConnectionError(QWidget* parent, const std::exception& e);
+void showConnectionError(QWidget* parent, const Message& why);
 // A notice, a result or a warning: caption "Сообщение".
 void showNotice(QWidget* parent, const QString& text, UserDialogs::Icon icon = UserDialogs::Icon::Information);
 // A question: caption "Сообщение"; true for OK or Yes.
@@ -55,17 +57,14 @@ void showMessage(QWidget* parent, const Message& message);
 // opened with the desktop's program for it.
 void showSavedFile(QWidget* parent, const QString& path);
 
-// Runs `work`; an exception reaches the user as one error message (its text
-// after `prefix`) and the call answers false.
-template <typename Work>
+// The guard of a window: what `work` throws is shown as it comes (its text
+// after `prefix`).
+template <std::invocable Work>
 bool guarded(QWidget* parent, Work&& work, const QString& prefix = {}) {
-    try {
-        work();
-        return true;
-    } catch (const std::exception& e) {
-        showError(parent, prefix + QString::fromUtf8(e.what()));
-        return false;
-    }
+    return guarded(std::forward<Work>(work), [&](Message m) {
+        m.text = prefix.toStdString() + m.text;
+        showMessage(parent, m);
+    });
 }
 
 // The dialogs in use: real message boxes unless a test put others in place.

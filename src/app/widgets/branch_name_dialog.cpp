@@ -2,8 +2,8 @@
 
 #include "app/ui/one_line_memo.h"
 #include "app/ui/user_dialogs.h"
-#include "core/db/db_error.h"
 #include "core/details/institution_details.h"
+#include "core/platform/failure.h"
 #include "core/startup/startup.h"
 
 #include <QGuiApplication>

@@ -2,9 +2,9 @@
 
 #include "core/checks/check_messages.h"
 #include "core/checks/protocol_table.h"
-#include "core/db/db_error.h"
 #include "core/db/transaction.h"
 #include "core/form/fields.h"
+#include "core/platform/failure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +147,8 @@ GateResult gate(db::Database& db, const std::vector<int>& institutions, int form
     // The protocol is committed: when that fails, the engine does it later.
     try {
         db.emptyLargeLog();
-    } catch (const db::DbError&) {
+    } catch (const Failure& e) {
+        if (e.kind() != FailureKind::Database) throw;
     }
     result.pass = result.records.empty();
     if (!result.pass) {

@@ -46,7 +46,7 @@ Protocol evaluateInstitution(const CheckData& data, int institutionId, int formI
 // "Протокол контроля": empties T_ERROR; when the institution has a total row
 // with a value, evaluates every ratio and fills T_ERROR with the violations.
 // All of it in one transaction: on a database error nothing changes and the
-// error (db::DbError) goes to the caller.
+// error (Failure) goes to the caller.
 CheckRunResult runChecksForInstitution(db::Database& db, int institutionId, int formId = form::kFormId);
 
 // The gate before a branch's file for its head institution. Checks every

@@ -1,9 +1,9 @@
 #include "core/db/database.h"
 
-#include "core/db/db_error.h"
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
 #include "core/platform/disk_files.h"
+#include "core/platform/failure.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_files.h"
 #include "core/platform/system_messages.h"
@@ -92,26 +92,27 @@ int refuseCommitToMovedFile(void* handle) {
 }  // namespace
 
 Database Database::openWith(const fs::path& file, const std::string& password, bool create, OpenOptions options) {
-    if (password.empty()) throw DbError(std::string(kEmptyPasswordMessage));
-    if (password.find('\0') != std::string::npos) throw DbError(std::string(kNulPasswordMessage));
+    if (password.empty()) throw Failure(FailureKind::Database, std::string(kEmptyPasswordMessage));
+    if (password.find('\0') != std::string::npos)
+        throw Failure(FailureKind::Database, std::string(kNulPasswordMessage));
     std::error_code ec;
     if (!create && !fs::is_regular_file(file, ec))
-        throw DbError("Не найден файл базы данных " + toUtf8(file));
+        throw Failure(FailureKind::Database, "Не найден файл базы данных " + toUtf8(file));
     if (create && fs::exists(fs::symlink_status(file, ec)))
-        throw DbError("Файл базы данных уже существует: " + toUtf8(file));
+        throw Failure(FailureKind::Database, "Файл базы данных уже существует: " + toUtf8(file));
     const fs::path folder = folderOf(file);
     // The engine would open a read-only file for reading only and fail on the
     // first write; the write-ahead log and the lock file live in the folder.
-    if (!create && !writable(file)) throw DbError(readOnlyFileMessage(file), SQLITE_READONLY);
-    if (!writable(folder)) throw DbError(readOnlyFolderMessage(folder), SQLITE_CANTOPEN);
+    if (!create && !writable(file)) throw Failure(FailureKind::Database, readOnlyFileMessage(file), SQLITE_READONLY);
+    if (!writable(folder)) throw Failure(FailureKind::Database, readOnlyFolderMessage(folder), SQLITE_CANTOPEN);
 
     // A new database is its user's alone; the engine gives its log files
     // the permissions of the database file.
     if (create) {
         try {
             createPrivateFile(file);
-        } catch (const FileSystemError& e) {
-            throw DbError(e.what(), SQLITE_CANTOPEN);
+        } catch (const Failure& e) {
+            throw Failure(FailureKind::Database, e.what(), SQLITE_CANTOPEN);
         }
     }
     Database result;
@@ -124,7 +125,8 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     // A handle comes back even when opening failed; it is closed all the same.
     result.db_ = std::unique_ptr<sqlite3, Closer>(handle, Closer{std::move(lock)});
     if (rc != SQLITE_OK) {
-        if (handle == nullptr) throw DbError("Не удалось открыть файл базы данных " + toUtf8(file), rc);
+        if (handle == nullptr)
+            throw Failure(FailureKind::Database, "Не удалось открыть файл базы данных " + toUtf8(file), rc);
         throw engineError(handle, rc);
     }
     rc = sqlite3_key(handle, password.data(), static_cast<int>(password.size()));
@@ -139,7 +141,7 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     result.execScript("SELECT count(*) FROM sqlite_master;");
     if (!create) {
         const auto version = result.scalarInt("PRAGMA user_version", 0);
-        if (version != kSchemaVersion) throw DbError(schemaVersionMessage(file, version));
+        if (version != kSchemaVersion) throw Failure(FailureKind::Database, schemaVersionMessage(file, version));
     }
     // Before any table of a new file: pages freed by a large delete can be
     // given back to the disk (incremental vacuum after emptying the protocol).
@@ -160,7 +162,7 @@ Statement Database::prepare(std::string_view sql) const {
 Statement Database::prepare(std::string_view sql) { return Statement(db_.get(), sql); }
 
 void Database::execScript(std::string_view sql) {
-    if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
+    if (db_ == nullptr) throw Failure(FailureKind::Database, "Нет подключения к базе данных");
     const std::string text(sql);
     char* error = nullptr;
     const int rc = sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, &error);
@@ -171,7 +173,7 @@ void Database::execScript(std::string_view sql) {
 }
 
 bool Database::emptyLargeLog() {
-    if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
+    if (db_ == nullptr) throw Failure(FailureKind::Database, "Нет подключения к базе данных");
     fs::path log = path_;
     log += "-wal";
     std::error_code ec;

@@ -45,7 +45,7 @@ class Database {
 public:
     Database() = default;
 
-    // Opens an existing file; throws DbError with a message that says what to
+    // Opens an existing file; throws a Failure with a message that says what to
     // do when the password is empty, the file is missing, damaged, keyed with
     // another password, of another schema version, read-only or in a
     // read-only folder, or in use by a backup or restore past the lock wait.

@@ -38,7 +38,7 @@ void removeWithCompanions(const fs::path& file) {
 }  // namespace
 
 void copyDatabase(const Database& source, const fs::path& target, const std::string& password) {
-    if (!source.isOpen()) throw DbError("Нет подключения к базе данных");
+    if (!source.isOpen()) throw Failure(FailureKind::Database, "Нет подключения к базе данных");
     if (source.inTransaction()) throw std::logic_error("copyDatabase: the source is inside a transaction");
     const fs::path temp = temporaryBeside(target);
     try {
@@ -58,10 +58,13 @@ void copyDatabase(const Database& source, const fs::path& target, const std::str
         // The pages copied carry the source's journal mode; closing folds the
         // copy's own log into its file.
         rc = sqlite3_close(copy.release());
-        if (rc != SQLITE_OK) throw DbError("Не удалось закрыть копию базы данных " + toUtf8(temp), rc);
+        if (rc != SQLITE_OK)
+            throw Failure(FailureKind::Database, "Не удалось закрыть копию базы данных " + toUtf8(temp), rc);
         std::error_code ec;
         fs::rename(temp, target, ec);
-        if (ec) throw DbError("Не удалось записать копию базы данных «" + toUtf8(target) + "»: " + systemErrorText(ec));
+        if (ec)
+            throw Failure(FailureKind::Database,
+                          "Не удалось записать копию базы данных «" + toUtf8(target) + "»: " + systemErrorText(ec));
     } catch (...) {
         removeWithCompanions(temp);
         throw;

@@ -12,7 +12,7 @@ namespace kmt3::db {
 // password the source was opened with). The copy is built beside `target`
 // and renamed over it, so `target` is whole or untouched. The source must
 // not be inside a transaction (the copy holds the last commit). Throws
-// DbError.
+// Failure.
 void copyDatabase(const Database& source, const std::filesystem::path& target, const std::string& password);
 
 }  // namespace kmt3::db

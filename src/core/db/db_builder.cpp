@@ -2,8 +2,8 @@
 
 #include "core/db/database.h"
 #include "core/db/database_type.h"
-#include "core/db/db_error.h"
 #include "core/db/transaction.h"
+#include "core/platform/failure.h"
 #include "core/platform/paths.h"
 #include "core/platform/system_messages.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw DbError("Не удалось прочитать " + toUtf8(path));
+    if (!in) throw Failure(FailureKind::Database, "Не удалось прочитать " + toUtf8(path));
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -29,14 +29,16 @@ std::string readFile(const fs::path& path) {
 std::vector<fs::path> sqlFiles(const fs::path& dataDir) {
     const fs::path dir = dataDir / "sql";
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw DbError("Не найдена папка описания базы данных " + toUtf8(dir));
+    if (!fs::is_directory(dir, ec))
+        throw Failure(FailureKind::Database, "Не найдена папка описания базы данных " + toUtf8(dir));
     std::vector<fs::path> files;
     std::error_code entryError;
     for (const auto& entry : fs::directory_iterator(dir, ec))
         if (entry.is_regular_file(entryError) && entry.path().extension() == ".sql") files.push_back(entry.path());
-    if (ec) throw DbError("Не удалось прочитать папку " + toUtf8(dir) + ": " + systemErrorText(ec));
+    if (ec)
+        throw Failure(FailureKind::Database, "Не удалось прочитать папку " + toUtf8(dir) + ": " + systemErrorText(ec));
     std::sort(files.begin(), files.end());
-    if (files.empty()) throw DbError("В папке " + toUtf8(dir) + " нет файлов .sql");
+    if (files.empty()) throw Failure(FailureKind::Database, "В папке " + toUtf8(dir) + " нет файлов .sql");
     return files;
 }
 
@@ -45,8 +47,8 @@ void build(Database& db, const std::vector<fs::path>& files, DatabaseType type) 
     for (const auto& file : files) {
         try {
             db.execScript(readFile(file));
-        } catch (const DbError& e) {
-            throw DbError(toUtf8(file.filename()) + ": " + e.what(), e.code());
+        } catch (const Failure& e) {
+            throw e.reworded(toUtf8(file.filename()) + ": " + e.what());
         }
     }
     db.exec("INSERT INTO T_TYPE_DB (TYPE_DB) VALUES (?1)", static_cast<int>(type));
@@ -61,7 +63,7 @@ void build(Database& db, const std::vector<fs::path>& files, DatabaseType type) 
 void createDatabase(const fs::path& file, const std::string& password, const fs::path& dataDir, DatabaseType type) {
     const auto files = sqlFiles(dataDir);
     std::error_code ec;
-    if (fs::exists(file, ec)) throw DbError("Файл базы данных уже существует: " + toUtf8(file));
+    if (fs::exists(file, ec)) throw Failure(FailureKind::Database, "Файл базы данных уже существует: " + toUtf8(file));
     try {
         Database db = Database::create(file, password);
         build(db, files, type);

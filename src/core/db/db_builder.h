@@ -9,7 +9,7 @@ namespace kmt3::db {
 
 // Builds a new database file from the SQL files of dataDir/sql (run in the
 // order of their names, in one transaction) and marks its type. A failure
-// removes the half-built file and throws DbError naming the file at fault.
+// removes the half-built file and throws a Failure naming the file at fault.
 void createDatabase(const std::filesystem::path& file, const std::string& password,
                     const std::filesystem::path& dataDir, DatabaseType type);
 

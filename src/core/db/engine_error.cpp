@@ -98,7 +98,7 @@ std::string databaseReplacedMessage(const fs::path& file) {
            "резервную копию). Изменение не сохранено. Закройте программу и откройте базу данных заново";
 }
 
-DbError engineError(sqlite3* db, int rc) {
+Failure engineError(sqlite3* db, int rc) {
     const std::string engine = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const char* name = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
     const fs::path file = name != nullptr ? fromUtf8(name) : fs::path();
@@ -135,7 +135,7 @@ DbError engineError(sqlite3* db, int rc) {
     default: sentence = statementFailure(engine, rc); break;
     }
     // The engine's code, not its English, for support.
-    return DbError(sentence + " (код " + std::to_string(rc) + ")", rc);
+    return Failure(FailureKind::Database, sentence + " (код " + std::to_string(rc) + ")", rc);
 }
 
 }  // namespace kmt3::db

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/db_error.h"
+#include "core/platform/failure.h"
 
 #include <filesystem>
 #include <string>
@@ -15,7 +15,7 @@ namespace kmt3::db {
 // code in brackets for support ("(код 26)"); the engine's own English text
 // is not shown, only the names it gives (a table, a column). `rc` is the
 // result code of the failed call.
-DbError engineError(sqlite3* db, int rc);
+Failure engineError(sqlite3* db, int rc);
 
 // The sentences, for the failures that are found before the engine is asked.
 std::string notADatabaseMessage(const std::filesystem::path& file);

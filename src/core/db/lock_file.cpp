@@ -91,7 +91,7 @@ LockFile::LockFile(const fs::path& databaseFile) : path_(pathFor(databaseFile)) 
                 const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
                 wait.progress(waited, wait.timeout, true);
             }
-            throw DbError(databaseInUseMessage(databaseFile), SQLITE_BUSY);
+            throw Failure(FailureKind::Database, databaseInUseMessage(databaseFile), SQLITE_BUSY);
         }
         // Taken on a removed file: take the one the path names now.
     }
@@ -107,7 +107,8 @@ LockableFile LockFile::lockExclusively(const fs::path& databaseFile) {
         std::error_code error;
         LockableFile file = openLockFile(path, error);
         if (!file.valid())
-            throw DbError("Не удалось открыть файл блокировки «" + toUtf8(path) + "»: " + systemErrorText(error));
+            throw Failure(FailureKind::Database,
+                          "Не удалось открыть файл блокировки «" + toUtf8(path) + "»: " + systemErrorText(error));
         const Taken taken = tryLock(path, file, LockableFile::Lock::Exclusive);
         if (taken == Taken::Yes) return file;
         if (taken == Taken::Busy) return {};

@@ -32,7 +32,7 @@ class LockFile {
 public:
     LockFile() = default;
     // Takes the shared lock, waiting as lockWait() says while someone holds
-    // it exclusively; throws DbError (the database is in use) when the wait
+    // it exclusively; throws a Failure (the database is in use) when the wait
     // runs out.
     explicit LockFile(const std::filesystem::path& databaseFile);
     ~LockFile();
@@ -59,7 +59,7 @@ public:
 
     // The lock file taken exclusively, as a backup or restore takes it: the
     // open file that holds it (letting it go lets go), or one that is not
-    // valid() when a connection holds it. Throws DbError when the file
+    // valid() when a connection holds it. Throws a Failure when the file
     // cannot be made.
     static LockableFile lockExclusively(const std::filesystem::path& databaseFile);
 

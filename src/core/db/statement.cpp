@@ -1,8 +1,8 @@
 #include "core/db/statement.h"
 
-#include "core/db/db_error.h"
 #include "core/db/engine_error.h"
 #include "core/db/sqlite.h"
+#include "core/platform/failure.h"
 #include "core/platform/utf8_text.h"
 
 #include <limits>
@@ -12,13 +12,13 @@ namespace kmt3::db {
 void Statement::Finalizer::operator()(sqlite3_stmt* handle) const noexcept { sqlite3_finalize(handle); }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-    if (db_ == nullptr) throw DbError("Нет подключения к базе данных");
+    if (db_ == nullptr) throw Failure(FailureKind::Database, "Нет подключения к базе данных");
     const char* tail = nullptr;
     sqlite3_stmt* handle = nullptr;
     const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
     stmt_.reset(handle);
     if (rc != SQLITE_OK) throw engineError(db_, rc);
-    if (stmt_ == nullptr) throw DbError("Пустой текст запроса");
+    if (stmt_ == nullptr) throw Failure(FailureKind::Database, "Пустой текст запроса");
 }
 
 void Statement::check(int rc) const {
@@ -53,7 +53,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(stmt_.get());
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    DbError error = engineError(db_, rc);
+    Failure error = engineError(db_, rc);
     sqlite3_reset(stmt_.get());
     throw error;
 }
@@ -90,8 +90,9 @@ std::int64_t Statement::getInt64(int column) const { return sqlite3_column_int64
 int Statement::getInt(int column) const {
     const std::int64_t value = getInt64(column);
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw DbError("Значение " + std::to_string(value) + " поля " + columnName(column) +
-                      " в базе данных вне допустимого диапазона целых чисел (от -2147483648 до 2147483647)");
+        throw Failure(FailureKind::Database,
+                      "Значение " + std::to_string(value) + " поля " + columnName(column) +
+                          " в базе данных вне допустимого диапазона целых чисел (от -2147483648 до 2147483647)");
     return static_cast<int>(value);
 }
 

@@ -48,7 +48,7 @@ public:
     int columnIndex(std::string_view name) const;
     bool isNull(int column) const;
     std::int64_t getInt64(int column) const;
-    // Throws DbError when the stored integer does not fit in 32 bits (a file
+    // Throws a Failure when the stored integer does not fit in 32 bits (a file
     // edited by hand): cut short, it would name another institution or row.
     int getInt(int column) const;
     double getDouble(int column) const;

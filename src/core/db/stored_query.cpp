@@ -1,6 +1,6 @@
 #include "core/db/stored_query.h"
 
-#include "core/db/db_error.h"
+#include "core/platform/failure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,11 +30,13 @@ std::string storedSql(const Database& db, std::string_view name) {
 template <typename DB>
 Statement prepareStored(DB& db, std::string_view name, const std::vector<std::string>& params) {
     const std::string sql = storedSql(db, name);
-    if (sql.empty()) throw DbError("Хранимый запрос " + std::string(name) + " не найден в базе данных");
+    if (sql.empty())
+        throw Failure(FailureKind::Database, "Хранимый запрос " + std::string(name) + " не найден в базе данных");
     Statement st = db.prepare(sql);
     if (static_cast<std::size_t>(st.parameterCount()) != params.size())
-        throw DbError("Хранимый запрос " + std::string(name) + " ожидает параметров: " +
-                      std::to_string(st.parameterCount()) + ", передано: " + std::to_string(params.size()));
+        throw Failure(FailureKind::Database, "Хранимый запрос " + std::string(name) +
+                                                 " ожидает параметров: " + std::to_string(st.parameterCount()) +
+                                                 ", передано: " + std::to_string(params.size()));
     for (std::size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i + 1), params[i]);
     return st;
 }

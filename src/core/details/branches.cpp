@@ -3,8 +3,8 @@
 #include "core/db/database_type.h"
 #include "core/db/institutions.h"
 #include "core/db/transaction.h"
-#include "core/details/details_error.h"
 #include "core/details/institution_details.h"
+#include "core/platform/failure.h"
 
 namespace kmt3::details {
 
@@ -26,7 +26,8 @@ std::string deleteQuestion(const std::string& name) { return "Удалить " +
 
 bool deleteBranch(db::Database& db, int id) {
     db::Transaction tx(db);
-    if (!db::institutionExists(db, id)) throw DetailsError("Нет учреждения с кодом " + std::to_string(id) + ".");
+    if (!db::institutionExists(db, id))
+        throw Failure(FailureKind::Details, "Нет учреждения с кодом " + std::to_string(id) + ".");
     if (db::institutionCount(db) < 2) return false;
     if (db::databaseType(db) == db::DatabaseType::Head && db::parentOf(db, id) == id) return false;
     db.exec("DELETE FROM T_INSTITUTION WHERE ID = ?1", id);

@@ -18,7 +18,7 @@ inline bool branchCommandsShown(int storedType) { return storedType == 0 || stor
 // given (the PARENT_ID of the institution selected in the window) and the
 // name as typed, not trimmed. Returns its id; nullopt, writing nothing,
 // when the name is empty or blank (kBranchNameEmptyMessage of the start-up
-// says so). DetailsError for a name longer than its column.
+// says so). Failure for a name longer than its column.
 std::optional<int> addBranch(db::Database& db, const std::string& name, int parentId);
 
 inline constexpr const char* kDeleteForbiddenMessage = "Удаление филиала запрещено.";
@@ -28,7 +28,7 @@ std::string deleteQuestion(const std::string& name);
 // "Удалить филиал": deletes the institution and, through the database's
 // cascade, its rows. Refused (false, nothing deleted) while the database
 // holds fewer than two institutions, and for the head institution of a head
-// institution's database, which its branches hang on. DetailsError when
+// institution's database, which its branches hang on. Failure when
 // there is no such institution.
 bool deleteBranch(db::Database& db, int id);
 

@@ -2,8 +2,8 @@
 
 #include "core/db/institution_columns.h"
 #include "core/db/transaction.h"
-#include "core/details/details_error.h"
 #include "core/platform/date_text.h"
+#include "core/platform/failure.h"
 #include "core/platform/utf8_text.h"
 
 #include <algorithm>
@@ -92,7 +92,7 @@ InstitutionDetails readDetails(const db::Database& db, int id) {
     sql += " FROM T_INSTITUTION WHERE ID = ?1";
     db::Statement st = db.prepare(sql);
     st.bind(1, id);
-    if (!st.step()) throw DetailsError("Нет учреждения с кодом " + std::to_string(id) + ".");
+    if (!st.step()) throw Failure(FailureKind::Details, "Нет учреждения с кодом " + std::to_string(id) + ".");
     InstitutionDetails d;
     d.id = st.getInt(0);
     if (!st.isNull(1)) d.parentId = st.getInt(1);
@@ -102,45 +102,51 @@ InstitutionDetails readDetails(const db::Database& db, int id) {
 
 std::optional<std::string> checkValue(const db::Database& db, Field field, const std::optional<std::string>& value) {
     const FieldInfo& f = info(field);
-    if (field == Field::Name && (!value || isBlank(*value))) throw DetailsError(kNameEmptyMessage);
+    if (field == Field::Name && (!value || isBlank(*value))) throw Failure(FailureKind::Details, kNameEmptyMessage);
     if (!value || value->empty()) return std::nullopt;
     const std::string& text = *value;
     // A field of the details is one line, as the window's editor keeps it:
     // a line break or an escape sequence would change how every list,
     // printed form and terminal shows the institution.
     if (const auto c = controlCharacter(text))
-        throw DetailsError("Поле " + named(f) + " содержит " + controlCharacterText(*c) +
-                           "; поле принимает текст в одну строку.");
+        throw Failure(FailureKind::Details, "Поле " + named(f) + " содержит " + controlCharacterText(*c) +
+                                                "; поле принимает текст в одну строку.");
     if (f.maxLength > 0) {
         const std::size_t length = characterCount(text);
         if (length > f.maxLength)
-            throw DetailsError("Поле " + named(f) + " вмещает не более " + std::to_string(f.maxLength) +
-                               " символов, а введено " + std::to_string(length) + ".");
+            throw Failure(FailureKind::Details, "Поле " + named(f) + " вмещает не более " +
+                                                    std::to_string(f.maxLength) + " символов, а введено " +
+                                                    std::to_string(length) + ".");
     }
     if (f.digitsAnd) {
         bool ok = true;
         forEachCharacter(text, [&](char32_t c) { ok = ok && c != U'\b' && keyAllowed(field, c); });
         if (!ok)
-            throw DetailsError("Поле " + named(f) + " принимает только " +
-                               (field == Field::Okpo ? "цифры и пробел." : "цифры, пробел, «+», скобки и дефис."));
+            throw Failure(FailureKind::Details,
+                          "Поле " + named(f) + " принимает только " +
+                              (field == Field::Okpo ? "цифры и пробел." : "цифры, пробел, «+», скобки и дефис."));
     }
     switch (f.kind) {
     case Kind::Text: return text;
     case Kind::Date: {
         auto stored = parseDateText(text);
-        if (!stored) throw DetailsError("Поле " + named(f) + ": «" + text + "» не дата (ожидается дд.мм.гггг).");
+        if (!stored)
+            throw Failure(FailureKind::Details,
+                          "Поле " + named(f) + ": «" + text + "» не дата (ожидается дд.мм.гггг).");
         return stored;
     }
     case Kind::Region:
         if (!exists(db, "SELECT 1 FROM T_REGION WHERE TER = ?1", text))
-            throw DetailsError("Поле " + named(f) + ": в справочнике нет субъекта РФ с кодом «" + text + "».");
+            throw Failure(FailureKind::Details,
+                          "Поле " + named(f) + ": в справочнике нет субъекта РФ с кодом «" + text + "».");
         return text;
     case Kind::InstitutionType: {
         int id = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
         if (ec != std::errc() || end != text.data() + text.size() ||
             !exists(db, "SELECT 1 FROM T_TITUL_TYPE WHERE ID = CAST(?1 AS INTEGER)", text))
-            throw DetailsError("Поле " + named(f) + ": в справочнике нет типа учреждения с кодом «" + text + "».");
+            throw Failure(FailureKind::Details,
+                          "Поле " + named(f) + ": в справочнике нет типа учреждения с кодом «" + text + "».");
         return std::to_string(id);
     }
     }
@@ -152,7 +158,7 @@ void saveDetails(db::Database& db, int id, const std::vector<std::pair<Field, st
     for (const auto& [field, value] : values) checked.emplace_back(field, checkValue(db, field, value));
     db::Transaction tx(db);
     if (db.scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE ID = ?1", 0, id) == 0)
-        throw DetailsError("Нет учреждения с кодом " + std::to_string(id) + ".");
+        throw Failure(FailureKind::Details, "Нет учреждения с кодом " + std::to_string(id) + ".");
     for (const auto& [field, value] : checked) {
         const FieldInfo& f = info(field);
         const std::string sql = "UPDATE T_INSTITUTION SET " + std::string(f.column) + " = " +

@@ -70,10 +70,10 @@ struct InstitutionDetails {
     std::optional<std::string>& operator[](Field f) { return values[static_cast<std::size_t>(f)]; }
 };
 
-// Throws DetailsError when there is no institution with that id.
+// Throws a Failure when there is no institution with that id.
 InstitutionDetails readDetails(const db::Database& db, int id);
 
-// The value as it would be stored, or DetailsError with a message that names
+// The value as it would be stored, or a Failure with a message that names
 // the field: a name that is empty, a text longer than its column, a
 // character the field does not take, a date that is not one, a region or a
 // type the lists do not have. Empty text of the other fields stores NULL.

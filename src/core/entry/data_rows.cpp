@@ -1,6 +1,6 @@
 #include "core/entry/data_rows.h"
 
-#include "core/db/db_error.h"
+#include "core/platform/failure.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -62,7 +62,8 @@ bool writeValue(db::Database& db, const RowKey& key, int column, double value) {
     if (column < form::kFirstValueColumn || column > form::kLastValueColumn)
         throw std::invalid_argument("no value column " + std::to_string(column));
     if (!std::isfinite(value))
-        throw db::DbError("Значение графы " + std::to_string(column) + " не является числом и не записано");
+        throw Failure(FailureKind::Database,
+                      "Значение графы " + std::to_string(column) + " не является числом и не записано");
     // The column name comes from our own numbering, never from outside text.
     db.exec("UPDATE T_DATA SET " + form::valueFieldName(column) +
                 " = ?1 WHERE ID = ?2 AND ID_FORM = ?3 AND ID_VO = ?4 AND ID_SECTION = ?5 AND ID_ROW = ?6 "

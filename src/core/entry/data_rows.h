@@ -51,7 +51,7 @@ std::vector<SpecialityRow> loadSpecialityRows(const db::Database& db, int instit
 std::optional<DataRow> loadRow(const db::Database& db, const RowKey& key);
 
 // Writes one value of an existing row (column 3 … 28). Returns false when
-// the row does not exist (a grid never creates rows); throws DbError for a
+// the row does not exist (a grid never creates rows); throws a Failure for a
 // value that is not a finite number, which never enters the file.
 bool writeValue(db::Database& db, const RowKey& key, int column, double value);
 

@@ -1,7 +1,7 @@
 #include "core/entry/dictionary.h"
 
-#include "core/db/db_error.h"
 #include "core/db/stored_query.h"
+#include "core/platform/failure.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -60,7 +60,8 @@ std::vector<DictionaryEntry> loadDictionary(const db::Database& db, std::string_
     const int name = st.columnIndex("Name");
     const int kodName = st.columnIndex("KOD_NAME");
     if (id < 0 || kod < 0 || name < 0 || kodName < 0)
-        throw db::DbError("Запрос " + std::string(queryName) + " не возвращает поля ID_DIC, KOD, Name, KOD_NAME");
+        throw Failure(FailureKind::Database,
+                      "Запрос " + std::string(queryName) + " не возвращает поля ID_DIC, KOD, Name, KOD_NAME");
     std::vector<DictionaryEntry> entries;
     while (st.step()) entries.push_back({st.getInt(id), st.getText(kod), st.getText(name), st.getText(kodName)});
     return entries;

@@ -21,7 +21,7 @@ struct DictionaryEntry {
 // Runs a dictionary query (a stored query of the database, named by the form
 // description: Q_DIC_FGOS, Q_DIC_OKSO, Q_Republic_Str_2 …) by name, in the
 // query's order. A query without the fields ID_DIC, KOD, Name, KOD_NAME
-// throws DbError.
+// throws a Failure.
 std::vector<DictionaryEntry> loadDictionary(const db::Database& db, std::string_view queryName);
 
 // The code and name of a dictionary entry ("190631 Техническое обслуживание

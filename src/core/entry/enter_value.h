@@ -53,7 +53,7 @@ EntryResult checkEntry(std::string_view text, std::string_view mask, int section
 // typed), the text through value entry and the field's mask, then the write
 // and the row read back. A locked cell and a row that is no longer in the
 // database are refused, never written or created. A database failure goes
-// up (db::DbError) with nothing written.
+// up (Failure) with nothing written.
 EnteredValue enterValue(db::Database& db, const EntryCell& cell, std::string_view text);
 
 }  // namespace kmt3::entry

@@ -1,8 +1,8 @@
 #include "core/entry/speciality_rows.h"
 
-#include "core/db/db_error.h"
 #include "core/entry/dictionary.h"
 #include "core/form/codes.h"
+#include "core/platform/failure.h"
 
 namespace kmt3::entry {
 
@@ -16,15 +16,13 @@ std::string entryKodName(const db::Database& db, const form::InnerPage& page, in
     return {};
 }
 
-std::string duplicateMessage(const std::string& kodName, int idDic) {
+Failure duplicate(const std::string& kodName, int idDic) {
     const std::string what = kodName.empty() ? "с кодом справочника " + std::to_string(idDic) : "«" + kodName + "»";
-    return "Запись " + what + " уже есть в списке.";
+    return Failure(FailureKind::DuplicateEntry, Message{"Запись " + what + " уже есть в списке.",
+                                                        std::string(kMessageCaption), MessageIcon::Warning});
 }
 
 }  // namespace
-
-DuplicateSpecialityError::DuplicateSpecialityError(const std::string& kodName, int idDic)
-    : std::runtime_error(duplicateMessage(kodName, idDic)), kodName_(kodName), idDic_(idDic) {}
 
 RowKey addSpeciality(db::Database& db, const form::FormDescription& description, int institution, int vo,
                      int section, int row, int idDic) {
@@ -42,10 +40,11 @@ RowKey addSpeciality(db::Database& db, const form::FormDescription& description,
         db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                 key.id, key.formId, key.vo, key.section, key.row, key.dicVal);
-    } catch (const db::DbError&) {
+    } catch (const Failure& e) {
         // The unique key of T_DATA refuses a second row with the same entry;
         // any other refusal (an unknown institution) goes up as it is.
-        if (loadRow(db, key)) throw DuplicateSpecialityError(entryKodName(db, *page, idDic), idDic);
+        if (e.kind() == FailureKind::Database && loadRow(db, key))
+            throw duplicate(entryKodName(db, *page, idDic), idDic);
         throw;
     }
     return key;

@@ -5,28 +5,16 @@
 #include "core/form/form_description.h"
 
 #include <stdexcept>
-#include <string>
 
 namespace kmt3::entry {
-
-// Adding an entry that the row already has: the database's unique key
-// refuses the second row, and nothing is written.
-class DuplicateSpecialityError : public std::runtime_error {
-public:
-    DuplicateSpecialityError(const std::string& kodName, int idDic);
-    const std::string& kodName() const { return kodName_; }
-    int idDic() const { return idDic_; }
-
-private:
-    std::string kodName_;
-    int idDic_;
-};
 
 // Adds a speciality row (a state in section 2.9): T_DATA row (institution,
 // 22, vo, section, row, idDic) with every value 0. The row must be one that
 // an inner page of the section shows speciality rows of, the form of study
 // one the section is filled in for (std::invalid_argument otherwise). An entry already present
-// in the row throws DuplicateSpecialityError naming it. The totals are not
+// in the row is refused (the database's unique key refuses the second row)
+// and nothing is written: a Failure of kind DuplicateEntry naming the entry,
+// a notice with the warning icon. The totals are not
 // recomputed here: the caller runs updateDataR when the grid is left.
 RowKey addSpeciality(db::Database& db, const form::FormDescription& description, int institution, int vo, int section, int row, int idDic);
 

@@ -1,8 +1,8 @@
 #include "core/exchange/archive.h"
 
-#include "core/exchange/exchange_error.h"
 #include "core/platform/disk_files.h"
 #include "core/platform/event_log.h"
+#include "core/platform/failure.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_files.h"
 #include "core/platform/private_folder.h"
@@ -102,7 +102,7 @@ Zip openZip(const fs::path& archive, int flags) {
         zip_error_set(&error, code, errno);
         const std::string text = zipErrorText(&error);
         zip_error_fini(&error);
-        throw ExchangeError("Не удалось открыть архив " + toUtf8(archive) + ": " + text);
+        throw Failure(FailureKind::Exchange, "Не удалось открыть архив " + toUtf8(archive) + ": " + text);
     }
     return Zip(z);
 }
@@ -110,8 +110,9 @@ Zip openZip(const fs::path& archive, int flags) {
 }  // namespace
 
 void requireArchivePassword(const std::string& password) {
-    if (password.empty()) throw ExchangeError(std::string(kEmptyArchivePasswordMessage));
-    if (password.find('\0') != std::string::npos) throw ExchangeError(std::string(kNulArchivePasswordMessage));
+    if (password.empty()) throw Failure(FailureKind::Exchange, std::string(kEmptyArchivePasswordMessage));
+    if (password.find('\0') != std::string::npos)
+        throw Failure(FailureKind::Exchange, std::string(kNulArchivePasswordMessage));
 }
 
 namespace {
@@ -135,12 +136,12 @@ void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*,
     std::error_code ec;
     const auto status = fs::status(archive, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
-        throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": это не обычный файл.");
+        throw Failure(FailureKind::Exchange, "Не удалось записать архив " + toUtf8(archive) + ": это не обычный файл.");
     const auto work = [&] {
         try {
             return std::make_unique<PrivateFolder>(archive, kWorkTag);
-        } catch (const std::runtime_error& e) {
-            throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + e.what());
+        } catch (const Failure& e) {
+            throw Failure(FailureKind::Exchange, "Не удалось записать архив " + toUtf8(archive) + ": " + e.what());
         }
     }();
     const fs::path inner = work->path() / archive.filename();
@@ -150,15 +151,16 @@ void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*,
             ec.clear();
             fs::copy_file(archive, inner, ec);
             if (ec)
-                throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+                throw Failure(FailureKind::Exchange,
+                              "Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
         }
     }
     for (const auto* step : {&change, &again}) {
         if (!*step) continue;
         Zip zip = openZip(inner, ZIP_CREATE);
         const Fail fail = [&](const std::string& what) {
-            throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + what + ": " +
-                                zipErrorText(zip.get()) + ".");
+            throw Failure(FailureKind::Exchange, "Не удалось записать архив " + toUtf8(archive) + ": " + what + ": " +
+                                                     zipErrorText(zip.get()) + ".");
         };
         (*step)(zip.get(), fail);
         if (zip_close(zip.get()) != 0) fail("запись на диск");
@@ -168,17 +170,21 @@ void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*,
     // replaced keeps the permissions it had.
     if (!fs::exists(status)) {
         fs::permissions(inner, kPrivateFilePerms, fs::perm_options::replace, ec);
-        if (ec) throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+        if (ec)
+            throw Failure(FailureKind::Exchange,
+                          "Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
     }
     fs::rename(inner, archive, ec);
-    if (ec) throw ExchangeError("Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+    if (ec)
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
 }
 
 void updateArchive(const fs::path& archive, const std::function<void(zip_t*, const Fail&)>& change,
                    const std::function<void(zip_t*, const Fail&)>& again) {
     try {
         updateArchiveOnce(archive, change, again);
-    } catch (const ExchangeError& e) {
+    } catch (const Failure& e) {
         eventlog::record(eventlog::Event::RefusedWrite, archive, e.what());
         throw;
     }
@@ -249,11 +255,13 @@ std::vector<std::string> archiveEntryNames(const fs::path& archive) {
 std::uintmax_t archiveEntrySize(const fs::path& archive, const std::string& entryName) {
     Zip zip = openZip(archive, ZIP_RDONLY);
     const zip_int64_t index = zip_name_locate(zip.get(), entryName.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
-    if (index < 0) throw ExchangeError("В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
+    if (index < 0)
+        throw Failure(FailureKind::Exchange, "В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0)
-        throw ExchangeError("Не удалось прочитать архив " + toUtf8(archive) + ": " + zipErrorText(zip.get()) + ".");
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось прочитать архив " + toUtf8(archive) + ": " + zipErrorText(zip.get()) + ".");
     return st.size;
 }
 
@@ -278,20 +286,22 @@ ArchiveEntryReader::ArchiveEntryReader(const fs::path& archive, const std::strin
     s.where = "файл " + entryName + " архива " + toUtf8(archive);
     const zip_int64_t index =
         zip_name_locate(s.zip.get(), entryName.c_str(), ZIP_FL_NOCASE | (ignoreFolders ? ZIP_FL_NODIR : 0));
-    if (index < 0) throw ExchangeError("В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
+    if (index < 0)
+        throw Failure(FailureKind::Exchange, "В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
     const auto entry = static_cast<zip_uint64_t>(index);
     s.tooLarge = "Размер файла " + entryName + " архива " + toUtf8(archive) + " превышает допустимый предел " +
                  std::to_string(maxBytes / (1024 * 1024)) + " МБ.";
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(s.zip.get(), entry, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 && st.size > maxBytes)
-        throw ExchangeError(s.tooLarge);
+        throw Failure(FailureKind::Exchange, s.tooLarge);
     s.file.reset(zip_fopen_index_encrypted(s.zip.get(), entry, 0, password.empty() ? nullptr : password.c_str()));
     if (!s.file) {
         const int code = zip_error_code_zip(zip_get_error(s.zip.get()));
         if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
-            throw ExchangeError("Неверный пароль архива " + toUtf8(archive) + ".");
-        throw ExchangeError("Не удалось прочитать " + s.where + ": " + zipErrorText(s.zip.get()) + ".");
+            throw Failure(FailureKind::Exchange, "Неверный пароль архива " + toUtf8(archive) + ".");
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось прочитать " + s.where + ": " + zipErrorText(s.zip.get()) + ".");
     }
 }
 
@@ -303,14 +313,15 @@ std::size_t ArchiveEntryReader::read(char* buffer, std::size_t size) {
     if (n < 0) {
         const int code = zip_error_code_zip(zip_file_get_error(s.file.get()));
         if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_CRC || code == ZIP_ER_ZLIB)
-            throw ExchangeError("Не удалось прочитать " + s.where + ": неверный пароль архива или повреждённые данные (" +
-                                zipErrorText(zip_file_get_error(s.file.get())) + ").");
-        throw ExchangeError("Не удалось прочитать " + s.where + ": " + zipErrorText(zip_file_get_error(s.file.get())) +
-                            ".");
+            throw Failure(FailureKind::Exchange, "Не удалось прочитать " + s.where +
+                                                     ": неверный пароль архива или повреждённые данные (" +
+                                                     zipErrorText(zip_file_get_error(s.file.get())) + ").");
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось прочитать " + s.where + ": " + zipErrorText(zip_file_get_error(s.file.get())) + ".");
     }
     // The size in the directory may lie: the bound holds for what is read.
     s.total += static_cast<std::uintmax_t>(n);
-    if (s.total > s.maxBytes) throw ExchangeError(s.tooLarge);
+    if (s.total > s.maxBytes) throw Failure(FailureKind::Exchange, s.tooLarge);
     return static_cast<std::size_t>(n);
 }
 
@@ -340,13 +351,16 @@ void extractArchiveEntry(const fs::path& archive, const std::string& entryName, 
     std::error_code error;
     NewFile file = NewFile::create(target, error);
     if (!file.valid())
-        throw ExchangeError("Не удалось создать файл " + toUtf8(target) + ": " + systemErrorText(error));
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось создать файл " + toUtf8(target) + ": " + systemErrorText(error));
     readEntry(archive, entryName, password, maxBytes, true, [&](const char* data, std::size_t n) {
         if (!file.write(data, n, error))
-            throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(error));
+            throw Failure(FailureKind::Exchange,
+                          "Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(error));
     });
     if (!file.sync(error))
-        throw ExchangeError("Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(error));
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(error));
 }
 
 void writeArchiveFileEntry(const fs::path& archive, const std::string& entryName, const fs::path& source) {

@@ -28,7 +28,7 @@ inline constexpr std::string_view kNulArchivePasswordMessage =
 std::string archiveErrorText(int zipCode, int systemError = 0);
 
 // The output archives are never written or read without their password:
-// throws ExchangeError (kEmptyArchivePasswordMessage) when it is empty, and
+// throws a Failure (kEmptyArchivePasswordMessage) when it is empty, and
 // (kNulArchivePasswordMessage) when a NUL byte would cut it short.
 void requireArchivePassword(const std::string& password);
 
@@ -41,7 +41,7 @@ void requireArchivePassword(const std::string& password);
 // it ("<archive>.tmp-XXXXXX", which the next write removes if a killed one
 // left it) and renamed over the old one only when complete: a failure
 // leaves the old archive as it was. A path that names no regular file (a
-// folder, a pipe, a device) is never written. Throws ExchangeError.
+// folder, a pipe, a device) is never written. Throws a Failure.
 void writeArchiveEntry(const std::filesystem::path& archive, const std::string& entryName, std::string_view data,
                        const std::string& password);
 
@@ -49,20 +49,20 @@ void writeArchiveEntry(const std::filesystem::path& archive, const std::string& 
 std::vector<std::string> archiveEntryNames(const std::filesystem::path& archive);
 
 // The size an entry declares (name compared without regard to case and to
-// the folders it is stored under). Throws ExchangeError when there is no
+// the folders it is stored under). Throws a Failure when there is no
 // such entry.
 std::uintmax_t archiveEntrySize(const std::filesystem::path& archive, const std::string& entryName);
 
 // The bytes of one entry (name compared without regard to case), decrypted
 // with the password, read into memory and never onto disk. An entry larger
-// than maxBytes is refused. Throws ExchangeError.
+// than maxBytes is refused. Throws a Failure.
 std::string readArchiveEntry(const std::filesystem::path& archive, const std::string& entryName,
                              const std::string& password, std::size_t maxBytes);
 
 // One entry read piece by piece, decrypted with the password (empty: none),
 // never onto the disk: the entry named (without regard to case, and to the
 // folders it is stored under when `ignoreFolders`), at most maxBytes of it.
-// Throws ExchangeError (no such entry, a wrong password, damaged data, past
+// Throws a Failure (no such entry, a wrong password, damaged data, past
 // the bound).
 class ArchiveEntryReader {
 public:
@@ -83,7 +83,7 @@ private:
 // Writes the bytes of one entry (name compared without regard to case and
 // to the folders it is stored under) into `target`, a file created anew
 // (never one that exists) and synced to the disk. Empty password: none. An
-// entry larger than maxBytes is refused. Throws ExchangeError; what was
+// entry larger than maxBytes is refused. Throws a Failure; what was
 // written of `target` is the caller's to remove.
 void extractArchiveEntry(const std::filesystem::path& archive, const std::string& entryName,
                          const std::string& password, const std::filesystem::path& target, std::uintmax_t maxBytes);
@@ -91,7 +91,7 @@ void extractArchiveEntry(const std::filesystem::path& archive, const std::string
 // Writes the file `source` as the entry `entryName` of the archive, without
 // a password, deflated, marked rw-r--r--. An existing archive keeps its other entries; an
 // entry of the same name is replaced. Like writeArchiveEntry, the archive is
-// replaced only once complete. Throws ExchangeError.
+// replaced only once complete. Throws a Failure.
 void writeArchiveFileEntry(const std::filesystem::path& archive, const std::string& entryName,
                            const std::filesystem::path& source);
 

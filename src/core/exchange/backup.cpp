@@ -2,9 +2,9 @@
 
 #include "core/db/database_copy.h"
 #include "core/exchange/archive.h"
-#include "core/exchange/exchange_error.h"
 #include "core/platform/date_text.h"
 #include "core/platform/event_log.h"
+#include "core/platform/failure.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_folder.h"
 
@@ -54,7 +54,9 @@ std::optional<fs::path> keepEarlier(const fs::path& archive) {
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec)) return std::nullopt;
     const auto written = fs::last_write_time(archive, ec);
-    if (ec) throw ExchangeError("Не удалось прочитать время записи файла «" + toUtf8(archive) + "»: " + ec.message());
+    if (ec)
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось прочитать время записи файла «" + toUtf8(archive) + "»: " + ec.message());
     // The file clock's time as the system clock's, by their distance now.
     const auto onSystemClock = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         written - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
@@ -64,8 +66,9 @@ std::optional<fs::path> keepEarlier(const fs::path& archive) {
     for (int n = 2; fs::exists(kept, ec) || fs::is_symlink(kept, ec); ++n)
         kept = archive.parent_path() / (name.substr(0, name.size() - 4) + " (" + std::to_string(n) + ").zip");
     if (!fs::copy_file(archive, kept, fs::copy_options::none, ec) || ec)
-        throw ExchangeError("Резервная копия БД не создана: не удалось сохранить предыдущую копию как «" +
-                            toUtf8(kept) + "»: " + ec.message());
+        throw Failure(FailureKind::Exchange,
+                      "Резервная копия БД не создана: не удалось сохранить предыдущую копию как «" + toUtf8(kept) +
+                          "»: " + ec.message());
     // The copy keeps the time the archive was written.
     fs::last_write_time(kept, written, ec);
     return kept;
@@ -75,16 +78,18 @@ fs::path backupOnce(const db::Database& db, const fs::path& folder, const std::s
     const auto bytes = static_cast<std::uintmax_t>(db.scalarInt("PRAGMA page_count", 0)) *
                        static_cast<std::uintmax_t>(db.scalarInt("PRAGMA page_size", 0));
     if (bytes > kMaxRestoredBytes)
-        throw ExchangeError("Резервная копия БД не создана: база данных занимает " +
-                            std::to_string(bytes / (1024 * 1024)) + " МБ, а восстановить программа может базу не "
-                            "больше " + std::to_string(kMaxRestoredBytes / (1024 * 1024)) + " МБ.");
+        throw Failure(FailureKind::Exchange, "Резервная копия БД не создана: база данных занимает " +
+                                                 std::to_string(bytes / (1024 * 1024)) +
+                                                 " МБ, а восстановить программа может базу не "
+                                                 "больше " +
+                                                 std::to_string(kMaxRestoredBytes / (1024 * 1024)) + " МБ.");
     // The copy is made beside the database, whose folder has room for it,
     // and leaves with its folder whatever happens.
     const PrivateFolder temporary = [&] {
         try {
             return PrivateFolder(db.path(), ".backup-");
-        } catch (const std::runtime_error& e) {
-            throw ExchangeError(e.what());
+        } catch (const Failure& e) {
+            throw Failure(FailureKind::Exchange, e.what());
         }
     }();
     const fs::path copy = temporary.path() / kBackupEntryName;

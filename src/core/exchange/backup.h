@@ -51,7 +51,7 @@ inline constexpr const char* kRestoreInUseMessage =
 // name of a second one written within the same second), so the newest copy is
 // always "dbkmt3.zip" and every earlier one is there beside it. A database
 // larger than kMaxRestoredBytes is refused.
-// Throws (DbError, ExchangeError); the folder then holds what it held. The
+// Throws a Failure; the folder then holds what it held. The
 // copy is made in a private folder beside the database
 // ("DBKMT3.mdb.backup-XXXXXX"), which the next backup removes if a killed
 // one left it.
@@ -75,7 +75,7 @@ enum class RestoreOutcome {
 // extracted into a private temporary file beside the database and checked
 // before it takes the database's place: it opens with the database
 // password, has the form's tables and passes the engine's integrity check;
-// otherwise ExchangeError says why and the database stays as it was. The
+// otherwise Failure says why and the database stays as it was. The
 // replacement is a rename, so the database is the old file or the new one
 // whenever the program stops; the old one is kept once as
 // "<database>.bak" (with every commit of its write-ahead log folded in),
@@ -91,7 +91,7 @@ RestoreOutcome restoreBackup(const std::filesystem::path& database, const std::f
 // Checks a database file as the restore does before it takes it: it opens
 // with the password (and is of this program's schema version), has the
 // form's tables and passes the engine's integrity check. Throws
-// ExchangeError saying what is wrong, naming the file as `shownAs`.
+// Failure saying what is wrong, naming the file as `shownAs`.
 void checkRestorable(const std::filesystem::path& file, const std::string& databasePassword,
                      const std::string& shownAs);
 

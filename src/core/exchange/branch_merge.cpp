@@ -5,11 +5,11 @@
 #include "core/db/transaction.h"
 #include "core/entry/enter_value.h"
 #include "core/exchange/archive.h"
-#include "core/exchange/exchange_error.h"
 #include "core/exchange/form_shape.h"
 #include "core/form/codes.h"
 #include "core/form/fields.h"
 #include "core/platform/event_log.h"
+#include "core/platform/failure.h"
 #include "core/platform/number_text.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8_text.h"
@@ -27,7 +27,7 @@ std::string positiveSum() { return "(" + form::valueFieldList({.separator = "+"}
 // The document of a branch's archive: "dbkmt3f.xml", else the first entry.
 std::string documentEntry(const std::filesystem::path& archive) {
     const auto names = archiveEntryNames(archive);
-    if (names.empty()) throw ExchangeError("Архив " + toUtf8(archive) + " пуст.");
+    if (names.empty()) throw Failure(FailureKind::Exchange, "Архив " + toUtf8(archive) + " пуст.");
     for (const auto& n : names)
         if (equalsNoCase(n, kBranchDocumentName)) return n;
     return names.front();
@@ -40,16 +40,17 @@ std::string notBranchFile(const std::filesystem::path& archive, const std::strin
 
 const InstitutionFromXml& institutionAt(const OutputFileTables& file, std::size_t index) {
     if (index >= file.MemTable_OU_FROM_XML.size())
-        throw ExchangeError("В файле филиала нет учреждения номер " + std::to_string(index + 1) + ".");
+        throw Failure(FailureKind::Exchange, "В файле филиала нет учреждения номер " + std::to_string(index + 1) + ".");
     const auto& inst = file.MemTable_OU_FROM_XML[index];
-    if (!inst.id) throw ExchangeError("У учреждения файла филиала не указан код (ID).");
+    if (!inst.id) throw Failure(FailureKind::Exchange, "У учреждения файла филиала не указан код (ID).");
     return inst;
 }
 
 void requireHead(const db::Database& db, int headId) {
     if (db::parentOf(db, headId) != headId)
-        throw ExchangeError("Учреждение с кодом " + std::to_string(headId) +
-                            " не является головным: данные филиала присоединяются к головному учреждению.");
+        throw Failure(FailureKind::Exchange,
+                      "Учреждение с кодом " + std::to_string(headId) +
+                          " не является головным: данные филиала присоединяются к головному учреждению.");
 }
 
 // Text the file carries is checked against its column before anything is
@@ -75,12 +76,14 @@ void checkTexts(const InstitutionFromXml& inst) {
         if (!*t.value) continue;
         const std::size_t maxChars = db::maxCharsOf(t.column);
         if (characterCount(**t.value) > maxChars)
-            throw ExchangeError("Поле " + std::string(t.column) + " учреждения файла филиала длиннее " +
-                                std::to_string(maxChars) + " символов.");
+            throw Failure(FailureKind::Exchange, "Поле " + std::string(t.column) +
+                                                     " учреждения файла филиала длиннее " + std::to_string(maxChars) +
+                                                     " символов.");
         // One line, as the details window takes it.
         if (const auto c = controlCharacter(**t.value))
-            throw ExchangeError("Поле " + std::string(t.column) + " учреждения файла филиала содержит " +
-                                controlCharacterText(*c) + ".");
+            throw Failure(FailureKind::Exchange, "Поле " + std::string(t.column) +
+                                                     " учреждения файла филиала содержит " + controlCharacterText(*c) +
+                                                     ".");
     }
 }
 
@@ -88,8 +91,9 @@ void checkTexts(const InstitutionFromXml& inst) {
 void checkRows(const db::Database& db, const OutputFileTables& file) {
     try {
         checkBranchRows(db, file);
-    } catch (const ExchangeError& e) {
-        throw ExchangeError("Файл филиала не принят: " + std::string(e.what()) + ".");
+    } catch (const Failure& e) {
+        if (e.kind() != FailureKind::Exchange) throw;
+        throw e.reworded("Файл филиала не принят: " + std::string(e.what()) + ".");
     }
 }
 
@@ -160,7 +164,7 @@ namespace {
 void checkRowsAgainst(const FormShape& shape, const OutputFileTables& file) {
     for (const auto& r : file.MemTable_DATA_FROM_XML) {
         const auto refuse = [&](const std::string& problem) {
-            throw ExchangeError(describedRow(r) + " не соответствует форме: " + problem);
+            throw Failure(FailureKind::Exchange, describedRow(r) + " не соответствует форме: " + problem);
         };
         if (const auto problem = shape.rowProblem(r)) refuse(*problem);
         // A figure the branch could not have typed: a sign, a number too
@@ -183,21 +187,25 @@ OutputFileTables readBranchFileAgainst(const std::filesystem::path& archive, con
     const std::string entry = documentEntry(archive);
     OutputFileTables file = readOutputEntry(archive, entry, password, kMaxBranchDocumentBytes, ReadMode::AnyOutputFile,
                                             shape);
-    if (file.federal) throw ExchangeError(notBranchFile(archive, "это выходной файл для Центрстат"));
+    if (file.federal) throw Failure(FailureKind::Exchange, notBranchFile(archive, "это выходной файл для Центрстат"));
     // A file made in a head institution's database: taken in, it would make
     // a head a branch of another.
     if (file.typeDb && *file.typeDb != 1)
-        throw ExchangeError(notBranchFile(archive, "он сформирован в базе данных головного учреждения (Type_DB " +
-                                                       std::to_string(*file.typeDb) + "), а не филиала"));
+        throw Failure(FailureKind::Exchange,
+                      notBranchFile(archive, "он сформирован в базе данных головного учреждения (Type_DB " +
+                                                 std::to_string(*file.typeDb) + "), а не филиала"));
     for (const auto& inst : file.MemTable_OU_FROM_XML)
         if (inst.id && inst.parentId && *inst.id == *inst.parentId)
-            throw ExchangeError(notBranchFile(archive, "учреждение «" + inst.name.value_or("") + "» (ID " +
-                                                           std::to_string(*inst.id) +
-                                                           ") в нём головное: его ID равен PARENT_ID"));
+            throw Failure(FailureKind::Exchange,
+                          notBranchFile(archive, "учреждение «" + inst.name.value_or("") + "» (ID " +
+                                                     std::to_string(*inst.id) +
+                                                     ") в нём головное: его ID равен PARENT_ID"));
     for (const auto& inst : file.MemTable_OU_FROM_XML)
         if (inst.nameFull || (inst.hash && !inst.hash->empty()))
-            throw ExchangeError(notBranchFile(archive, "у учреждения есть поля выходного файла для Центрстат"));
-    if (file.MemTable_OU_FROM_XML.empty()) throw ExchangeError(notBranchFile(archive, "в нём нет ни одного учреждения"));
+            throw Failure(FailureKind::Exchange,
+                          notBranchFile(archive, "у учреждения есть поля выходного файла для Центрстат"));
+    if (file.MemTable_OU_FROM_XML.empty())
+        throw Failure(FailureKind::Exchange, notBranchFile(archive, "в нём нет ни одного учреждения"));
     for (const auto& inst : file.MemTable_OU_FROM_XML) checkTexts(inst);
     // Each institution comes with its data block and each block belongs to
     // an institution of the file: rows of another would be left behind, and
@@ -208,22 +216,24 @@ OutputFileTables readBranchFileAgainst(const std::filesystem::path& archive, con
     std::set<int> withRows;
     for (const auto& r : file.MemTable_DATA_FROM_XML) {
         if (!ids.contains(r.id))
-            throw ExchangeError(notBranchFile(archive, "его данные (Sections INSTITUTION_ID=\"" + std::to_string(r.id) +
-                                                           "\") относятся к учреждению, которого в файле нет"));
+            throw Failure(FailureKind::Exchange,
+                          notBranchFile(archive, "его данные (Sections INSTITUTION_ID=\"" + std::to_string(r.id) +
+                                                     "\") относятся к учреждению, которого в файле нет"));
         withRows.insert(r.id);
     }
     for (const auto& inst : file.MemTable_OU_FROM_XML)
         if (inst.id && !withRows.contains(*inst.id))
-            throw ExchangeError(notBranchFile(archive, "у учреждения «" + inst.name.value_or("") + "» (ID " +
-                                                           std::to_string(*inst.id) + ") в нём нет данных"));
+            throw Failure(FailureKind::Exchange,
+                          notBranchFile(archive, "у учреждения «" + inst.name.value_or("") + "» (ID " +
+                                                     std::to_string(*inst.id) + ") в нём нет данных"));
     std::set<std::tuple<int, int, int, int, int>> keys;
     for (const auto& r : file.MemTable_DATA_FROM_XML)
         if (!keys.emplace(r.id, r.idVo, r.idSection, r.idRow, r.dicVal).second)
-            throw ExchangeError(notBranchFile(archive, "строка " + std::to_string(r.idRow) + " раздела " +
-                                                           std::to_string(r.idSection) + " (VO " +
-                                                           std::to_string(r.idVo) + ", DIC_VAL " +
-                                                           std::to_string(r.dicVal) + ") учреждения " +
-                                                           std::to_string(r.id) + " записана дважды"));
+            throw Failure(FailureKind::Exchange,
+                          notBranchFile(archive, "строка " + std::to_string(r.idRow) + " раздела " +
+                                                     std::to_string(r.idSection) + " (VO " + std::to_string(r.idVo) +
+                                                     ", DIC_VAL " + std::to_string(r.dicVal) + ") учреждения " +
+                                                     std::to_string(r.id) + " записана дважды"));
     return file;
 }
 
@@ -241,8 +251,9 @@ OutputFileTables readBranchFile(const db::Database& db, const std::filesystem::p
         OutputFileTables file = readBranchFileAgainst(archive, password, &shape);
         try {
             checkRowsAgainst(shape, file);
-        } catch (const ExchangeError& e) {
-            throw ExchangeError("Файл " + toUtf8(archive) + " не принят: " + e.what() + ".");
+        } catch (const Failure& e) {
+            if (e.kind() != FailureKind::Exchange) throw;
+            throw e.reworded("Файл " + toUtf8(archive) + " не принят: " + e.what() + ".");
         }
         return file;
     } catch (const std::exception& e) {
@@ -293,7 +304,7 @@ void replaceOnce(db::Database& db, const OutputFileTables& file, std::size_t ind
     requireHead(db, headId);
     const auto parent = db::parentOf(db, targetId);
     if (!parent || *parent == targetId)
-        throw ExchangeError("В БД нет филиала с кодом " + std::to_string(targetId) + ".");
+        throw Failure(FailureKind::Exchange, "В БД нет филиала с кодом " + std::to_string(targetId) + ".");
     // The branch's rows go with it (cascade); the new ones take the same id.
     db.exec("DELETE FROM T_INSTITUTION WHERE ID = ?1", targetId);
     importInstitution(db, file, inst, targetId, headId);

@@ -29,7 +29,7 @@ inline constexpr const char* kBranchDocumentName = "dbkmt3f.xml";
 // any case, else the first entry) decrypted into memory and nothing of it
 // onto the disk, at most kMaxBranchDocumentBytes of it; then the document
 // into the two tables. Refused with one
-// ExchangeError message, and nothing returned: an archive that cannot be
+// Failure message, and nothing returned: an archive that cannot be
 // opened or read, a wrong password (an empty one among them), a document
 // that is not a branch's file (the file for the federal body, or a file made
 // in a head's database: its Type_DB other than 1, or an institution whose
@@ -53,7 +53,7 @@ OutputFileTables readBranchFile(const db::Database& db, const std::filesystem::p
 // and every figure one the cell would take typed (entry::checkEntry: not
 // negative, at most 10 characters as the form writes it, the section's
 // keys).
-// Throws ExchangeError naming the first row that is not. Rows the form
+// Throws a Failure naming the first row that is not. Rows the form
 // does not have would appear on no page and in no section of the next
 // output file, yet count in its digest.
 void checkBranchRows(const db::Database& db, const OutputFileTables& file);

@@ -1,6 +1,6 @@
 #include "core/exchange/digest.h"
 
-#include "core/exchange/exchange_error.h"
+#include "core/platform/failure.h"
 #include "core/platform/number_text.h"
 
 #include <openssl/evp.h>
@@ -70,7 +70,7 @@ std::string md5(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr) != 1)
-        throw ExchangeError("Не удалось вычислить контрольную сумму MD5.");
+        throw Failure(FailureKind::Exchange, "Не удалось вычислить контрольную сумму MD5.");
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string hex;
     hex.reserve(size * 2);

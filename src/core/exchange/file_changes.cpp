@@ -1,11 +1,11 @@
 #include "core/exchange/file_changes.h"
 
 #include "core/exchange/archive.h"
-#include "core/exchange/exchange_error.h"
 #include "core/exchange/form_shape.h"
 #include "core/exchange/output_reader.h"
 #include "core/form/fields.h"
 #include "core/platform/date_text.h"
+#include "core/platform/failure.h"
 #include "core/platform/number_text.h"
 #include "core/platform/paths.h"
 
@@ -53,9 +53,9 @@ FileChanges compareWithOutputArchive(const db::Database& db, int institutionId, 
             auto& side = rows[{r.idVo, r.idSection, r.idRow, r.dicVal}].inFile;
             // The file would say two things of one cell.
             if (side)
-                throw ExchangeError("В файле " + entry + " строка " + std::to_string(r.idRow) + " раздела " +
-                                    std::to_string(r.idSection) + " учреждения " + std::to_string(id) +
-                                    " записана дважды (" + where + ").");
+                throw Failure(FailureKind::Exchange, "В файле " + entry + " строка " + std::to_string(r.idRow) +
+                                                         " раздела " + std::to_string(r.idSection) + " учреждения " +
+                                                         std::to_string(id) + " записана дважды (" + where + ").");
             side = r.values;
         }
     };
@@ -105,8 +105,9 @@ LastOutputArchive lastOutputArchive(const ProgramFolder& folder, const std::stri
                 const auto info = readOutputInfo(it->path(), password);
                 const auto time = info.date ? parseDateText(*info.date) : std::nullopt;
                 if (time) found.push_back({*time, *info.date, it->path()});
-            } catch (const ExchangeError&) {
+            } catch (const Failure& e) {
                 // Not an output archive, or not one of this password.
+                if (e.kind() != FailureKind::Exchange) throw;
             }
         }
     }

@@ -34,8 +34,8 @@ struct FileChanges {
 // the form writes it ("12,5") is not the same. A row or a value one side
 // does not have counts as 0, the value the database gives a column nobody
 // typed into. The archive is read with the password as a stream, keeping
-// only that institution's rows. Throws ExchangeError (the archive, its
-// document) or db::DbError.
+// only that institution's rows. Throws a Failure (the archive, its
+// document, the database).
 FileChanges compareWithOutputArchive(const db::Database& db, int institutionId, const std::filesystem::path& archive,
                                      const std::string& password, int formId = form::kFormId);
 

@@ -1,9 +1,9 @@
 #include "core/exchange/output_document.h"
 
 #include "core/exchange/digest.h"
-#include "core/exchange/exchange_error.h"
 #include "core/form/fields.h"
 #include "core/platform/date_text.h"
+#include "core/platform/failure.h"
 #include "core/platform/number_text.h"
 
 #include <libxml/chvalid.h>
@@ -101,13 +101,12 @@ std::string xmlText(std::string_view text) {
     return out;
 }
 
-struct DocumentTooLarge {};
-
 // The text writer into memory, in windows-1251, two spaces a level, its line
-// ends made CR LF as the bytes come; a document past `maxBytes` stops there.
+// ends made CR LF as the bytes come; a document past `maxBytes` stops there
+// with `tooLarge` as its failure.
 class XmlOut {
 public:
-    explicit XmlOut(std::size_t maxBytes) : maxBytes_(maxBytes) {
+    XmlOut(std::size_t maxBytes, std::string tooLarge) : maxBytes_(maxBytes), tooLargeMessage_(std::move(tooLarge)) {
         xmlOutputBufferPtr out = xmlOutputBufferCreateIO(collect, nullptr, this, nullptr);
         if (out == nullptr) fail();
         writer_ = xmlNewTextWriter(out);  // owns `out` from here
@@ -165,14 +164,15 @@ private:
         return length;
     }
     [[noreturn]] void fail() const {
-        if (tooLarge_) throw DocumentTooLarge();
-        throw ExchangeError("Ошибка формирования XML-документа выходного файла.");
+        if (tooLarge_) throw Failure(FailureKind::Exchange, tooLargeMessage_);
+        throw Failure(FailureKind::Exchange, "Ошибка формирования XML-документа выходного файла.");
     }
     void check(int rc) const {
         if (rc < 0) fail();
     }
 
     std::size_t maxBytes_;
+    std::string tooLargeMessage_;
     std::string bytes_;
     bool tooLarge_ = false;
     xmlTextWriterPtr writer_ = nullptr;
@@ -225,8 +225,8 @@ std::vector<SectionColumns> loadSections(const db::Database& db, int formId) {
         const std::string field = st.getText(2);
         const int column = form::valueColumnNumber(field);
         if (column < 0)
-            throw ExchangeError("Графа «" + field + "» раздела " + std::to_string(st.getInt(0)) +
-                                " в описании формы не является графой данных.");
+            throw Failure(FailureKind::Exchange, "Графа «" + field + "» раздела " + std::to_string(st.getInt(0)) +
+                                                     " в описании формы не является графой данных.");
         sections[it->second].columns.emplace_back(field, column);
     }
     return sections;
@@ -259,10 +259,12 @@ void writeSections(XmlOut& out, db::Statement& rows, const std::vector<SectionCo
                     if (const auto& v = r.values[static_cast<std::size_t>(column - form::kFirstValueColumn)]) {
                         // A stored value that is no number never leaves as text.
                         if (!std::isfinite(*v))
-                            throw ExchangeError("В данных учреждения " + std::to_string(institutionId) + " (раздел " +
-                                                std::to_string(s.section) + ", строка " + std::to_string(r.row) +
-                                                ", " + field + ") хранится значение, которое не является числом. "
-                                                "Исправьте его на странице раздела и сформируйте файл снова.");
+                            throw Failure(FailureKind::Exchange,
+                                          "В данных учреждения " + std::to_string(institutionId) + " (раздел " +
+                                              std::to_string(s.section) + ", строка " + std::to_string(r.row) + ", " +
+                                              field +
+                                              ") хранится значение, которое не является числом. "
+                                              "Исправьте его на странице раздела и сформируйте файл снова.");
                         out.text(formatValue(*v));
                     }
                     out.end();
@@ -279,9 +281,11 @@ void writeSections(XmlOut& out, db::Statement& rows, const std::vector<SectionCo
 void checkFileName(const std::string& name) {
     for (const char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
-            throw ExchangeError("Имя выходного файла «" + name +
-                                "» содержит недопустимые символы: проверьте код ОКПО головного учреждения.");
-    if (name == "." || name == "..") throw ExchangeError("Недопустимое имя выходного файла «" + name + "».");
+            throw Failure(FailureKind::Exchange,
+                          "Имя выходного файла «" + name +
+                              "» содержит недопустимые символы: проверьте код ОКПО головного учреждения.");
+    if (name == "." || name == "..")
+        throw Failure(FailureKind::Exchange, "Недопустимое имя выходного файла «" + name + "».");
 }
 
 }  // namespace
@@ -306,7 +310,17 @@ std::size_t limitOf(const DocumentOptions& options) {
     return options.kind == OutputKind::Head ? kMaxBranchDocumentBytes : kMaxDocumentBytes;
 }
 
-OutputDocument buildDocument(const db::Database& db, const DocumentOptions& input) {
+std::string tooLargeMessage(const DocumentOptions& options) {
+    const std::string limit = std::to_string(limitOf(options) / (1024 * 1024)) + " МБ";
+    return options.kind == OutputKind::Head
+               ? "Файл для головного учреждения получается больше " + limit +
+                     ": головное учреждение не сможет его принять. Файл не сформирован."
+               : "Выходной файл получается больше " + limit + ": такой файл не прочитать. Файл не сформирован.";
+}
+
+}  // namespace
+
+OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions& input) {
     DocumentOptions options = input;
     if (options.now.empty()) options.now = localDateTimeNow();
     const bool federal = options.kind == OutputKind::Federal;
@@ -321,7 +335,7 @@ OutputDocument buildDocument(const db::Database& db, const DocumentOptions& inpu
         while (st.step()) institutions.push_back(st.getInt(0));
     }
 
-    XmlOut out(limitOf(options));
+    XmlOut out(limitOf(options), tooLargeMessage(options));
     out.start("Report");
     out.start("Service");
     out.element("ReportName", document.baseName);
@@ -364,21 +378,6 @@ OutputDocument buildDocument(const db::Database& db, const DocumentOptions& inpu
     out.end();
     document.bytes = out.finish();
     return document;
-}
-
-}  // namespace
-
-OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions& input) {
-    try {
-        return buildDocument(db, input);
-    } catch (const DocumentTooLarge&) {
-        const std::string limit = std::to_string(limitOf(input) / (1024 * 1024)) + " МБ";
-        throw ExchangeError(input.kind == OutputKind::Head
-                                ? "Файл для головного учреждения получается больше " + limit +
-                                      ": головное учреждение не сможет его принять. Файл не сформирован."
-                                : "Выходной файл получается больше " + limit +
-                                      ": такой файл не прочитать. Файл не сформирован.");
-    }
 }
 
 }  // namespace kmt3::exchange

@@ -35,7 +35,7 @@ struct DocumentOptions {
 // The base name of the archive and of its entry, also the document's
 // `ReportName`: "dbkmt3f" for the head institution; for the federal body the
 // head's OKPO, the form's OKUD, the date as YYYYMMDD and the form's year,
-// joined by "_". Throws ExchangeError when the OKPO holds characters a file
+// joined by "_". Throws a Failure when the OKPO holds characters a file
 // name cannot.
 std::string outputBaseName(const db::Database& db, const DocumentOptions& options);
 

@@ -16,7 +16,7 @@ namespace kmt3::exchange {
 // database just after the gate `checkOutputXml`, whose `headWithoutData` it
 // takes; `headInstitutionId` is the PARENT_ID of the selected institution.
 // Returns the base name. The document is built in memory and the archive
-// replaced only once complete; any failure throws (ExchangeError, DbError)
+// replaced only once complete; any failure throws a Failure
 // and leaves the folder as it was.
 std::string createOutputXml(const db::Database& db, const std::filesystem::path& pathXml, int headInstitutionId,
                             bool headWithoutData, const std::string& archivePassword);

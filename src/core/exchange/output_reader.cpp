@@ -4,10 +4,10 @@
 
 #include "core/db/institution_columns.h"
 #include "core/exchange/archive.h"
-#include "core/exchange/exchange_error.h"
 #include "core/exchange/form_shape.h"
 #include "core/form/fields.h"
 #include "core/platform/date_text.h"
+#include "core/platform/failure.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8_text.h"
 
@@ -108,9 +108,10 @@ std::string childSegment(const xmlNode* node) {
 
 [[noreturn]] void failValue(const std::string& where, std::string_view attribute, std::string_view value,
                             const std::string& problem) {
-    throw ExchangeError("Ошибка чтения выходного файла: " + std::string(attribute.empty() ? "элемент " : "атрибут ") +
-                        where + (attribute.empty() ? "" : "/@" + std::string(attribute)) + ", значение «" +
-                        valueStart(value) + "»: " + problem + ".");
+    throw Failure(FailureKind::Exchange,
+                  "Ошибка чтения выходного файла: " + std::string(attribute.empty() ? "элемент " : "атрибут ") + where +
+                      (attribute.empty() ? "" : "/@" + std::string(attribute)) + ", значение «" + valueStart(value) +
+                      "»: " + problem + ".");
 }
 
 std::vector<xmlNode*> elementChildren(xmlNode* node) {
@@ -265,14 +266,15 @@ private:
     // refused, and read against the form one that does not say.
     void checkTemplate(const OutputDocumentInfo& info) const {
         if (info.codeTemplate && *info.codeTemplate != kCodeTemplate)
-            throw ExchangeError("Файл «" + name_ + "» — документ другой формы или другого года: в нём CodeTemplate «" +
-                                valueStart(*info.codeTemplate) + "», а программа читает документы формы " +
-                                std::string(kCodeTemplate) + ".");
+            throw Failure(FailureKind::Exchange,
+                          "Файл «" + name_ + "» — документ другой формы или другого года: в нём CodeTemplate «" +
+                              valueStart(*info.codeTemplate) + "», а программа читает документы формы " +
+                              std::string(kCodeTemplate) + ".");
         if (!info.codeTemplate && shape_ != nullptr)
-            throw ExchangeError("Файл «" + name_ +
-                                "» не говорит, какой он формы: в нём нет элемента "
-                                "Service/CodeTemplate, а программа читает документы формы " +
-                                std::string(kCodeTemplate) + ".");
+            throw Failure(FailureKind::Exchange, "Файл «" + name_ +
+                                                     "» не говорит, какой он формы: в нём нет элемента "
+                                                     "Service/CodeTemplate, а программа читает документы формы " +
+                                                     std::string(kCodeTemplate) + ".");
     }
     std::string path(int depth) const {
         std::string out;
@@ -420,7 +422,7 @@ OutputDocumentInfo DocumentStream::run() {
     if (serviceOnly_) return info;
     flushSections();
     checkTemplate(info);
-    if (!root) throw ExchangeError("Выходной файл не содержит корневого элемента.");
+    if (!root) throw Failure(FailureKind::Exchange, "Выходной файл не содержит корневого элемента.");
     const std::string rootPath = "/" + (segments_.empty() ? std::string() : segments_.front());
     if (!sawInstitutions) fail(rootPath, "нет элемента Institutions");
     if (!sawData) fail(rootPath, "нет элемента Data");
@@ -433,8 +435,9 @@ OutputDocumentInfo walk(UntrustedXmlStream::Source source, ReadMode mode, const 
                         const OutputDocumentHandler& handler, const FormShape* shape, bool serviceOnly = false) {
     try {
         return DocumentStream(std::move(source), mode, name, handler, shape, serviceOnly).run();
-    } catch (const InputError& e) {
-        throw ExchangeError(std::string(e.what()) + ".");
+    } catch (const Failure& e) {
+        if (e.kind() != FailureKind::Input) throw;
+        throw Failure(FailureKind::Exchange, std::string(e.what()) + ".");
     }
 }
 
@@ -474,8 +477,8 @@ void keepInfo(OutputFileTables& tables, const OutputDocumentInfo& info) {
 
 }  // namespace
 
-ExchangeError elementError(const std::string& where, const std::string& problem) {
-    return ExchangeError("Ошибка чтения выходного файла: элемент " + where + ": " + problem + ".");
+Failure elementError(const std::string& where, const std::string& problem) {
+    return Failure(FailureKind::Exchange, "Ошибка чтения выходного файла: элемент " + where + ": " + problem + ".");
 }
 
 OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::size_t)>& source, ReadMode mode,
@@ -486,8 +489,8 @@ OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::
 
 OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode, const std::string& name) {
     if (bytes.size() > kMaxDocumentBytes)
-        throw ExchangeError("Размер выходного файла превышает допустимый предел " +
-                            std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " МБ.");
+        throw Failure(FailureKind::Exchange, "Размер выходного файла превышает допустимый предел " +
+                                                 std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " МБ.");
     OutputFileTables tables;
     keepInfo(tables, readOutputStream(memorySource(bytes), mode, name, collectInto(tables)));
     return tables;
@@ -501,7 +504,7 @@ std::string outputEntryName(const std::filesystem::path& archive) {
     std::vector<std::string> xml;
     std::copy_if(names.begin(), names.end(), std::back_inserter(xml), endsWithXml);
     if (xml.size() == 1) return xml.front();
-    throw ExchangeError("В архиве " + toUtf8(archive) + " не найден выходной файл " + own + ".");
+    throw Failure(FailureKind::Exchange, "В архиве " + toUtf8(archive) + " не найден выходной файл " + own + ".");
 }
 
 OutputFileTables readOutputArchive(const std::filesystem::path& archive, const std::string& password, ReadMode mode) {

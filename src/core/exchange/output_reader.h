@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/exchange/digest.h"
-#include "core/exchange/exchange_error.h"
 #include "core/form/codes.h"
+#include "core/platform/failure.h"
 
 #include <bitset>
 #include <cstddef>
@@ -130,7 +130,7 @@ OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::
 // document type declaration (refused before the parser sees it), one larger
 // than kMaxDocumentBytes, a text
 // longer than its column, a missing or non-numeric key, a value that is not
-// a number, an unknown field: ExchangeError naming the element and the
+// a number, an unknown field: Failure naming the element and the
 // value. Nothing is returned then: a reading that fails loads nothing.
 // `name` names the document in messages.
 OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode = ReadMode::BranchFile,
@@ -157,6 +157,6 @@ OutputDocumentInfo readOutputInfo(const std::filesystem::path& archive, const st
 
 // The reader's refusal of an element of the document, `where` as
 // "/Report/Data/Sections[2]": "Ошибка чтения выходного файла: элемент …: …".
-ExchangeError elementError(const std::string& where, const std::string& problem);
+Failure elementError(const std::string& where, const std::string& problem);
 
 }  // namespace kmt3::exchange

@@ -1,15 +1,14 @@
 #include "core/exchange/backup.h"
 
-#include "core/db/db_error.h"
 #include "core/db/engine_error.h"
 #include "core/db/lock_file.h"
 #include "core/db/schema_check.h"
 #include "core/db/sqlite.h"
 #include "core/exchange/archive.h"
-#include "core/exchange/exchange_error.h"
 #include "core/form/codes.h"
 #include "core/platform/disk_files.h"
 #include "core/platform/event_log.h"
+#include "core/platform/failure.h"
 #include "core/platform/lockable_file.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_files.h"
@@ -48,8 +47,9 @@ public:
     explicit ExclusiveLock(const fs::path& database) {
         try {
             file_ = db::LockFile::lockExclusively(database);
-        } catch (const db::DbError& e) {
-            throw ExchangeError("Резервная копия БД не восстановлена: " + std::string(e.what()) + ".");
+        } catch (const Failure& e) {
+            if (e.kind() != FailureKind::Database) throw;
+            throw Failure(FailureKind::Exchange, "Резервная копия БД не восстановлена: " + std::string(e.what()) + ".");
         }
     }
     bool held() const { return file_.valid(); }
@@ -63,9 +63,11 @@ void syncPath(const fs::path& path) {
     switch (syncFile(path, error)) {
     case SyncStep::None: return;
     case SyncStep::Open:
-        throw ExchangeError("Не удалось открыть " + toUtf8(path) + ": " + systemErrorText(error) + ".");
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось открыть " + toUtf8(path) + ": " + systemErrorText(error) + ".");
     case SyncStep::Flush:
-        throw ExchangeError("Не удалось записать на диск " + toUtf8(path) + ": " + systemErrorText(error) + ".");
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось записать на диск " + toUtf8(path) + ": " + systemErrorText(error) + ".");
     }
 }
 
@@ -114,7 +116,8 @@ bool linkOrCopy(const fs::path& from, const fs::path& to, const fs::path& shownA
     }
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec)
-        throw ExchangeError("Не удалось сохранить копию базы данных " + toUtf8(shownAs) + ": " + systemErrorText(ec) + ".");
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось сохранить копию базы данных " + toUtf8(shownAs) + ": " + systemErrorText(ec) + ".");
     syncPath(to);
     return false;
 }
@@ -145,7 +148,9 @@ bool keepPrevious(const fs::path& database, const std::string& password) {
     fs::remove(withSuffix(bak, "-shm"), ec);
     fs::rename(nextBak, bak, ec);
     if (!ec && !folded && hasLog) fs::rename(nextWal, withSuffix(bak, "-wal"), ec);
-    if (ec) throw ExchangeError("Не удалось сохранить копию базы данных " + toUtf8(bak) + ": " + systemErrorText(ec) + ".");
+    if (ec)
+        throw Failure(FailureKind::Exchange,
+                      "Не удалось сохранить копию базы данных " + toUtf8(bak) + ": " + systemErrorText(ec) + ".");
     return folded;
 }
 
@@ -157,8 +162,9 @@ void requireRoom(const fs::path& folder, std::uintmax_t bytes, const std::string
     std::error_code ec;
     const auto space = fs::space(folder, ec);
     if (!ec && space.available < bytes)
-        throw ExchangeError("на диске нет места для " + what + " (нужно " + std::to_string(bytes / (1024 * 1024) + 1) +
-                            " МБ, свободно " + std::to_string(space.available / (1024 * 1024)) + " МБ)");
+        throw Failure(FailureKind::Exchange, "на диске нет места для " + what + " (нужно " +
+                                                 std::to_string(bytes / (1024 * 1024) + 1) + " МБ, свободно " +
+                                                 std::to_string(space.available / (1024 * 1024)) + " МБ)");
 }
 
 }  // namespace
@@ -177,14 +183,17 @@ void checkRestorable(const fs::path& file, const std::string& databasePassword, 
         // Every table, column and stored query the program works with: a
         // backup without one would be restored and then fail at every use.
         if (const auto gaps = db::schemaGaps(db); !gaps.empty())
-            throw ExchangeError(named + " не подходит программе: " + gaps.text() + ".");
+            throw Failure(FailureKind::Exchange, named + " не подходит программе: " + gaps.text() + ".");
         if (db.scalarInt("SELECT count(*) FROM T_Forms WHERE ID = ?1", 0, form::kFormId) == 0)
-            throw ExchangeError(named + " не содержит описания формы " + std::to_string(form::kFormId) + ".");
+            throw Failure(FailureKind::Exchange,
+                          named + " не содержит описания формы " + std::to_string(form::kFormId) + ".");
         db::Statement check = db.prepare("PRAGMA integrity_check");
         const std::string verdict = check.step() ? check.getText(0) : "";
-        if (verdict != "ok") throw ExchangeError(named + " повреждён (проверка целостности базы данных не пройдена).");
-    } catch (const db::DbError& e) {
-        throw ExchangeError(reworded(e.what()));
+        if (verdict != "ok")
+            throw Failure(FailureKind::Exchange, named + " повреждён (проверка целостности базы данных не пройдена).");
+    } catch (const Failure& e) {
+        if (e.kind() != FailureKind::Database) throw;
+        throw Failure(FailureKind::Exchange, reworded(e.what()));
     }
 }
 
@@ -201,29 +210,31 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
     const std::string unchanged = "\r\nТекущая БД не изменена.";
     try {
         if (!hasEntry(archive, kBackupEntryName))
-            throw ExchangeError("в архиве " + toUtf8(archive) + " нет файла " + kBackupEntryName +
-                                ", это не резервная копия БД");
+            throw Failure(FailureKind::Exchange, "в архиве " + toUtf8(archive) + " нет файла " + kBackupEntryName +
+                                                     ", это не резервная копия БД");
         // What a restore killed halfway left goes first.
         std::optional<PrivateFolder> folder;
         folder.emplace(database, kRestoreTag);
         const fs::path candidate = folder->path() / kBackupEntryName;
         const std::uintmax_t size = archiveEntrySize(archive, kBackupEntryName);
         if (size > kMaxRestoredBytes)
-            throw ExchangeError("файл " + std::string(kBackupEntryName) + " архива " + toUtf8(archive) + " занимает " +
-                                std::to_string(size / (1024 * 1024)) + " МБ, а база данных формы не бывает больше " +
-                                std::to_string(kMaxRestoredBytes / (1024 * 1024)) + " МБ");
+            throw Failure(FailureKind::Exchange,
+                          "файл " + std::string(kBackupEntryName) + " архива " + toUtf8(archive) + " занимает " +
+                              std::to_string(size / (1024 * 1024)) + " МБ, а база данных формы не бывает больше " +
+                              std::to_string(kMaxRestoredBytes / (1024 * 1024)) + " МБ");
         requireRoom(folderOf(database), size, "базы данных из резервной копии");
         extractArchiveEntry(archive, kBackupEntryName, {}, candidate, kMaxRestoredBytes);
         checkRestorable(candidate, databasePassword, std::string(kBackupEntryName) + " архива " + toUtf8(archive));
         // The check's connection is closed: the file stands alone.
         std::error_code ec;
         if (fs::exists(withSuffix(candidate, "-wal"), ec) && fs::file_size(withSuffix(candidate, "-wal"), ec) > 0)
-            throw ExchangeError("проверенный файл не закрылся");
+            throw Failure(FailureKind::Exchange, "проверенный файл не закрылся");
         // The database that comes back may be read and written by whoever
         // could the one it replaces.
         const bool exists = fs::exists(database, ec);
         if (const std::error_code error = takePermissionsOf(database, candidate))
-            throw ExchangeError("не удалось задать права файла " + toUtf8(candidate) + ": " + systemErrorText(error));
+            throw Failure(FailureKind::Exchange,
+                          "не удалось задать права файла " + toUtf8(candidate) + ": " + systemErrorText(error));
         syncPath(candidate);
 
         // A database that cannot be opened (what a crash leaves, and when a
@@ -233,7 +244,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
         fs::remove(withSuffix(database, "-wal"), ec);
         fs::remove(withSuffix(database, "-shm"), ec);
         if (fs::exists(withSuffix(database, "-wal"), ec))
-            throw ExchangeError("не удалось удалить журнал " + toUtf8(withSuffix(database, "-wal")));
+            throw Failure(FailureKind::Exchange, "не удалось удалить журнал " + toUtf8(withSuffix(database, "-wal")));
         // One rename: the database is the old file or the new one, never a part.
         fs::rename(candidate, database, ec);
         if (ec) {
@@ -241,10 +252,10 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
             // The old file stays: so does its log.
             if (!folded && fs::exists(withSuffix(database, ".bak-wal"), ec))
                 fs::create_hard_link(withSuffix(database, ".bak-wal"), withSuffix(database, "-wal"), ec);
-            throw ExchangeError("не удалось заменить файл " + toUtf8(database) + ": " + why);
+            throw Failure(FailureKind::Exchange, "не удалось заменить файл " + toUtf8(database) + ": " + why);
         }
     } catch (const std::runtime_error& e) {
-        throw ExchangeError(refused + sentence(e.what()) + unchanged);
+        throw Failure(FailureKind::Exchange, refused + sentence(e.what()) + unchanged);
     }
     // The rename on the disk too; the database is in place whatever this says.
     syncDatabaseFolder(database);

@@ -41,9 +41,9 @@ constexpr std::string_view kRefused = "Настройки программы н�
 constexpr std::string_view kWhatToDo = " Исправьте файл или удалите его.";
 
 [[noreturn]] void refuse(const std::string& shownAs, std::size_t line, const std::string& problem) {
-    throw InputError(std::string(kRefused) + "Файл «" + shownAs + "»" +
-                     (line > 0 ? ", строка " + std::to_string(line) : std::string()) + ": " + problem + "." +
-                     std::string(kWhatToDo));
+    throw Failure(FailureKind::Input, std::string(kRefused) + "Файл «" + shownAs + "»" +
+                                          (line > 0 ? ", строка " + std::to_string(line) : std::string()) + ": " +
+                                          problem + "." + std::string(kWhatToDo));
 }
 
 // What makes the bytes no text this reader takes, and on which line.
@@ -119,8 +119,8 @@ IniFile IniFile::load(const fs::path& file) {
     std::string text;
     try {
         text = readInputFile(file, kMaxBytes);
-    } catch (const InputError& e) {
-        throw InputError(std::string(kRefused) + e.what() + "." + std::string(kWhatToDo));
+    } catch (const Failure& e) {
+        throw e.reworded(std::string(kRefused) + e.what() + "." + std::string(kWhatToDo));
     }
     return parse(text, shownAs);
 }

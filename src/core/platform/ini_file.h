@@ -23,7 +23,7 @@ namespace kmt3 {
 // be LF or CR LF.
 //
 // A file that is there is used whole or not at all: one that cannot be read
-// as such a file is refused (InputError naming it, the line and what is
+// as such a file is refused (Failure naming it, the line and what is
 // wrong), never taken for an empty one, because its values would then be
 // replaced by the defaults without a word, the public passwords among them.
 class IniFile {

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void folderFailure(const fs::path& folder, const std::error_code& ec) {
-    throw FileSystemError("Не удалось создать папку «" + toUtf8(folder) + "»: " + systemErrorText(ec));
+    throw Failure(FailureKind::FileSystem, "Не удалось создать папку «" + toUtf8(folder) + "»: " + systemErrorText(ec));
 }
 
 }  // namespace
@@ -59,8 +59,8 @@ void makePrivateFolder(const fs::path& folder) {
     // Only a folder of this user's is changed; a link is not followed.
     if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & 077) != 0 && ::chmod(folder.c_str(), st.st_mode & 0700) != 0)
-        throw FileSystemError("Не удалось закрыть папку «" + toUtf8(folder) +
-                              "» от других пользователей: " + systemErrorText(errno));
+        throw Failure(FailureKind::FileSystem, "Не удалось закрыть папку «" + toUtf8(folder) +
+                                                   "» от других пользователей: " + systemErrorText(errno));
 #endif
 }
 
@@ -70,13 +70,15 @@ void createPrivateFile(const fs::path& file) {
     // rights are the user's own.
     const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        throw FileSystemError("Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(lastSystemError()));
+        throw Failure(FailureKind::FileSystem,
+                      "Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(lastSystemError()));
     ::CloseHandle(h);
 #else
     // The umask may take rights away, never give them; 0600 it is.
     const FileDescriptor fd{::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (!fd.valid())
-        throw FileSystemError("Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(errno));
+        throw Failure(FailureKind::FileSystem,
+                      "Не удалось создать файл «" + toUtf8(file) + "»: " + systemErrorText(errno));
 #endif
 }
 

@@ -12,16 +12,16 @@ namespace kmt3 {
 
 // Makes the folder and every missing folder above it, each made only its
 // user may enter. An existing folder is left as it is. Throws
-// FileSystemError ("Не удалось создать папку «…»: …").
+// Failure ("Не удалось создать папку «…»: …").
 void createPrivateFolders(const std::filesystem::path& folder);
 
 // The user's own folder of the program: made as createPrivateFolders does,
 // and when it exists, group and others lose their rights to it (a folder an
-// older version made readable by all). Throws FileSystemError.
+// older version made readable by all). Throws a Failure.
 void makePrivateFolder(const std::filesystem::path& folder);
 
 // A new, empty file only its user may read and write. Throws
-// FileSystemError when it cannot be made, also when something stands at
+// Failure when it cannot be made, also when something stands at
 // the path.
 void createPrivateFile(const std::filesystem::path& file);
 

@@ -98,8 +98,8 @@ PrivateFolder::PrivateFolder(const fs::path& besideFile, const std::string& tag)
         std::error_code ec;
         if (!fs::create_directory(candidate, ec)) {
             if (!ec) continue;  // the name is taken
-            throw std::runtime_error("Не удалось создать временную папку в «" + toUtf8(folder) + "»: " +
-                                     systemErrorText(ec) + ".");
+            throw Failure(FailureKind::FileSystem, "Не удалось создать временную папку в «" + toUtf8(folder) +
+                                                       "»: " + systemErrorText(ec) + ".");
         }
         const HANDLE h = holdFolder(candidate);
         if (h != nullptr && samePlace(candidate, h)) {
@@ -109,7 +109,7 @@ PrivateFolder::PrivateFolder(const fs::path& besideFile, const std::string& tag)
         }
         if (h != nullptr) ::CloseHandle(h);
     }
-    throw std::runtime_error("Не удалось создать временную папку в «" + toUtf8(folder) + "».");
+    throw Failure(FailureKind::FileSystem, "Не удалось создать временную папку в «" + toUtf8(folder) + "».");
 }
 
 PrivateFolder::~PrivateFolder() {
@@ -162,8 +162,8 @@ PrivateFolder::PrivateFolder(const fs::path& besideFile, const std::string& tag)
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string pattern = (folder / (prefix(besideFile, tag) + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("Не удалось создать временную папку в «" + toUtf8(folder) + "»: " +
-                                     systemErrorText(errno) + ".");
+            throw Failure(FailureKind::FileSystem, "Не удалось создать временную папку в «" + toUtf8(folder) +
+                                                       "»: " + systemErrorText(errno) + ".");
         FileDescriptor fd = lockFolder(pattern);
         if (fd.valid() && samePlace(pattern, fd)) {
             path_ = pattern;
@@ -171,7 +171,7 @@ PrivateFolder::PrivateFolder(const fs::path& besideFile, const std::string& tag)
             return;
         }
     }
-    throw std::runtime_error("Не удалось создать временную папку в «" + toUtf8(folder) + "».");
+    throw Failure(FailureKind::FileSystem, "Не удалось создать временную папку в «" + toUtf8(folder) + "».");
 }
 
 PrivateFolder::~PrivateFolder() {

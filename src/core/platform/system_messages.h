@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/failure.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -23,11 +25,5 @@ int errnoOfWindowsError(unsigned long error);
 // The error of the system call that just failed: errno, or on Windows the
 // thread's last error.
 std::error_code lastSystemError();
-
-// A failure of the file system, its message in Russian naming the path.
-class FileSystemError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 }  // namespace kmt3

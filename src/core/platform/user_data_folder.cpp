@@ -23,16 +23,16 @@ std::optional<fs::path> absoluteFrom(const char* variable) {
 fs::path userDataFolder() {
 #ifdef _WIN32
     if (const auto local = absoluteFrom("LOCALAPPDATA")) return *local;
-    throw FileSystemError(
-        "Не удалось определить папку данных пользователя: переменная окружения LOCALAPPDATA "
-        "не задана. Укажите рабочую папку параметром --dir или переменной окружения KMT3_HOME.");
+    throw Failure(FailureKind::FileSystem,
+                  "Не удалось определить папку данных пользователя: переменная окружения LOCALAPPDATA "
+                  "не задана. Укажите рабочую папку параметром --dir или переменной окружения KMT3_HOME.");
 #else
     if (const auto xdg = absoluteFrom("XDG_DATA_HOME")) return *xdg;
     if (const auto home = absoluteFrom("HOME")) return *home / ".local" / "share";
-    throw FileSystemError(
-        "Не удалось определить домашнюю папку пользователя: переменная окружения HOME не задана "
-        "или не является полным путём. Задайте её или укажите рабочую папку параметром --dir "
-        "или переменной окружения KMT3_HOME.");
+    throw Failure(FailureKind::FileSystem,
+                  "Не удалось определить домашнюю папку пользователя: переменная окружения HOME не задана "
+                  "или не является полным путём. Задайте её или укажите рабочую папку параметром --dir "
+                  "или переменной окружения KMT3_HOME.");
 #endif
 }
 

@@ -44,8 +44,8 @@ std::string megabytes(std::uintmax_t bytes) { return std::to_string(bytes / (102
 template <typename ReadSome>
 std::string readBounded(const std::string& name, std::uintmax_t size, std::uintmax_t maxBytes, ReadSome readSome) {
     const auto tooLarge = [&](std::uintmax_t bytes) {
-        return InputError("Файл " + name + " слишком велик (" + std::to_string(bytes) +
-                          " байт): читаются файлы не больше " + megabytes(maxBytes));
+        return Failure(FailureKind::Input, "Файл " + name + " слишком велик (" + std::to_string(bytes) +
+                                               " байт): читаются файлы не больше " + megabytes(maxBytes));
     };
     if (size > maxBytes) throw tooLarge(size);
     std::string bytes;
@@ -81,22 +81,27 @@ struct Handle {
 std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     const std::string name = quoted(toUtf8(file));
     std::error_code ec;
-    if (fs::is_directory(file, ec)) throw InputError("Вместо файла указана папка " + name);
+    if (fs::is_directory(file, ec)) throw Failure(FailureKind::Input, "Вместо файла указана папка " + name);
     const Handle in{::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (in.h == INVALID_HANDLE_VALUE)
-        throw InputError("Не удалось открыть файл " + name + ": " + systemErrorText(lastSystemError()));
+        throw Failure(FailureKind::Input,
+                      "Не удалось открыть файл " + name + ": " + systemErrorText(lastSystemError()));
     // A device or a pipe (CON, NUL, \\.\pipe\…) is refused before it is read.
     if (::GetFileType(in.h) != FILE_TYPE_DISK)
-        throw InputError(name + " не является обычным файлом (это устройство, канал или другой особый файл); "
-                                "читаются только обычные файлы");
+        throw Failure(FailureKind::Input,
+                      name +
+                          " не является обычным файлом (это устройство, канал или другой особый файл); "
+                          "читаются только обычные файлы");
     LARGE_INTEGER length{};
     if (!::GetFileSizeEx(in.h, &length))
-        throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(lastSystemError()));
+        throw Failure(FailureKind::Input,
+                      "Не удалось прочитать файл " + name + ": " + systemErrorText(lastSystemError()));
     return readBounded(name, static_cast<std::uintmax_t>(length.QuadPart), maxBytes, [&](char* at, std::size_t room) {
         DWORD n = 0;
         if (!::ReadFile(in.h, at, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &n, nullptr))
-            throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(lastSystemError()));
+            throw Failure(FailureKind::Input,
+                          "Не удалось прочитать файл " + name + ": " + systemErrorText(lastSystemError()));
         return static_cast<std::size_t>(n);
     });
 }
@@ -106,21 +111,26 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
 std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
     const std::string name = quoted(toUtf8(file));
     std::error_code ec;
-    if (fs::is_directory(file, ec)) throw InputError("Вместо файла указана папка " + name);
+    if (fs::is_directory(file, ec)) throw Failure(FailureKind::Input, "Вместо файла указана папка " + name);
     // Not blocking: a pipe would otherwise wait for a writer before the
     // check below could refuse it.
     const FileDescriptor in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (!in.valid()) throw InputError("Не удалось открыть файл " + name + ": " + systemErrorText(errno));
+    if (!in.valid())
+        throw Failure(FailureKind::Input, "Не удалось открыть файл " + name + ": " + systemErrorText(errno));
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0) throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
+    if (::fstat(in.get(), &st) != 0)
+        throw Failure(FailureKind::Input, "Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
     if (!S_ISREG(st.st_mode))
-        throw InputError(name + " не является обычным файлом (это устройство, канал или другой особый файл); "
-                                "читаются только обычные файлы");
+        throw Failure(FailureKind::Input,
+                      name +
+                          " не является обычным файлом (это устройство, канал или другой особый файл); "
+                          "читаются только обычные файлы");
     return readBounded(name, static_cast<std::uintmax_t>(st.st_size), maxBytes, [&](char* at, std::size_t room) {
         for (;;) {
             const ssize_t n = ::read(in.get(), at, room);
             if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) throw InputError("Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
+            if (errno != EINTR)
+                throw Failure(FailureKind::Input, "Не удалось прочитать файл " + name + ": " + systemErrorText(errno));
         }
     });
 }
@@ -322,13 +332,13 @@ struct ContextFree {
 
 XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name) {
     const std::string file = quoted(name);
-    if (bytes.empty()) throw InputError(emptyDocument(file));
+    if (bytes.empty()) throw Failure(FailureKind::Input, emptyDocument(file));
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
-        throw InputError("Файл " + file + " слишком велик для документа XML");
+        throw Failure(FailureKind::Input, "Файл " + file + " слишком велик для документа XML");
     const char* encoding = undeclaredEncoding(bytes, true);
     xmlSetGenericErrorFunc(nullptr, quiet);
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
-    if (!context) throw InputError(noMemory(file));
+    if (!context) throw Failure(FailureKind::Input, noMemory(file));
     ParseState state;
     context->_private = &state;
     context->sax->internalSubset = refuseDoctype;
@@ -336,8 +346,8 @@ XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name)
     XmlDocument doc(xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding,
                                       kParseOptions));
     if (state.doctype || (doc && (doc->intSubset != nullptr || doc->extSubset != nullptr)))
-        throw InputError(doctypeRefusal(file, state.doctypeLine));
-    if (!doc || !context->wellFormed) throw InputError(notWellFormed(file, state.first));
+        throw Failure(FailureKind::Input, doctypeRefusal(file, state.doctypeLine));
+    if (!doc || !context->wellFormed) throw Failure(FailureKind::Input, notWellFormed(file, state.first));
     return doc;
 }
 
@@ -541,11 +551,11 @@ UntrustedXmlStream::UntrustedXmlStream(Source source, const std::string& name) :
         got += n;
     }
     in.first.resize(got);
-    if (in.first.empty()) throw InputError(emptyDocument(file));
+    if (in.first.empty()) throw Failure(FailureKind::Input, emptyDocument(file));
     const char* encoding = undeclaredEncoding(in.first, in.ended);
     xmlSetGenericErrorFunc(nullptr, quiet);
     state_->reader.reset(xmlReaderForIO(readInput, closeInput, &in, nullptr, encoding, kParseOptions));
-    if (!state_->reader) throw InputError(noMemory(file));
+    if (!state_->reader) throw Failure(FailureKind::Input, noMemory(file));
     xmlTextReaderSetStructuredErrorHandler(state_->reader.get(), recordStreamError, &state_->firstError);
 }
 
@@ -556,8 +566,8 @@ xmlTextReader* UntrustedXmlStream::reader() const { return state_->reader.get();
 void UntrustedXmlStream::fail() {
     const StreamInput& in = state_->in;
     if (in.error) std::rethrow_exception(in.error);
-    if (in.doctype) throw InputError(doctypeRefusal(state_->file, in.doctypeLine));
-    throw InputError(notWellFormed(state_->file, state_->firstError));
+    if (in.doctype) throw Failure(FailureKind::Input, doctypeRefusal(state_->file, in.doctypeLine));
+    throw Failure(FailureKind::Input, notWellFormed(state_->file, state_->firstError));
 }
 
 bool UntrustedXmlStream::read() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,19 +17,12 @@ struct _xmlTextReader;
 
 namespace kmt3 {
 
-// A file from outside the program that cannot be read as it should: the
-// message names the file and says what is wrong with it.
-class InputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The most an institution list or a branch file may weigh.
 inline constexpr std::uintmax_t kMaxInputFileBytes = 100u * 1024u * 1024u;
 
 // The bytes of a file from outside, bounded: only a regular file (not a
 // folder, a device or a pipe, which could block or never end) of at most
-// `maxBytes` is read. Throws InputError.
+// `maxBytes` is read. Throws a Failure.
 std::string readInputFile(const std::filesystem::path& file, std::uintmax_t maxBytes = kMaxInputFileBytes);
 
 struct XmlDocumentFree {
@@ -41,7 +36,7 @@ using XmlDocument = std::unique_ptr<_xmlDoc, XmlDocumentFree>;
 // declaration is met, before any entity can be declared or expanded; such
 // files are not what the program exchanges, and their entities could take
 // all the memory. A document that declares no encoding and is not UTF-8 is
-// read as windows-1251. `name` names the file in messages. Throws InputError
+// read as windows-1251. `name` names the file in messages. Throws a Failure
 // with the parser's first error (xmlErrorText) and its line.
 XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name);
 
@@ -52,7 +47,7 @@ XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name)
 // not UTF-8 read as windows-1251, the parser's own error printing silenced.
 // `source` fills a buffer and returns 0 at the end; what it throws ends the
 // reading and is thrown again by the call that was reading. Everything else
-// that goes wrong throws InputError with its sentence (no full stop), as
+// that goes wrong throws a Failure with its sentence (no full stop), as
 // parseUntrustedXml words it; `name` names the file in them.
 class UntrustedXmlStream {
 public:

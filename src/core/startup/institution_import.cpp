@@ -1,11 +1,11 @@
 #include "core/startup/institution_import.h"
 
 #include "core/db/database_type.h"
-#include "core/db/db_error.h"
 #include "core/db/institution_columns.h"
 #include "core/db/institutions.h"
 #include "core/db/transaction.h"
 #include "core/platform/date_text.h"
+#include "core/platform/failure.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8_text.h"
 #include "core/platform/xml_input.h"
@@ -64,11 +64,13 @@ struct Value {
     std::string date;
 };
 
-// Checks and converts one value; throws DbError naming the place, the field
+// Checks and converts one value; throws a Failure naming the place, the field
 // and the value.
 void convert(Value& v, const Place& place) {
     const std::string field = std::string(v.column->name);
-    const auto refuse = [&](const std::string& why) { throw db::DbError(place.text() + ": " + why); };
+    const auto refuse = [&](const std::string& why) {
+        throw Failure(FailureKind::Database, place.text() + ": " + why);
+    };
     switch (v.column->kind) {
     case ColumnKind::Integer: {
         const std::string_view digits = trimmed(v.text);
@@ -127,23 +129,19 @@ void insertInstitution(db::Database& db, const std::vector<Value>& values, const
     }
     try {
         st.exec();
-    } catch (const db::DbError& e) {
-        throw db::DbError(place.text() + ": " + e.what(), e.code());
+    } catch (const Failure& e) {
+        throw e.reworded(place.text() + ": " + e.what());
     }
 }
 
 }  // namespace
 
 void importInstitutionList(db::Database& db, const std::string& bytes, const std::string& name) {
-    if (db::databaseType(db) == db::DatabaseType::Branch) throw db::DbError(kBranchTakesNoListMessage);
-    XmlDocument doc;
-    try {
-        doc = parseUntrustedXml(bytes, name);
-    } catch (const InputError& e) {
-        throw db::DbError(e.what());
-    }
+    if (db::databaseType(db) == db::DatabaseType::Branch)
+        throw Failure(FailureKind::Database, kBranchTakesNoListMessage);
+    const XmlDocument doc = parseUntrustedXml(bytes, name);
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (root == nullptr) throw db::DbError("Файл «" + name + "» не содержит корневого элемента");
+    if (root == nullptr) throw Failure(FailureKind::Database, "Файл «" + name + "» не содержит корневого элемента");
 
     db::Transaction tx(db);
     std::map<std::int64_t, Place> ids;
@@ -160,7 +158,8 @@ void importInstitutionList(db::Database& db, const std::string& bytes, const std
             if (text.empty()) continue;
             const Column* column = db::findInstitutionColumn(fieldName);
             if (column == nullptr)
-                throw db::DbError(place.text() + ": в таблице T_INSTITUTION нет поля «" + std::string(fieldName) + "»");
+                throw Failure(FailureKind::Database,
+                              place.text() + ": в таблице T_INSTITUTION нет поля «" + std::string(fieldName) + "»");
             Value value{column, std::move(text), 0, {}};
             convert(value, place);
             // A column named twice takes its last value.
@@ -172,13 +171,13 @@ void importInstitutionList(db::Database& db, const std::string& bytes, const std
         }
         const auto id = std::find_if(values.begin(), values.end(), [](const Value& v) { return v.column == &kIdColumn; });
         if (id == values.end())
-            throw db::DbError(place.text() + ": нет кода учреждения (элемента ID или он пуст)");
+            throw Failure(FailureKind::Database, place.text() + ": нет кода учреждения (элемента ID или он пуст)");
         if (const auto taken = ids.find(id->integer); taken != ids.end())
-            throw db::DbError(place.text() + ": код ID " + std::to_string(id->integer) + " уже указан: " +
-                          taken->second.text());
+            throw Failure(FailureKind::Database, place.text() + ": код ID " + std::to_string(id->integer) +
+                                                     " уже указан: " + taken->second.text());
         if (db::institutionExists(db, static_cast<int>(id->integer)))
-            throw db::DbError(place.text() + ": учреждение с кодом ID " + std::to_string(id->integer) +
-                          " уже есть в базе данных");
+            throw Failure(FailureKind::Database, place.text() + ": учреждение с кодом ID " +
+                                                     std::to_string(id->integer) + " уже есть в базе данных");
         ids.emplace(id->integer, place);
         insertInstitution(db, values, place);
     }
@@ -186,16 +185,11 @@ void importInstitutionList(db::Database& db, const std::string& bytes, const std
 }
 
 bool importInstitutionFromXml(db::Database& db, const fs::path& file) {
-    if (db::databaseType(db) == db::DatabaseType::Branch) throw db::DbError(kBranchTakesNoListMessage);
+    if (db::databaseType(db) == db::DatabaseType::Branch)
+        throw Failure(FailureKind::Database, kBranchTakesNoListMessage);
     std::error_code ec;
     if (!fs::exists(file, ec)) return false;
-    std::string bytes;
-    try {
-        bytes = readInputFile(file);
-    } catch (const InputError& e) {
-        throw db::DbError(e.what());
-    }
-    importInstitutionList(db, bytes, toUtf8(file.filename()));
+    importInstitutionList(db, readInputFile(file), toUtf8(file.filename()));
     return true;
 }
 

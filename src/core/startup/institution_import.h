@@ -16,8 +16,8 @@ namespace kmt3::startup {
 // an institution without ID or with an ID already taken is refused with a
 // message naming the institution's element, the field and the value. A file
 // that is not a regular file, is larger than kMaxInputFileBytes or declares a
-// document type is refused (InputError, as DbError). Runs in one
-// transaction: a failure throws DbError and leaves the table as it was. A
+// document type is refused (a Failure). Runs in one
+// transaction: a failure throws a Failure and leaves the table as it was. A
 // branch's database does not take the list. Returns false when the file does
 // not exist.
 bool importInstitutionFromXml(db::Database& db, const std::filesystem::path& file);
