@@ -172,7 +172,7 @@ int import(Context& ctx, const Args& args) {
         ctx.err << startup::kNoInstitutionListMessage << "\n";
         return kExitError;
     }
-    ctx.out << "Загружено учреждений: " << db::institutionCount(db) << " из " << toUtf8(file) << "\n";
+    ctx.out << "Загружено учреждений: " << db::institutionCount(db) << " из " << quotedPath(file) << "\n";
     return kExitOk;
 }
 

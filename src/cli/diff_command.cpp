@@ -152,7 +152,7 @@ int DiffCommand::run(Context& ctx, const Args& args) {
         archive = fromUtf8(args.arguments().front());
     } else if (const auto last = exchange::lastOutputArchive(ctx.folder, ctx.settings.archivePassword); last.archive) {
         archive = *last.archive;
-        ctx.err << "Сравнение с файлом " << toUtf8(archive) << " (сформирован " << last.written << ")\n";
+        ctx.err << "Сравнение с файлом " << quotedPath(archive) << " (сформирован " << last.written << ")\n";
     } else {
         ctx.err << terminalText(last.sameTime.empty() ? exchange::noOutputArchiveMessage().text
                                                       : exchange::sameTimeArchivesMessage(last).text)

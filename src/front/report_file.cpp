@@ -15,7 +15,7 @@ bool writeBytes(const std::function<QByteArray()>& make, const std::filesystem::
     try {
         bytes = make();
     } catch (const std::runtime_error& e) {
-        if (error != nullptr) *error = "Не удалось записать файл " + toUtf8(path) + ": " + e.what() + ".";
+        if (error != nullptr) *error = "Не удалось записать файл " + quotedPath(path) + ": " + e.what() + ".";
         return false;
     }
     return writeFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);

@@ -292,8 +292,8 @@ private slots:
         QStringList want;
         for (int format = 0; format < 4; ++format)
             for (const auto& node : nodes)
-                want << QStringLiteral("Не удалось записать файл ") + QString::fromStdString((dir / node.name).string()) +
-                            QStringLiteral(": ") + node.reason + QLatin1Char('.');
+                want << QStringLiteral("Не удалось записать файл «") + QString::fromStdString((dir / node.name).string()) +
+                            QStringLiteral("»: ") + node.reason + QLatin1Char('.');
         QCOMPARE(texts, want);
         for (const auto& shown : f.dialogs->shown) QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
         // Nothing was left beside them.

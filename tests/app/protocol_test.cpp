@@ -172,8 +172,8 @@ private slots:
                 const auto shown = f.dialogs->shown.size();
                 test::clickCommand(bar, QLatin1String(button));
                 QCOMPARE(f.dialogs->shown.size(), shown + 1);
-                QCOMPARE(f.dialogs->shown.back().text, QStringLiteral("Не удалось записать файл ") + name +
-                                                           QStringLiteral(": ") + node.reason + QLatin1Char('.'));
+                QCOMPARE(f.dialogs->shown.back().text, QStringLiteral("Не удалось записать файл «") + name +
+                                                           QStringLiteral("»: ") + node.reason + QLatin1Char('.'));
                 QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
                 QVERIFY(std::filesystem::symlink_status(target).type() == node.type);
                 QCOMPARE(f.dialogs->opened.size(), std::size_t{1});

@@ -352,7 +352,7 @@ TEST(CheckCommand, ExcelOfACleanProtocolHasItsTitlesAndNoDataWritesNothing) {
     std::filesystem::create_directory(folder);
     r = runCli(f, "check --institution 2 --xlsx '" + folder.string() + "'");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_THAT(r.err, ::testing::HasSubstr("Не удалось записать файл " + folder.string() +
-                                            ": по этому пути находится папка, а не файл."));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("Не удалось записать файл «" + folder.string() +
+                                            "»: по этому пути находится папка, а не файл."));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

@@ -235,7 +235,7 @@ TEST(DiffCommand, WhatCannotBeComparedIsSaidAndNothingIsListed) {
     run = runCli(f, "diff --institution 3");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, HasSubstr("В файле " + archive + "\nнет данных выбранного образовательного учреждения.\n"));
+    EXPECT_THAT(run.err, HasSubstr("В файле «" + archive + "»\nнет данных выбранного образовательного учреждения.\n"));
 
     // A file that is no archive, an archive of another password.
     const auto junk = f.dir / "junk.zip";

@@ -1136,7 +1136,7 @@ TEST_F(PrintCli, APathThatIsNotARegularFileIsRefusedAndLeftAsItWas) {
             SCOPED_TRACE(std::string(kind.name) + " " + format);
             const auto run = print(std::string("--institution 2 --vo 1 ") + format + " '" + node.string() + "'");
             EXPECT_EQ(run.exitCode, 2);
-            EXPECT_THAT(run.err, ::testing::HasSubstr("Не удалось записать файл " + node.string() + ": " +
+            EXPECT_THAT(run.err, ::testing::HasSubstr("Не удалось записать файл «" + node.string() + "»: " +
                                                       kind.message + "."));
             EXPECT_EQ(std::filesystem::symlink_status(node).type(), kind.type);
         }

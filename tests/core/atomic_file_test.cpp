@@ -109,7 +109,7 @@ TEST(AtomicFile, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
             if (path != node) fs::create_symlink(node.filename(), path);
             std::string error;
             EXPECT_FALSE(writeFileAtomically(path, "text", &error));
-            EXPECT_EQ(error, "Не удалось записать файл " + path.string() + ": " + c.message + ".");
+            EXPECT_EQ(error, "Не удалось записать файл «" + path.string() + "»: " + c.message + ".");
             EXPECT_EQ(fs::symlink_status(node).type(), c.type);
         }
     }
@@ -121,8 +121,8 @@ TEST(AtomicFile, AFolderThatIsNotThereOrCannotBeWrittenIsSaidSo) {
     TempDir dir;
     std::string error;
     EXPECT_FALSE(writeFileAtomically(dir / "нет" / "form.pdf", "x", &error));
-    EXPECT_EQ(error, "Не удалось записать файл " + (dir / "нет" / "form.pdf").string() + ": папка " +
-                         (dir / "нет").string() + " не существует.");
+    EXPECT_EQ(error, "Не удалось записать файл «" + (dir / "нет" / "form.pdf").string() + "»: папка «" +
+                         (dir / "нет").string() + "» не существует.");
     EXPECT_FALSE(writeFileAtomically(dir.path() / "", "x", &error));
     EXPECT_THAT(error, ::testing::EndsWith(": не указано имя файла."));
 
@@ -147,7 +147,7 @@ TEST(AtomicFile, AFileTheUserMayNotWriteIsRefusedNotReplaced) {
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     std::string error;
     EXPECT_FALSE(writeFileAtomically(readOnly, "new", &error));
-    EXPECT_EQ(error, "Не удалось записать файл " + readOnly.string() + ": файл доступен только для чтения.");
+    EXPECT_EQ(error, "Не удалось записать файл «" + readOnly.string() + "»: файл доступен только для чтения.");
     EXPECT_EQ(readText(readOnly), "old");
     EXPECT_EQ(fs::status(readOnly).permissions(),
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -97,9 +97,9 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
         throw Failure(FailureKind::Database, std::string(kNulPasswordMessage));
     std::error_code ec;
     if (!create && !fs::is_regular_file(file, ec))
-        throw Failure(FailureKind::Database, "Не найден файл базы данных " + toUtf8(file));
+        throw Failure(FailureKind::Database, "Не найден файл базы данных " + quotedPath(file));
     if (create && fs::exists(fs::symlink_status(file, ec)))
-        throw Failure(FailureKind::Database, "Файл базы данных уже существует: " + toUtf8(file));
+        throw Failure(FailureKind::Database, "Файл базы данных уже существует: " + quotedPath(file));
     const fs::path folder = folderOf(file);
     // The engine would open a read-only file for reading only and fail on the
     // first write; the write-ahead log and the lock file live in the folder.
@@ -126,7 +126,7 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     result.db_ = std::unique_ptr<sqlite3, Closer>(handle, Closer{std::move(lock)});
     if (rc != SQLITE_OK) {
         if (handle == nullptr)
-            throw Failure(FailureKind::Database, "Не удалось открыть файл базы данных " + toUtf8(file), rc);
+            throw Failure(FailureKind::Database, "Не удалось открыть файл базы данных " + quotedPath(file), rc);
         throw engineError(handle, rc);
     }
     rc = sqlite3_key(handle, password.data(), static_cast<int>(password.size()));

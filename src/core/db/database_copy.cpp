@@ -59,7 +59,7 @@ void copyDatabase(const Database& source, const fs::path& target, const std::str
         // copy's own log into its file.
         rc = sqlite3_close(copy.release());
         if (rc != SQLITE_OK)
-            throw Failure(FailureKind::Database, "Не удалось закрыть копию базы данных " + toUtf8(temp), rc);
+            throw Failure(FailureKind::Database, "Не удалось закрыть копию базы данных " + quotedPath(temp), rc);
         std::error_code ec;
         fs::rename(temp, target, ec);
         if (ec)

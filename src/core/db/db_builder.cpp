@@ -20,7 +20,7 @@ namespace {
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure(FailureKind::Database, "Не удалось прочитать " + toUtf8(path));
+    if (!in) throw Failure(FailureKind::Database, "Не удалось прочитать " + quotedPath(path));
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -30,15 +30,15 @@ std::vector<fs::path> sqlFiles(const fs::path& dataDir) {
     const fs::path dir = dataDir / "sql";
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
-        throw Failure(FailureKind::Database, "Не найдена папка описания базы данных " + toUtf8(dir));
+        throw Failure(FailureKind::Database, "Не найдена папка описания базы данных " + quotedPath(dir));
     std::vector<fs::path> files;
     std::error_code entryError;
     for (const auto& entry : fs::directory_iterator(dir, ec))
         if (entry.is_regular_file(entryError) && entry.path().extension() == ".sql") files.push_back(entry.path());
     if (ec)
-        throw Failure(FailureKind::Database, "Не удалось прочитать папку " + toUtf8(dir) + ": " + systemErrorText(ec));
+        throw Failure(FailureKind::Database, "Не удалось прочитать папку " + quotedPath(dir) + ": " + systemErrorText(ec));
     std::sort(files.begin(), files.end());
-    if (files.empty()) throw Failure(FailureKind::Database, "В папке " + toUtf8(dir) + " нет файлов .sql");
+    if (files.empty()) throw Failure(FailureKind::Database, "В папке " + quotedPath(dir) + " нет файлов .sql");
     return files;
 }
 
@@ -63,7 +63,7 @@ void build(Database& db, const std::vector<fs::path>& files, DatabaseType type) 
 void createDatabase(const fs::path& file, const std::string& password, const fs::path& dataDir, DatabaseType type) {
     const auto files = sqlFiles(dataDir);
     std::error_code ec;
-    if (fs::exists(file, ec)) throw Failure(FailureKind::Database, "Файл базы данных уже существует: " + toUtf8(file));
+    if (fs::exists(file, ec)) throw Failure(FailureKind::Database, "Файл базы данных уже существует: " + quotedPath(file));
     try {
         Database db = Database::create(file, password);
         build(db, files, type);

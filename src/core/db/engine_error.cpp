@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const fs::path& path) { return "«" + toUtf8(path) + "»"; }
-
 bool folderWritable(const fs::path& folder) {
     return mayWrite(folder.empty() ? fs::path(".") : folder);
 }
@@ -30,7 +28,7 @@ std::string writeFailure(const fs::path& file, int systemErrno) {
         why = "на диске нет места или файл достиг наибольшего размера, разрешённого системой";
     else
         why = "ошибка записи на диск";
-    return "Не удалось записать в базу данных " + quoted(file) + ": " + why + ". Изменения не сохранены";
+    return "Не удалось записать в базу данных " + quotedPath(file) + ": " + why + ". Изменения не сохранены";
 }
 
 // The engine's text names what it could not find or what a row broke; the
@@ -66,34 +64,34 @@ std::string statementFailure(const std::string& engine, int rc) {
 }  // namespace
 
 std::string notADatabaseMessage(const fs::path& file) {
-    return "Файл " + quoted(file) + " не является базой данных программы или зашифрован другим паролем";
+    return "Файл " + quotedPath(file) + " не является базой данных программы или зашифрован другим паролем";
 }
 
 std::string readOnlyFileMessage(const fs::path& file) {
-    return "Файл базы данных " + quoted(file) +
+    return "Файл базы данных " + quotedPath(file) +
            " доступен только для чтения. Программе нужно записывать в него: разрешите запись в файл";
 }
 
 std::string readOnlyFolderMessage(const fs::path& folder) {
-    return "Папка " + quoted(folder) +
+    return "Папка " + quotedPath(folder) +
            " недоступна для записи. Рядом с базой данных программа создаёт её служебные файлы (журнал, "
            "файл блокировки dbkmt3.ldb): разрешите запись в папку";
 }
 
 std::string databaseInUseMessage(const fs::path& file) {
-    return "База данных " + quoted(file) +
+    return "База данных " + quotedPath(file) +
            " используется другой копией программы (например, идёт создание или восстановление резервной "
            "копии). Дождитесь окончания и повторите действие";
 }
 
 std::string databaseBusyMessage(const fs::path& file) {
-    return "База данных " + quoted(file) +
+    return "База данных " + quotedPath(file) +
            " занята: в неё записывает другая копия программы, и за время ожидания она не закончила. "
            "Повторите действие позже";
 }
 
 std::string databaseReplacedMessage(const fs::path& file) {
-    return "Файл базы данных " + quoted(file) +
+    return "Файл базы данных " + quotedPath(file) +
            " заменён или удалён, пока программа работала с ним (например, другая копия программы восстановила "
            "резервную копию). Изменение не сохранено. Закройте программу и откройте базу данных заново";
 }
@@ -107,12 +105,12 @@ Failure engineError(sqlite3* db, int rc) {
     switch (rc & 0xff) {
     case SQLITE_NOTADB: sentence = notADatabaseMessage(file); break;
     case SQLITE_CORRUPT:
-        sentence = "Файл базы данных " + quoted(file) + " повреждён. Восстановите его из резервной копии";
+        sentence = "Файл базы данных " + quotedPath(file) + " повреждён. Восстановите его из резервной копии";
         break;
     case SQLITE_READONLY: sentence = readOnlyFileMessage(file); break;
     case SQLITE_CANTOPEN:
         sentence = !folderWritable(file.parent_path()) ? readOnlyFolderMessage(file.parent_path())
-                                                        : "Не удалось открыть файл базы данных " + quoted(file);
+                                                        : "Не удалось открыть файл базы данных " + quotedPath(file);
         break;
     case SQLITE_FULL: sentence = writeFailure(file, 0); break;
     case SQLITE_IOERR: {
@@ -121,7 +119,7 @@ Failure engineError(sqlite3* db, int rc) {
                              extended == SQLITE_IOERR_TRUNCATE || extended == SQLITE_IOERR_SHMSIZE ||
                              systemErrno == EFBIG || systemErrno == ENOSPC;
         sentence = writing ? writeFailure(file, systemErrno)
-                           : "Ошибка чтения файла базы данных " + quoted(file);
+                           : "Ошибка чтения файла базы данных " + quotedPath(file);
         break;
     }
     case SQLITE_BUSY:

@@ -102,7 +102,7 @@ Zip openZip(const fs::path& archive, int flags) {
         zip_error_set(&error, code, errno);
         const std::string text = zipErrorText(&error);
         zip_error_fini(&error);
-        throw Failure(FailureKind::Exchange, "Не удалось открыть архив " + toUtf8(archive) + ": " + text);
+        throw Failure(FailureKind::Exchange, "Не удалось открыть архив " + quotedPath(archive) + ": " + text);
     }
     return Zip(z);
 }
@@ -136,12 +136,12 @@ void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*,
     std::error_code ec;
     const auto status = fs::status(archive, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
-        throw Failure(FailureKind::Exchange, "Не удалось записать архив " + toUtf8(archive) + ": это не обычный файл.");
+        throw Failure(FailureKind::Exchange, "Не удалось записать архив " + quotedPath(archive) + ": это не обычный файл.");
     const auto work = [&] {
         try {
             return std::make_unique<PrivateFolder>(archive, kWorkTag);
         } catch (const Failure& e) {
-            throw Failure(FailureKind::Exchange, "Не удалось записать архив " + toUtf8(archive) + ": " + e.what());
+            throw Failure(FailureKind::Exchange, "Не удалось записать архив " + quotedPath(archive) + ": " + e.what());
         }
     }();
     const fs::path inner = work->path() / archive.filename();
@@ -152,14 +152,14 @@ void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*,
             fs::copy_file(archive, inner, ec);
             if (ec)
                 throw Failure(FailureKind::Exchange,
-                              "Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+                              "Не удалось записать архив " + quotedPath(archive) + ": " + systemErrorText(ec) + ".");
         }
     }
     for (const auto* step : {&change, &again}) {
         if (!*step) continue;
         Zip zip = openZip(inner, ZIP_CREATE);
         const Fail fail = [&](const std::string& what) {
-            throw Failure(FailureKind::Exchange, "Не удалось записать архив " + toUtf8(archive) + ": " + what + ": " +
+            throw Failure(FailureKind::Exchange, "Не удалось записать архив " + quotedPath(archive) + ": " + what + ": " +
                                                      zipErrorText(zip.get()) + ".");
         };
         (*step)(zip.get(), fail);
@@ -172,12 +172,12 @@ void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*,
         fs::permissions(inner, kPrivateFilePerms, fs::perm_options::replace, ec);
         if (ec)
             throw Failure(FailureKind::Exchange,
-                          "Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+                          "Не удалось записать архив " + quotedPath(archive) + ": " + systemErrorText(ec) + ".");
     }
     fs::rename(inner, archive, ec);
     if (ec)
         throw Failure(FailureKind::Exchange,
-                      "Не удалось записать архив " + toUtf8(archive) + ": " + systemErrorText(ec) + ".");
+                      "Не удалось записать архив " + quotedPath(archive) + ": " + systemErrorText(ec) + ".");
 }
 
 void updateArchive(const fs::path& archive, const std::function<void(zip_t*, const Fail&)>& change,
@@ -256,12 +256,12 @@ std::uintmax_t archiveEntrySize(const fs::path& archive, const std::string& entr
     Zip zip = openZip(archive, ZIP_RDONLY);
     const zip_int64_t index = zip_name_locate(zip.get(), entryName.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
     if (index < 0)
-        throw Failure(FailureKind::Exchange, "В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
+        throw Failure(FailureKind::Exchange, "В архиве " + quotedPath(archive) + " нет файла " + entryName + ".");
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0)
         throw Failure(FailureKind::Exchange,
-                      "Не удалось прочитать архив " + toUtf8(archive) + ": " + zipErrorText(zip.get()) + ".");
+                      "Не удалось прочитать архив " + quotedPath(archive) + ": " + zipErrorText(zip.get()) + ".");
     return st.size;
 }
 
@@ -283,13 +283,13 @@ ArchiveEntryReader::ArchiveEntryReader(const fs::path& archive, const std::strin
     State& s = *state_;
     s.zip = openZip(archive, ZIP_RDONLY);
     s.maxBytes = maxBytes;
-    s.where = "файл " + entryName + " архива " + toUtf8(archive);
+    s.where = "файл " + entryName + " архива " + quotedPath(archive);
     const zip_int64_t index =
         zip_name_locate(s.zip.get(), entryName.c_str(), ZIP_FL_NOCASE | (ignoreFolders ? ZIP_FL_NODIR : 0));
     if (index < 0)
-        throw Failure(FailureKind::Exchange, "В архиве " + toUtf8(archive) + " нет файла " + entryName + ".");
+        throw Failure(FailureKind::Exchange, "В архиве " + quotedPath(archive) + " нет файла " + entryName + ".");
     const auto entry = static_cast<zip_uint64_t>(index);
-    s.tooLarge = "Размер файла " + entryName + " архива " + toUtf8(archive) + " превышает допустимый предел " +
+    s.tooLarge = "Размер файла " + entryName + " архива " + quotedPath(archive) + " превышает допустимый предел " +
                  std::to_string(maxBytes / (1024 * 1024)) + " МБ.";
     zip_stat_t st;
     zip_stat_init(&st);
@@ -299,7 +299,7 @@ ArchiveEntryReader::ArchiveEntryReader(const fs::path& archive, const std::strin
     if (!s.file) {
         const int code = zip_error_code_zip(zip_get_error(s.zip.get()));
         if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
-            throw Failure(FailureKind::Exchange, "Неверный пароль архива " + toUtf8(archive) + ".");
+            throw Failure(FailureKind::Exchange, "Неверный пароль архива " + quotedPath(archive) + ".");
         throw Failure(FailureKind::Exchange,
                       "Не удалось прочитать " + s.where + ": " + zipErrorText(s.zip.get()) + ".");
     }
@@ -352,15 +352,15 @@ void extractArchiveEntry(const fs::path& archive, const std::string& entryName, 
     NewFile file = NewFile::create(target, error);
     if (!file.valid())
         throw Failure(FailureKind::Exchange,
-                      "Не удалось создать файл " + toUtf8(target) + ": " + systemErrorText(error));
+                      "Не удалось создать файл " + quotedPath(target) + ": " + systemErrorText(error));
     readEntry(archive, entryName, password, maxBytes, true, [&](const char* data, std::size_t n) {
         if (!file.write(data, n, error))
             throw Failure(FailureKind::Exchange,
-                          "Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(error));
+                          "Не удалось записать файл " + quotedPath(target) + ": " + systemErrorText(error));
     });
     if (!file.sync(error))
         throw Failure(FailureKind::Exchange,
-                      "Не удалось записать файл " + toUtf8(target) + ": " + systemErrorText(error));
+                      "Не удалось записать файл " + quotedPath(target) + ": " + systemErrorText(error));
 }
 
 void writeArchiveFileEntry(const fs::path& archive, const std::string& entryName, const fs::path& source) {

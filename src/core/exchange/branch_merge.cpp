@@ -27,14 +27,14 @@ std::string positiveSum() { return "(" + form::valueFieldList({.separator = "+"}
 // The document of a branch's archive: "dbkmt3f.xml", else the first entry.
 std::string documentEntry(const std::filesystem::path& archive) {
     const auto names = archiveEntryNames(archive);
-    if (names.empty()) throw Failure(FailureKind::Exchange, "Архив " + toUtf8(archive) + " пуст.");
+    if (names.empty()) throw Failure(FailureKind::Exchange, "Архив " + quotedPath(archive) + " пуст.");
     for (const auto& n : names)
         if (equalsNoCase(n, kBranchDocumentName)) return n;
     return names.front();
 }
 
 std::string notBranchFile(const std::filesystem::path& archive, const std::string& why) {
-    return "Файл " + toUtf8(archive) + " не является файлом данных филиала для головного образовательного "
+    return "Файл " + quotedPath(archive) + " не является файлом данных филиала для головного образовательного "
            "учреждения (" + kBranchArchiveName + "): " + why + ".";
 }
 
@@ -253,7 +253,7 @@ OutputFileTables readBranchFile(const db::Database& db, const std::filesystem::p
             checkRowsAgainst(shape, file);
         } catch (const Failure& e) {
             if (e.kind() != FailureKind::Exchange) throw;
-            throw e.reworded("Файл " + toUtf8(archive) + " не принят: " + e.what() + ".");
+            throw e.reworded("Файл " + quotedPath(archive) + " не принят: " + e.what() + ".");
         }
         return file;
     } catch (const std::exception& e) {

@@ -133,7 +133,7 @@ Message unchangedMessage(const std::filesystem::path& archive) {
 }
 
 Message notInFileMessage(const std::filesystem::path& archive) {
-    return {"В файле " + toUtf8(archive) + "\r\nнет данных выбранного образовательного учреждения.", "Сообщение",
+    return {"В файле " + quotedPath(archive) + "\r\nнет данных выбранного образовательного учреждения.", "Сообщение",
             MessageIcon::Warning};
 }
 

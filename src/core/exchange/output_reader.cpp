@@ -504,7 +504,7 @@ std::string outputEntryName(const std::filesystem::path& archive) {
     std::vector<std::string> xml;
     std::copy_if(names.begin(), names.end(), std::back_inserter(xml), endsWithXml);
     if (xml.size() == 1) return xml.front();
-    throw Failure(FailureKind::Exchange, "В архиве " + toUtf8(archive) + " не найден выходной файл " + own + ".");
+    throw Failure(FailureKind::Exchange, "В архиве " + quotedPath(archive) + " не найден выходной файл " + own + ".");
 }
 
 OutputFileTables readOutputArchive(const std::filesystem::path& archive, const std::string& password, ReadMode mode) {

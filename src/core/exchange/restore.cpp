@@ -64,10 +64,10 @@ void syncPath(const fs::path& path) {
     case SyncStep::None: return;
     case SyncStep::Open:
         throw Failure(FailureKind::Exchange,
-                      "Не удалось открыть " + toUtf8(path) + ": " + systemErrorText(error) + ".");
+                      "Не удалось открыть " + quotedPath(path) + ": " + systemErrorText(error) + ".");
     case SyncStep::Flush:
         throw Failure(FailureKind::Exchange,
-                      "Не удалось записать на диск " + toUtf8(path) + ": " + systemErrorText(error) + ".");
+                      "Не удалось записать на диск " + quotedPath(path) + ": " + systemErrorText(error) + ".");
     }
 }
 
@@ -117,7 +117,7 @@ bool linkOrCopy(const fs::path& from, const fs::path& to, const fs::path& shownA
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec)
         throw Failure(FailureKind::Exchange,
-                      "Не удалось сохранить копию базы данных " + toUtf8(shownAs) + ": " + systemErrorText(ec) + ".");
+                      "Не удалось сохранить копию базы данных " + quotedPath(shownAs) + ": " + systemErrorText(ec) + ".");
     syncPath(to);
     return false;
 }
@@ -150,7 +150,7 @@ bool keepPrevious(const fs::path& database, const std::string& password) {
     if (!ec && !folded && hasLog) fs::rename(nextWal, withSuffix(bak, "-wal"), ec);
     if (ec)
         throw Failure(FailureKind::Exchange,
-                      "Не удалось сохранить копию базы данных " + toUtf8(bak) + ": " + systemErrorText(ec) + ".");
+                      "Не удалось сохранить копию базы данных " + quotedPath(bak) + ": " + systemErrorText(ec) + ".");
     return folded;
 }
 
@@ -210,7 +210,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
     const std::string unchanged = "\r\nТекущая БД не изменена.";
     try {
         if (!hasEntry(archive, kBackupEntryName))
-            throw Failure(FailureKind::Exchange, "в архиве " + toUtf8(archive) + " нет файла " + kBackupEntryName +
+            throw Failure(FailureKind::Exchange, "в архиве " + quotedPath(archive) + " нет файла " + kBackupEntryName +
                                                      ", это не резервная копия БД");
         // What a restore killed halfway left goes first.
         std::optional<PrivateFolder> folder;
@@ -219,12 +219,12 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
         const std::uintmax_t size = archiveEntrySize(archive, kBackupEntryName);
         if (size > kMaxRestoredBytes)
             throw Failure(FailureKind::Exchange,
-                          "файл " + std::string(kBackupEntryName) + " архива " + toUtf8(archive) + " занимает " +
+                          "файл " + std::string(kBackupEntryName) + " архива " + quotedPath(archive) + " занимает " +
                               std::to_string(size / (1024 * 1024)) + " МБ, а база данных формы не бывает больше " +
                               std::to_string(kMaxRestoredBytes / (1024 * 1024)) + " МБ");
         requireRoom(folderOf(database), size, "базы данных из резервной копии");
         extractArchiveEntry(archive, kBackupEntryName, {}, candidate, kMaxRestoredBytes);
-        checkRestorable(candidate, databasePassword, std::string(kBackupEntryName) + " архива " + toUtf8(archive));
+        checkRestorable(candidate, databasePassword, std::string(kBackupEntryName) + " архива " + quotedPath(archive));
         // The check's connection is closed: the file stands alone.
         std::error_code ec;
         if (fs::exists(withSuffix(candidate, "-wal"), ec) && fs::file_size(withSuffix(candidate, "-wal"), ec) > 0)
@@ -234,7 +234,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
         const bool exists = fs::exists(database, ec);
         if (const std::error_code error = takePermissionsOf(database, candidate))
             throw Failure(FailureKind::Exchange,
-                          "не удалось задать права файла " + toUtf8(candidate) + ": " + systemErrorText(error));
+                          "не удалось задать права файла " + quotedPath(candidate) + ": " + systemErrorText(error));
         syncPath(candidate);
 
         // A database that cannot be opened (what a crash leaves, and when a
@@ -244,7 +244,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
         fs::remove(withSuffix(database, "-wal"), ec);
         fs::remove(withSuffix(database, "-shm"), ec);
         if (fs::exists(withSuffix(database, "-wal"), ec))
-            throw Failure(FailureKind::Exchange, "не удалось удалить журнал " + toUtf8(withSuffix(database, "-wal")));
+            throw Failure(FailureKind::Exchange, "не удалось удалить журнал " + quotedPath(withSuffix(database, "-wal")));
         // One rename: the database is the old file or the new one, never a part.
         fs::rename(candidate, database, ec);
         if (ec) {
@@ -252,7 +252,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
             // The old file stays: so does its log.
             if (!folded && fs::exists(withSuffix(database, ".bak-wal"), ec))
                 fs::create_hard_link(withSuffix(database, ".bak-wal"), withSuffix(database, "-wal"), ec);
-            throw Failure(FailureKind::Exchange, "не удалось заменить файл " + toUtf8(database) + ": " + why);
+            throw Failure(FailureKind::Exchange, "не удалось заменить файл " + quotedPath(database) + ": " + why);
         }
     } catch (const std::runtime_error& e) {
         throw Failure(FailureKind::Exchange, refused + sentence(e.what()) + unchanged);

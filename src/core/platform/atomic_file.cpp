@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 // Why a step failed, for the user.
 std::string reason(int error, const fs::path& folder) {
     switch (error) {
-    case ENOENT: return "папка " + toUtf8(folder) + " не существует";
+    case ENOENT: return "папка " + quotedPath(folder) + " не существует";
     case ENOTDIR: return toUtf8(folder) + " — не папка";
     case EACCES:
-    case EPERM: return "нет права записи в папку " + toUtf8(folder);
+    case EPERM: return "нет права записи в папку " + quotedPath(folder);
     case ENOSPC: return "на диске нет места";
 #ifdef EDQUOT
     case EDQUOT: return "превышена дисковая квота";
@@ -66,7 +66,7 @@ fs::path followLinks(fs::path path, int& error) {
 // A refused write, said once: recorded in the event log and handed to the
 // caller. Always false.
 bool refused(const fs::path& file, const std::string& why, std::string* error) {
-    const std::string sentence = "Не удалось записать файл " + toUtf8(file) + ": " + why + ".";
+    const std::string sentence = "Не удалось записать файл " + quotedPath(file) + ": " + why + ".";
     eventlog::record(eventlog::Event::RefusedWrite, file, sentence);
     if (error != nullptr) *error = sentence;
     return false;

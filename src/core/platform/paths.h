@@ -16,6 +16,10 @@ inline std::filesystem::path fromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+// A path in a sentence of a message: «C:\Колледж\kmt3.ini». A path that
+// stands alone on its own line of a message is written bare.
+inline std::string quotedPath(const std::filesystem::path& path) { return "«" + toUtf8(path) + "»"; }
+
 // The folder a file is in: "." for a bare name.
 inline std::filesystem::path folderOf(const std::filesystem::path& file) {
     return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();

@@ -79,7 +79,7 @@ struct Handle {
 #ifdef _WIN32
 
 std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
-    const std::string name = quoted(toUtf8(file));
+    const std::string name = quotedPath(file);
     std::error_code ec;
     if (fs::is_directory(file, ec)) throw Failure(FailureKind::Input, "Вместо файла указана папка " + name);
     const Handle in{::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -109,7 +109,7 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
 #else
 
 std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
-    const std::string name = quoted(toUtf8(file));
+    const std::string name = quotedPath(file);
     std::error_code ec;
     if (fs::is_directory(file, ec)) throw Failure(FailureKind::Input, "Вместо файла указана папка " + name);
     // Not blocking: a pipe would otherwise wait for a writer before the
