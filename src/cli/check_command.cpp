@@ -39,12 +39,8 @@ int CheckCommand::run(Context& ctx, const Args& args) {
 
     const auto result = checks::runChecksForInstitution(db, institution);
     if (!xlsx.empty() && result.outcome != checks::CheckOutcome::NoData) {
-        std::string error;
         const auto description = form::FormDescription::load(db, form::kFormId);
-        if (!front::writeReportFile(front::protocolWorkbook(db, description, result.records), fromUtf8(xlsx), &error)) {
-            ctx.err << "kmt3-cli: " << error << "\n";
-            return kExitError;
-        }
+        front::writeReportFile(front::protocolWorkbook(db, description, result.records), fromUtf8(xlsx));
     }
     switch (result.outcome) {
     case checks::CheckOutcome::NoData:

@@ -178,13 +178,7 @@ int DiffCommand::run(Context& ctx, const Args& args) {
                          c.inFile, c.now});
     }
     const std::string unchanged = exchange::unchangedMessage(archive).text;
-    if (!xlsx.empty()) {
-        std::string error;
-        if (!front::writeReportFile(workbookOf(lines, terminalText(unchanged)), fromUtf8(xlsx), &error)) {
-            ctx.err << "kmt3-cli: " << error << "\n";
-            return kExitError;
-        }
-    }
+    if (!xlsx.empty()) front::writeReportFile(workbookOf(lines, terminalText(unchanged)), fromUtf8(xlsx));
     if (lines.empty()) {
         ctx.err << terminalText(unchanged) << "\n";
         return kExitOk;

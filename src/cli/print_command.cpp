@@ -71,11 +71,7 @@ int PrintCommand::run(Context& ctx, const Args& args) {
                                        : !rtf.empty()  ? reports::FileFormat::Rtf
                                        : !xlsx.empty() ? reports::FileFormat::Xlsx
                                                        : reports::FileFormat::Text;
-    std::string error;
-    if (!front::writeReportFile(report, format, fromUtf8(path), &error)) {
-        ctx.err << "kmt3-cli: " << error << "\n";
-        return kExitError;
-    }
+    front::writeReportFile(report, format, fromUtf8(path));
     ctx.out << "Записано " << path << " ("
             << countOf(static_cast<long long>(report.pages.size()), "страница", "страницы", "страниц") << ")\n";
     return kExitOk;

@@ -1,6 +1,7 @@
 #include "front/report_file.h"
 
 #include "core/platform/atomic_file.h"
+#include "core/platform/failure.h"
 #include "core/platform/paths.h"
 
 #include <functional>
@@ -10,26 +11,26 @@ namespace kmt3::front {
 
 namespace {
 
-bool writeBytes(const std::function<QByteArray()>& make, const std::filesystem::path& path, std::string* error) {
+void writeBytes(const std::function<QByteArray()>& make, const std::filesystem::path& path) {
     QByteArray bytes;
     try {
         bytes = make();
     } catch (const std::runtime_error& e) {
-        if (error != nullptr) *error = "Не удалось записать файл " + quotedPath(path) + ": " + e.what() + ".";
-        return false;
+        // The report module's own refusal (a workbook or a PDF not made).
+        throw Failure(FailureKind::FileSystem, "Не удалось записать файл " + quotedPath(path) + ": " + e.what() + ".");
     }
-    return writeFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
+    writeFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace
 
-bool writeReportFile(const reports::RenderedReport& report, reports::FileFormat format,
-                     const std::filesystem::path& path, std::string* error) {
-    return writeBytes([&] { return reports::fileBytes(report, format); }, path, error);
+void writeReportFile(const reports::RenderedReport& report, reports::FileFormat format,
+                     const std::filesystem::path& path) {
+    writeBytes([&] { return reports::fileBytes(report, format); }, path);
 }
 
-bool writeReportFile(const reports::Workbook& workbook, const std::filesystem::path& path, std::string* error) {
-    return writeBytes([&] { return reports::xlsxBytes(workbook); }, path, error);
+void writeReportFile(const reports::Workbook& workbook, const std::filesystem::path& path) {
+    writeBytes([&] { return reports::xlsxBytes(workbook); }, path);
 }
 
 }  // namespace kmt3::front

@@ -48,15 +48,14 @@ struct BoundSocket {
 TEST(AtomicFile, WritesANewFileAndReplacesAnOldOneKeepingItsMode) {
     TempDir dir;
     const auto file = dir / "Протокол.txt";
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(file, "первый", &error)) << error;
+    ASSERT_EQ(test::writeRefusal(file, "первый"), "");
     EXPECT_EQ(readText(file), "первый");
 
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(writeFileAtomically(file, std::string(100000, 'x'), &error)) << error;
+    ASSERT_EQ(test::writeRefusal(file, std::string(100000, 'x')), "");
     EXPECT_EQ(readText(file), std::string(100000, 'x'));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(writeFileAtomically(file, "", &error)) << error;
+    ASSERT_EQ(test::writeRefusal(file, ""), "");
     EXPECT_EQ(readText(file), "");
     // No temporary file is left beside it.
     EXPECT_THAT(names(dir.path()), ::testing::ElementsAre("Протокол.txt"));
@@ -67,8 +66,7 @@ TEST(AtomicFile, ALinkIsFollowedAndStays) {
     fs::create_directory(dir / "real");
     test::writeText(dir / "real" / "form.txt", "old");
     fs::create_symlink("real/form.txt", dir / "link.txt");
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(dir / "link.txt", "new", &error)) << error;
+    ASSERT_EQ(test::writeRefusal(dir / "link.txt", "new"), "");
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
     EXPECT_EQ(readText(dir / "real" / "form.txt"), "new");
     EXPECT_THAT(names(dir / "real"), ::testing::ElementsAre("form.txt"));
@@ -107,8 +105,7 @@ TEST(AtomicFile, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
         }
         for (const auto& path : {node, dir / (std::string(c.name) + "-link.txt")}) {
             if (path != node) fs::create_symlink(node.filename(), path);
-            std::string error;
-            EXPECT_FALSE(writeFileAtomically(path, "text", &error));
+            const std::string error = test::writeRefusal(path, "text");
             EXPECT_EQ(error, "Не удалось записать файл «" + path.string() + "»: " + c.message + ".");
             EXPECT_EQ(fs::symlink_status(node).type(), c.type);
         }
@@ -119,18 +116,17 @@ TEST(AtomicFile, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
 
 TEST(AtomicFile, AFolderThatIsNotThereOrCannotBeWrittenIsSaidSo) {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(dir / "нет" / "form.pdf", "x", &error));
+    std::string error = test::writeRefusal(dir / "нет" / "form.pdf", "x");
     EXPECT_EQ(error, "Не удалось записать файл «" + (dir / "нет" / "form.pdf").string() + "»: папка «" +
                          (dir / "нет").string() + "» не существует.");
-    EXPECT_FALSE(writeFileAtomically(dir.path() / "", "x", &error));
+    error = test::writeRefusal(dir.path() / "", "x");
     EXPECT_THAT(error, ::testing::EndsWith(": не указано имя файла."));
 
     if (::geteuid() != 0) {  // the superuser writes anywhere
         fs::create_directory(dir / "closed");
         test::writeText(dir / "closed" / "form.txt", "old");
         fs::permissions(dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_FALSE(writeFileAtomically(dir / "closed" / "form.txt", "new", &error));
+        error = test::writeRefusal(dir / "closed" / "form.txt", "new");
         EXPECT_THAT(error, ::testing::HasSubstr("нет права записи в папку"));
         fs::permissions(dir / "closed", fs::perms::owner_all);
         EXPECT_EQ(readText(dir / "closed" / "form.txt"), "old");
@@ -145,8 +141,7 @@ TEST(AtomicFile, AFileTheUserMayNotWriteIsRefusedNotReplaced) {
     const auto readOnly = dir / "только чтение.pdf";
     test::writeText(readOnly, "old");
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(readOnly, "new", &error));
+    const std::string error = test::writeRefusal(readOnly, "new");
     EXPECT_EQ(error, "Не удалось записать файл «" + readOnly.string() + "»: файл доступен только для чтения.");
     EXPECT_EQ(readText(readOnly), "old");
     EXPECT_EQ(fs::status(readOnly).permissions(),
@@ -158,8 +153,8 @@ TEST(AtomicFile, AFileTheUserMayNotWriteIsRefusedNotReplaced) {
     const auto theirs = dir / "чужой.pdf";
     test::writeText(theirs, "theirs");
     const auto code = test::runAsAnotherUser([&] {
-        std::string why;
-        if (writeFileAtomically(theirs, "mine", &why)) return 1;
+        const std::string why = test::writeRefusal(theirs, "mine");
+        if (why.empty()) return 1;
         return why.find("файл принадлежит другому пользователю") != std::string::npos ? 0 : 2;
     });
     if (!code) GTEST_SKIP() << "another user's file needs a second user, which only root can act as";
@@ -180,9 +175,8 @@ TEST(AtomicFile, ATargetOfTheLongestNameIsWritten) {
     name.resize(255, 'x');
     ASSERT_EQ(name.size(), 255u);
     const auto file = dir / name;
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(file, "new", &error)) << error;
-    ASSERT_TRUE(writeFileAtomically(file, "newer", &error)) << error;
+    ASSERT_EQ(test::writeRefusal(file, "new"), "");
+    ASSERT_EQ(test::writeRefusal(file, "newer"), "");
     EXPECT_EQ(readText(file), "newer");
     EXPECT_THAT(names(dir.path()), ::testing::ElementsAre(name));
 }

@@ -126,7 +126,7 @@ TEST(EventLog, EachKindOfOperationLeavesOneLine) {
         {"a report file into a folder",
          [](TestFolder& f) {
              fs::create_directories(f.dir / "Протокол.txt");
-             writeFileAtomically(f.dir / "Протокол.txt", "текст");
+             ignoreFailure([&] { writeFileAtomically(f.dir / "Протокол.txt", "текст"); });
              return f.dir / "Протокол.txt";
          },
          Event::RefusedWrite, "Не удалось записать файл "},

@@ -49,9 +49,8 @@ std::vector<std::string> names(const fs::path& folder) {
 TEST(WindowsFiles, AFileIsWrittenAndReplacedWholeUnderACyrillicName) {
     RussianFolder f;
     const fs::path file = f.dir / fromUtf8("Протокол проверки.txt");
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(file, "старое", &error)) << error;
-    ASSERT_TRUE(writeFileAtomically(file, std::string(100000, 'x'), &error)) << error;
+    ASSERT_EQ(test::writeRefusal(file, "старое"), "");
+    ASSERT_EQ(test::writeRefusal(file, std::string(100000, 'x')), "");
     EXPECT_EQ(test::readText(file), std::string(100000, 'x'));
     // No temporary file is left beside it.
     EXPECT_THAT(names(f.dir), ::testing::ElementsAre("Протокол проверки.txt"));
@@ -85,8 +84,7 @@ TEST(WindowsFiles, WhatIsNoRegularFileOrIsReadOnlyIsRefusedAndLeftAsItWas) {
         SCOPED_TRACE(c.name);
         RussianFolder f;
         const fs::path target = c.make(f.dir);
-        std::string error;
-        EXPECT_FALSE(writeFileAtomically(target, "new", &error));
+        const std::string error = test::writeRefusal(target, "new");
         EXPECT_THAT(error, HasSubstr(c.said));
         for (const auto& name : names(f.dir)) EXPECT_THAT(name, ::testing::Not(::testing::StartsWith(".kmt3-")));
         ::SetFileAttributesW((f.dir / fromUtf8("Только чтение.txt")).c_str(), FILE_ATTRIBUTE_NORMAL);

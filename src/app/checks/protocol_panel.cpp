@@ -119,12 +119,10 @@ void ProtocolPanel::exportToText() {
                                             dir + QStringLiteral("/Протокол контроля.txt"),
                                             QStringLiteral("Текст (*.txt)"));
     if (path.isEmpty()) return;
-    std::string error;
-    if (!front::writeReportFile(preview_->report(), reports::FileFormat::Text, fromUtf8(path.toStdString()), &error)) {
-        showError(this, QString::fromStdString(error));
-        return;
-    }
-    showSavedFile(this, path);
+    if (guarded(this, [&] {
+            front::writeReportFile(preview_->report(), reports::FileFormat::Text, fromUtf8(path.toStdString()));
+        }))
+        showSavedFile(this, path);
 }
 
 void ProtocolPanel::setWorkbookSource(
@@ -141,12 +139,8 @@ void ProtocolPanel::exportToExcel() {
     if (path.isEmpty()) return;
     reports::Workbook workbook;
     if (!guarded(this, [&] { workbook = workbookSource_(records_); })) return;
-    std::string error;
-    if (!front::writeReportFile(workbook, fromUtf8(path.toStdString()), &error)) {
-        showError(this, QString::fromStdString(error));
-        return;
-    }
-    showSavedFile(this, path);
+    if (guarded(this, [&] { front::writeReportFile(workbook, fromUtf8(path.toStdString())); }))
+        showSavedFile(this, path);
 }
 
 }  // namespace kmt3::app

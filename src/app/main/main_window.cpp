@@ -516,7 +516,11 @@ int MainWindow::protocolLeastHeight() const {
     return protocol_->height() - list->viewport()->height() + 3 * line;
 }
 
-void MainWindow::rememberInstitution(int id) { writeLastInstitution(folder_.lastInstitutionFile(), id); }
+void MainWindow::rememberInstitution(int id) {
+    // Which institution comes first next time is a convenience: a file that
+    // cannot be written is in the event log, and the work goes on.
+    guarded([&] { writeLastInstitution(folder_.lastInstitutionFile(), id); }, [](const Message&) {});
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Nothing typed is lost: post a pending edit, rebuild the totals.

@@ -117,11 +117,8 @@ bool ReportPreviewWindow::exportTo(reports::FileFormat format) {
     const QString path =
         dialogs().saveFile(this, kind.caption, dir + QStringLiteral("/Форма КМТ-3") + kind.suffix, kind.filter);
     if (path.isEmpty()) return false;
-    std::string error;
-    if (!front::writeReportFile(preview_->report(), format, fromUtf8(path.toStdString()), &error)) {
-        showError(this, QString::fromStdString(error));
+    if (!guarded(this, [&] { front::writeReportFile(preview_->report(), format, fromUtf8(path.toStdString())); }))
         return false;
-    }
     showSavedFile(this, path);
     return true;
 }

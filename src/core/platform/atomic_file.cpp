@@ -63,13 +63,12 @@ fs::path followLinks(fs::path path, int& error) {
     return path;
 }
 
-// A refused write, said once: recorded in the event log and handed to the
-// caller. Always false.
-bool refused(const fs::path& file, const std::string& why, std::string* error) {
+// A refused write, said once: recorded in the event log and thrown to the
+// caller.
+[[noreturn]] void refused(const fs::path& file, const std::string& why) {
     const std::string sentence = "Не удалось записать файл " + quotedPath(file) + ": " + why + ".";
     eventlog::record(eventlog::Event::RefusedWrite, file, sentence);
-    if (error != nullptr) *error = sentence;
-    return false;
+    throw Failure(FailureKind::FileSystem, sentence);
 }
 
 // Where a write of `file` goes: the file its links lead to and that file's
@@ -140,8 +139,8 @@ bool writeAll(HANDLE h, std::string_view bytes) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
-    const auto fail = [&](const std::string& why) { return refused(file, why, error); };
+void writeFileAtomically(const fs::path& file, std::string_view bytes) {
+    const auto fail = [&](const std::string& why) { refused(file, why); };
     fs::path target;
     fs::path folder;
     if (const auto why = targetOf(file, target, folder)) return fail(*why);
@@ -175,8 +174,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
     }
     // One rename, written through to the disk before it returns.
     if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return abandon(::GetLastError());
-    return true;
+        abandon(::GetLastError());
 }
 
 #else
@@ -218,8 +216,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
-    const auto fail = [&](const std::string& why) { return refused(file, why, error); };
+void writeFileAtomically(const fs::path& file, std::string_view bytes) {
+    const auto fail = [&](const std::string& why) { refused(file, why); };
     fs::path target;
     fs::path folder;
     if (const auto why = targetOf(file, target, folder)) return fail(*why);
@@ -262,7 +260,6 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes, std::stri
     syncFolder(folder);
     if (::rename(temporary.c_str(), target.c_str()) != 0) return abandon(errno);
     syncFolder(folder);
-    return true;
 }
 
 #endif

@@ -21,8 +21,9 @@ namespace kmt3 {
 // The temporary name is short whatever the target's, so a target name of
 // the most bytes a name may have is written too.
 //
-// Returns false, with `error` set to a sentence for the user, when the file
-// is not written; `file` is then as it was and no temporary file remains.
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error = nullptr);
+// A file that is not written throws a Failure whose sentence says why (and
+// is recorded in the event log); `file` is then as it was and no temporary
+// file remains.
+void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace kmt3

@@ -26,8 +26,8 @@ std::optional<int> readLastInstitution(const std::filesystem::path& file) {
     return id;
 }
 
-bool writeLastInstitution(const std::filesystem::path& file, int id) {
-    return writeFileAtomically(file, std::to_string(id) + "\r\n");
+void writeLastInstitution(const std::filesystem::path& file, int id) {
+    writeFileAtomically(file, std::to_string(id) + "\r\n");
 }
 
 }  // namespace kmt3

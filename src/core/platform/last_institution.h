@@ -11,7 +11,7 @@ namespace kmt3 {
 // The id on the file's first line; nullopt when the file is missing or the
 // line is not a whole number.
 std::optional<int> readLastInstitution(const std::filesystem::path& file);
-// Rewrites the file with the id. Returns false when it cannot be written.
-bool writeLastInstitution(const std::filesystem::path& file, int id);
+// Rewrites the file with the id; throws a Failure when it cannot be written.
+void writeLastInstitution(const std::filesystem::path& file, int id);
 
 }  // namespace kmt3
