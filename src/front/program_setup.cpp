@@ -3,6 +3,7 @@
 #include "core/db/db_builder.h"
 #include "core/db/lock_file.h"
 #include "core/platform/environment.h"
+#include "core/platform/failure.h"
 #include "core/platform/ini_file.h"
 #include "core/platform/paths.h"
 #include "core/platform/private_files.h"
@@ -95,18 +96,21 @@ bool isFirstStart(const ProgramFolder& folder) {
     return folder.installed && !std::filesystem::exists(folder.database(), ec);
 }
 
-std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings,
-                                                const FirstDatabase& first) {
+void prepareProgramFolder(const ProgramFolder& folder, const Settings& settings, const FirstDatabase& first) {
     const auto failed = [&](const std::string& why) {
-        return "Не удалось подготовить рабочую папку программы «" + toUtf8(folder.dir) + "»: " + why;
+        return Failure(FailureKind::FileSystem,
+                       "Не удалось подготовить рабочую папку программы " + quotedPath(folder.dir) + ": " + why);
     };
     std::error_code ec;
     try {
         keepUserFolderPrivate(folder);
     } catch (const std::exception& e) {
-        return failed(e.what());
+        throw failed(e.what());
     }
-    if (!folder.installed || std::filesystem::exists(folder.database(), ec)) return std::nullopt;
+    if (!folder.installed || std::filesystem::exists(folder.database(), ec)) return;
+    // A list that does not load, or a database not put in place, is said
+    // once what was built aside is gone.
+    std::optional<Failure> refused;
     try {
         createPrivateFolders(folder.dir);
         // Built aside and renamed into place, so a start that is cut short
@@ -119,16 +123,17 @@ std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, con
             try {
                 startup::importInstitutionFromXml(db, first.institutionList);
             } catch (const std::exception& e) {
-                return "Список образовательных учреждений «" + toUtf8(first.institutionList) +
-                       "» не загружен: " + e.what() + "\r\nБаза данных не создана.";
+                refused.emplace(FailureKind::Input, "Список образовательных учреждений " +
+                                                            quotedPath(first.institutionList) + " не загружен: " +
+                                                            e.what() + "\r\nБаза данных не создана.");
             }
         }
-        if (std::filesystem::rename(built, folder.database(), ec); ec)
-            return failed("база данных не перенесена на место: " + systemErrorText(ec) + ".");
+        if (!refused && (std::filesystem::rename(built, folder.database(), ec), ec))
+            refused = failed("база данных не перенесена на место: " + systemErrorText(ec) + ".");
     } catch (const std::exception& e) {
-        return failed(e.what());
+        throw failed(e.what());
     }
-    return std::nullopt;
+    if (refused) throw *refused;
 }
 
 Settings loadSettings(const ProgramFolder& folder) {

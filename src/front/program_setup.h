@@ -48,10 +48,9 @@ bool isFirstStart(const ProgramFolder& folder);
 // in it from the installed SQL, with the chosen institution list imported.
 // Nothing is made for a program whose files lie in its folder, nor when the
 // database exists. The user's own folder is kept private at every start.
-// Returns the message for the user when that fails, naming the folder (or
-// the list); nothing is left half-made.
-std::optional<std::string> prepareProgramFolder(const ProgramFolder& folder, const Settings& settings,
-                                                const FirstDatabase& first = {});
+// Throws a Failure when that fails, naming the folder (or the list);
+// nothing is left half-made.
+void prepareProgramFolder(const ProgramFolder& folder, const Settings& settings, const FirstDatabase& first = {});
 
 // The user's own folder of an installed program, when it exists, is his
 // alone: it holds the figures, which the public passwords do not protect,

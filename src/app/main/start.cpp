@@ -29,10 +29,7 @@ MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings) 
         if (dialog.exec() != QDialog::Accepted) return nullptr;
         first = dialog.choice();
     }
-    if (const auto failure = front::prepareProgramFolder(folder, settings, first)) {
-        showError(nullptr, QString::fromStdString(*failure));
-        return nullptr;
-    }
+    if (!guarded(nullptr, [&] { front::prepareProgramFolder(folder, settings, first); })) return nullptr;
     db::Database db;
     const auto outcome = startup::runStartup(folder, settings, db);
     if (outcome.window == startup::StartWindow::None) {
