@@ -123,10 +123,14 @@ reports::ReportData reportData(const print::PrintedForm& form, const form::FormD
 reports::RenderedReport renderPrintedForm(const ProgramFolder& folder, const db::Database& db,
                                           const form::FormDescription& description, const print::PrintRequest& request) {
     const print::PrintedForm form = print::preparePrintedForm(db, description, request);
-    QString error;
-    const auto tpl = reports::loadTemplate(qs(toUtf8(folder.programFile(form.templateFile.c_str()))), &error);
-    if (!tpl) throw Failure(FailureKind::Input, error.toStdString());
-    return reports::renderPages(*tpl, reportData(form, description, tpl->barcodeNames()));
+    const reports::ReportTemplate tpl = [&] {
+        try {
+            return reports::loadTemplate(qs(toUtf8(folder.programFile(form.templateFile.c_str()))));
+        } catch (const std::runtime_error& e) {
+            throw Failure(FailureKind::Input, e.what());
+        }
+    }();
+    return reports::renderPages(tpl, reportData(form, description, tpl.barcodeNames()));
 }
 
 }  // namespace kmt3::front

@@ -5,6 +5,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kmt3::reports {
 
@@ -205,13 +206,10 @@ TemplatePage readPage(QXmlStreamReader& xml) {
 
 }  // namespace
 
-std::optional<ReportTemplate> parseTemplate(const QByteArray& data, QString* error) {
+ReportTemplate parseTemplate(const QByteArray& data) {
     QXmlStreamReader xml(data);
-    if (!xml.readNextStartElement() || xml.name() != u"report") {
-        if (error != nullptr)
-            *error = xml.hasError() ? xml.errorString() : QStringLiteral("нет элемента report");
-        return std::nullopt;
-    }
+    if (!xml.readNextStartElement() || xml.name() != u"report")
+        throw std::runtime_error(xml.hasError() ? xml.errorString().toStdString() : "нет элемента report");
     ReportTemplate t;
     const auto a = xml.attributes();
     t.title = a.value(QLatin1String("title")).toString();
@@ -263,10 +261,7 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray& data, QString* err
             xml.skipCurrentElement();
         }
     }
-    if (xml.hasError()) {
-        if (error != nullptr) *error = xml.errorString();
-        return std::nullopt;
-    }
+    if (xml.hasError()) throw std::runtime_error(xml.errorString().toStdString());
     return t;
 }
 
@@ -293,15 +288,17 @@ QString openFailure(const QString& path, const QFile& file) {
 
 }  // namespace
 
-std::optional<ReportTemplate> loadTemplate(const QString& path, QString* error) {
+ReportTemplate loadTemplate(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error != nullptr) *error = QStringLiteral("Не удалось открыть шаблон %1: %2").arg(path, openFailure(path, file));
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Не удалось открыть шаблон «%1»: %2").arg(path, openFailure(path, file)).toStdString());
+    try {
+        return parseTemplate(file.readAll());
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(
+            QStringLiteral("Шаблон «%1» не читается: %2").arg(path, QString::fromStdString(e.what())).toStdString());
     }
-    auto t = parseTemplate(file.readAll(), error);
-    if (!t && error != nullptr) *error = QStringLiteral("Шаблон %1 не читается: %2").arg(path, *error);
-    return t;
 }
 
 }  // namespace kmt3::reports

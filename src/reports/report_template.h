@@ -246,9 +246,9 @@ struct ReportTemplate {
     QStringList barcodeNames() const;
 };
 
-// Reads a template; nullopt with `error` set when the file is missing or
-// not a template.
-std::optional<ReportTemplate> loadTemplate(const QString& path, QString* error);
-std::optional<ReportTemplate> parseTemplate(const QByteArray& xml, QString* error);
+// Reads a template; a file that is missing or not a template throws
+// std::runtime_error saying so, as the module's other refusals do.
+ReportTemplate loadTemplate(const QString& path);
+ReportTemplate parseTemplate(const QByteArray& xml);
 
 }  // namespace kmt3::reports

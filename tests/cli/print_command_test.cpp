@@ -1175,12 +1175,12 @@ TEST_F(PrintCli, WrongUseAndMissingTemplates) {
     std::filesystem::remove(dir / "Report_empty.fr3");
     const auto run = printBare("--type blank --pdf " + out);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, ::testing::HasSubstr("Report_empty.fr3: файл или папка не найдены"));
+    EXPECT_THAT(run.err, ::testing::HasSubstr("Report_empty.fr3»: файл или папка не найдены"));
     EXPECT_THAT(kmt3::test::englishWords(run.err), ::testing::IsEmpty()) << run.err;
     EXPECT_FALSE(std::filesystem::exists(out));
     std::filesystem::create_directory(dir / "Report_empty.fr3");
     EXPECT_THAT(printBare("--type blank --pdf " + out).err,
-                ::testing::HasSubstr("Report_empty.fr3: это папка, а не файл"));
+                ::testing::HasSubstr("Report_empty.fr3»: это папка, а не файл"));
 }
 
 // A portable copy of the program, its files beside its executable, run on a

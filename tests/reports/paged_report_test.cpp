@@ -123,16 +123,14 @@ private slots:
     }
 
     void tablesBandsLockedCellsAndPages() {
-        QString error;
-        const auto tpl = parseTemplate(kTemplate, &error);
-        QVERIFY2(tpl.has_value(), qPrintable(error));
-        QCOMPARE(tpl->pages.size(), std::size_t{4});
-        QVERIFY(tpl->pages[0].data);
-        QCOMPARE(tpl->barcodeNames(), QStringList{QStringLiteral("Barcode1")});
+        const auto tpl = parseTemplate(kTemplate);
+        QCOMPARE(tpl.pages.size(), std::size_t{4});
+        QVERIFY(tpl.pages[0].data);
+        QCOMPARE(tpl.barcodeNames(), QStringList{QStringLiteral("Barcode1")});
 
         auto d = data(3);
         d.objectTexts.insert(QStringLiteral("Barcode1"), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
-        const auto report = renderPages(*tpl, d);
+        const auto report = renderPages(tpl, d);
         QCOMPARE(report.pages.size(), std::size_t{2});  // the hidden page is left out
         QVERIFY(report.landscape);
         const QStringList first = texts(report.pages[0]);
@@ -181,16 +179,16 @@ private slots:
 
         // Shown by the program: the hidden page; hidden: the first.
         d.pageVisibility = {{1, false}, {2, true}};
-        const auto other = renderPages(*tpl, d);
+        const auto other = renderPages(tpl, d);
         QCOMPARE(other.pages.size(), std::size_t{2});
         QCOMPARE(texts(other.pages[0]), QStringList{QStringLiteral("Скрытая страница")});
     }
 
     void aLongTableGoesOnOverSheetsWithItsTitles() {
-        const auto tpl = parseTemplate(kTemplate, nullptr);
+        const auto tpl = parseTemplate(kTemplate);
         auto d = data(120);
         d.pageVisibility = {{3, false}};
-        const auto report = renderPages(*tpl, d);
+        const auto report = renderPages(tpl, d);
         QVERIFY(report.pages.size() >= 3);
         int listed = 0;
         for (std::size_t p = 0; p < report.pages.size(); ++p) {
@@ -220,9 +218,9 @@ private slots:
     }
 
     void textKeepsOneFieldPerColumnAndAFormFeedBetweenPages() {
-        const auto tpl = parseTemplate(kTemplate, nullptr);
+        const auto tpl = parseTemplate(kTemplate);
         auto d = data(3);
-        const QString text = renderPages(*tpl, d).toText();
+        const QString text = renderPages(tpl, d).toText();
         const QStringList pages = text.split(QStringLiteral("\f\n"));
         QCOMPARE(pages.size(), 2);
         const QStringList lines = pages[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -254,11 +252,11 @@ private slots:
     }
 
     void rtfWritesTablesWithMergedTitlesAndUnicodeWithAWindows1251Fallback() {
-        const auto tpl = parseTemplate(kTemplate, nullptr);
+        const auto tpl = parseTemplate(kTemplate);
         auto d = data(3);
         d.variables.insert(QStringLiteral("HEADING"), QStringLiteral("{Раздел}\\ ✓ №"));
         d.objectTexts.insert(QStringLiteral("Barcode1"), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
-        const auto report = renderPages(*tpl, d);
+        const auto report = renderPages(tpl, d);
         const QByteArray rtf = report.toRtf();
         QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
         QCOMPARE(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
@@ -295,9 +293,7 @@ private slots:
     void titlesAreHyphenatedBeforeTheyShrinkAndFiguresAreNeverCut() {
         const auto tpl = parseTemplate(R"(<report orientation="landscape" margin="10" font-size="7">
               <page name="P"><table name="T" cell="T_S{ROW}_C{COLUMN}" caption-width="40" number-width="8"
-                 mm-per-px="0.3" font-size="7" title-font-size="7" min-font-size="6"/></page></report>)",
-                                       nullptr);
-        QVERIFY(tpl.has_value());
+                 mm-per-px="0.3" font-size="7" title-font-size="7" min-font-size="6"/></page></report>)");
         using Role = FormTable::Column::Role;
         FormTable t;
         t.columns = {{Role::Caption, QStringLiteral("Наименование|1"), 200, Align::Left, -1},
@@ -309,7 +305,7 @@ private slots:
         d.tables.insert(QStringLiteral("T"), t);
         d.variables.insert(QStringLiteral("T_S1_C3"), QStringLiteral("5"));
         d.variables.insert(QStringLiteral("T_S1_C4"), QStringLiteral("123456789012345"));
-        const auto report = renderPages(*tpl, d);
+        const auto report = renderPages(tpl, d);
         const auto& items = report.pages.front().items;
         // The long word breaks with a hyphen at the title's own size.
         const auto title = std::find_if(items.begin(), items.end(), [](const PageItem& i) {
@@ -332,7 +328,7 @@ private slots:
 
         // Where the names leave no room, the figures take a smaller font,
         // whole.
-        auto narrow = *tpl;
+        auto narrow = tpl;
         narrow.pages.front().objects.front().table.captionWidthMm = 255;
         d.variables.insert(QStringLiteral("T_S1_C3"), QStringLiteral("987654321098765"));
         const auto squeezed = renderPages(narrow, d);
@@ -351,18 +347,16 @@ private slots:
         const auto description = form::FormDescription::load(folder.open(), form::kFormId);
         const auto tables = front::formTables(description);
         for (const char* name : {"Report.fr3", "Report_empty.fr3"}) {
-            QString error;
-            const auto tpl = loadTemplate(QStringLiteral(KMT3_DATA_DIR "/templates/") + QLatin1String(name), &error);
-            QVERIFY2(tpl.has_value(), qPrintable(error));
-            QCOMPARE(tpl->pages.size(), std::size_t{22});
-            QVERIFY(tpl->pages[0].data);
-            QVERIFY(tpl->pages[1].visible);
-            for (std::size_t p = 2; p < tpl->pages.size(); ++p) QVERIFY(!tpl->pages[p].visible);
-            QVERIFY(tpl->landscape);
+            const auto tpl = loadTemplate(QStringLiteral(KMT3_DATA_DIR "/templates/") + QLatin1String(name));
+            QCOMPARE(tpl.pages.size(), std::size_t{22});
+            QVERIFY(tpl.pages[0].data);
+            QVERIFY(tpl.pages[1].visible);
+            for (std::size_t p = 2; p < tpl.pages.size(); ++p) QVERIFY(!tpl.pages[p].visible);
+            QVERIFY(tpl.landscape);
             // Every table the template places is one of the form, and every
             // section is placed.
             QSet<QString> placed;
-            for (const auto& page : tpl->pages)
+            for (const auto& page : tpl.pages)
                 for (const auto& o : page.objects)
                     if (o.kind == TemplateObject::Kind::Table) {
                         QVERIFY2(tables.contains(o.table.name), qPrintable(o.table.name));
@@ -372,7 +366,7 @@ private slots:
             QStringList want;
             if (QLatin1String(name) == QLatin1String("Report.fr3"))
                 for (int i = 1; i <= 20; ++i) want << QStringLiteral("Barcode%1").arg(i);
-            QCOMPARE(tpl->barcodeNames(), want);
+            QCOMPARE(tpl.barcodeNames(), want);
         }
     }
 };

@@ -57,18 +57,20 @@ class ReportRendererTest : public QObject {
     Q_OBJECT
 private slots:
     void badTemplatesAreRefusedWithAReason() {
-        QString error;
-        QVERIFY(!parseTemplate("not xml", &error));
-        QVERIFY(!error.isEmpty());
-        QVERIFY(!parseTemplate("<other/>", &error));
-        QVERIFY(!loadTemplate(QStringLiteral("/nonexistent/RezultProverka.fr3"), &error));
-        QVERIFY(error.contains(QStringLiteral("RezultProverka.fr3")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, parseTemplate("not xml"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, parseTemplate("<other/>"));
+        try {
+            loadTemplate(QStringLiteral("/nonexistent/RezultProverka.fr3"));
+            QFAIL("a missing template was read");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromStdString(e.what()),
+                     QStringLiteral("Не удалось открыть шаблон «/nonexistent/RezultProverka.fr3»: файл или папка не найдены"));
+        }
     }
 
     void groupsHeadersAndConditionalLines() {
-        const auto tpl = parseTemplate(kTemplate, nullptr);
-        QVERIFY(tpl.has_value());
-        const auto report = renderReport(*tpl, protocol(2), {{QStringLiteral("FORM"), QStringLiteral("КМТ-3")}});
+        const auto tpl = parseTemplate(kTemplate);
+        const auto report = renderReport(tpl, protocol(2), {{QStringLiteral("FORM"), QStringLiteral("КМТ-3")}});
         QCOMPARE(report.pages.size(), std::size_t{1});
         const QStringList all = texts(report);
         QCOMPARE(all.count(QStringLiteral("ОУ 1")), 1);
@@ -89,8 +91,8 @@ private slots:
     }
 
     void longProtocolsBreakIntoNumberedPagesWithTitlesOnEach() {
-        const auto tpl = parseTemplate(kTemplate, nullptr);
-        const auto report = renderReport(*tpl, protocol(60), {});
+        const auto tpl = parseTemplate(kTemplate);
+        const auto report = renderReport(tpl, protocol(60), {});
         QVERIFY(report.pages.size() > 2);
         const auto pages = QString::number(report.pages.size());
         for (std::size_t p = 0; p < report.pages.size(); ++p) {
@@ -124,10 +126,10 @@ private slots:
     }
 
     void textExportHasNoEmptyLinesAndAFieldForEveryCell() {
-        const auto tpl = parseTemplate(kTemplate, nullptr);
+        const auto tpl = parseTemplate(kTemplate);
         auto data = protocol(1);
         data.rows.front()[3].clear();  // a ratio without a row
-        const QString text = renderReport(*tpl, data, {}).toText();
+        const QString text = renderReport(tpl, data, {}).toText();
         QVERIFY(!text.contains(QStringLiteral("\n\n")));
         QVERIFY(text.contains(QStringLiteral("\n\tГрафа 3 строка 0 =  Сумме граф (4+5) строки 0\n")));
         QVERIFY(text.contains(QStringLiteral("\n0\tГрафа 3 строка 0 =  Сумме граф (4+5) строки 0\n")));
@@ -137,8 +139,8 @@ private slots:
     }
 
     void printsToPdf() {
-        const auto tpl = parseTemplate(kTemplate, nullptr);
-        const auto report = renderReport(*tpl, protocol(60), {});
+        const auto tpl = parseTemplate(kTemplate);
+        const auto report = renderReport(tpl, protocol(60), {});
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.pdf"));
         {

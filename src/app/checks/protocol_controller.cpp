@@ -93,12 +93,10 @@ bool ProtocolController::showProtocol(int institution, bool allInstitutions, con
         }
         return false;
     }
-    QString error;
-    const auto tpl = reports::loadTemplate(QString::fromStdString(toUtf8(folder_.protocolTemplate())), &error);
-    if (!tpl) {
-        showError(dialogParent_, error);
+    reports::ReportTemplate tpl;
+    if (!guarded(dialogParent_,
+                 [&] { tpl = reports::loadTemplate(QString::fromStdString(toUtf8(folder_.protocolTemplate()))); }))
         return false;
-    }
     std::map<int, QString> names;
     if (allInstitutions)
         for (const auto& e : db::listInstitutions(db_)) names[e.id] = QString::fromStdString(e.name);
@@ -106,7 +104,7 @@ bool ProtocolController::showProtocol(int institution, bool allInstitutions, con
     for (const auto& r : records) where << whereText(r, allInstitutions ? names[r.id] : QString());
     QMap<QString, QString> variables;
     variables.insert(QStringLiteral("FORM"), kFormCaption);
-    panel_->showProtocol(reports::renderReport(*tpl, data, variables), records, where);
+    panel_->showProtocol(reports::renderReport(tpl, data, variables), records, where);
     if (!panel_->isVisible()) {
         panel_->show();
         // The protocol opens 192 pixels high; the user may drag the splitter.
