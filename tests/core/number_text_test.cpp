@@ -11,7 +11,8 @@ TEST(NumberText, ValueTextIsGeneralFormatWithComma) {
     const std::vector<std::pair<double, const char*>> cases = {
         {0, "0"},     {-0.0, "0"},  {12, "12"},      {12.5, "12,5"},   {0.5, "0,5"},
         {-3, "-3"},   {1e20, "1E20"}, {1e-5, "1E-5"}, {123456789012345, "123456789012345"},
-        {0.1 + 0.2, "0,3"},
+        {0.1 + 0.2, "0,3"}, {999999999999999, "999999999999999"}, {-999999999999999, "-999999999999999"},
+        {1e15, "1E15"},     {-1e15, "-1E15"},
     };
     for (const auto& [v, text] : cases) EXPECT_EQ(formatValue(v), text) << v;
 }

@@ -99,8 +99,11 @@ int Statement::getInt(int column) const {
 double Statement::getDouble(int column) const { return sqlite3_column_double(stmt_.get(), column); }
 
 std::optional<double> Statement::getOptionalDouble(int column) const {
-    if (isNull(column)) return std::nullopt;
-    return getDouble(column);
+    // One call into the engine (and one turn of its lock) for both the type
+    // and the value: rows of figures are read a value at a time.
+    sqlite3_value* value = sqlite3_column_value(stmt_.get(), column);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_value_double(value);
 }
 
 std::string Statement::getText(int column) const {

@@ -1,6 +1,7 @@
 #include "core/exchange/output_document.h"
 
 #include "core/exchange/digest.h"
+#include "core/exchange/xml_writer.h"
 #include "core/form/fields.h"
 #include "core/platform/date_text.h"
 #include "core/platform/failure.h"
@@ -8,7 +9,6 @@
 
 #include <libxml/chvalid.h>
 #include <libxml/xmlstring.h>
-#include <libxml/xmlwriter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -101,86 +101,9 @@ std::string xmlText(std::string_view text) {
     return out;
 }
 
-// The text writer into memory, in windows-1251, two spaces a level, its line
-// ends made CR LF as the bytes come; a document past `maxBytes` stops there
-// with `tooLarge` as its failure.
-class XmlOut {
-public:
-    XmlOut(std::size_t maxBytes, std::string tooLarge) : maxBytes_(maxBytes), tooLargeMessage_(std::move(tooLarge)) {
-        xmlOutputBufferPtr out = xmlOutputBufferCreateIO(collect, nullptr, this, nullptr);
-        if (out == nullptr) fail();
-        writer_ = xmlNewTextWriter(out);  // owns `out` from here
-        if (writer_ == nullptr) {
-            xmlOutputBufferClose(out);
-            fail();
-        }
-        check(xmlTextWriterSetIndent(writer_, 1));
-        check(xmlTextWriterSetIndentString(writer_, BAD_CAST "  "));
-        check(xmlTextWriterStartDocument(writer_, "1.0", "windows-1251", nullptr));
-    }
-    ~XmlOut() {
-        if (writer_ != nullptr) xmlFreeTextWriter(writer_);
-    }
-    XmlOut(const XmlOut&) = delete;
-    XmlOut& operator=(const XmlOut&) = delete;
-
-    void start(const char* name) { check(xmlTextWriterStartElement(writer_, BAD_CAST name)); }
-    void attribute(const char* name, const std::string& value) {
-        check(xmlTextWriterWriteAttribute(writer_, BAD_CAST name, BAD_CAST value.c_str()));
-    }
-    void text(const std::string& value) {
-        if (!value.empty()) check(xmlTextWriterWriteString(writer_, BAD_CAST value.c_str()));
-    }
-    void end() { check(xmlTextWriterEndElement(writer_)); }
-    // An element with text; an empty text gives an empty element.
-    void element(const char* name, const std::string& value) {
-        start(name);
-        text(value);
-        end();
-    }
-
-    // The document's bytes.
-    std::string finish() {
-        check(xmlTextWriterEndDocument(writer_));
-        xmlFreeTextWriter(writer_);  // flushes what is left
-        writer_ = nullptr;
-        if (tooLarge_) fail();
-        return std::move(bytes_);
-    }
-    bool tooLarge() const { return tooLarge_; }
-
-private:
-    static int collect(void* context, const char* data, int length) {
-        auto* self = static_cast<XmlOut*>(context);
-        if (self->tooLarge_) return -1;
-        for (int i = 0; i < length; ++i) {
-            if (data[i] == '\n') self->bytes_ += '\r';
-            self->bytes_ += data[i];
-        }
-        if (self->bytes_.size() > self->maxBytes_) {
-            self->tooLarge_ = true;
-            return -1;
-        }
-        return length;
-    }
-    [[noreturn]] void fail() const {
-        if (tooLarge_) throw Failure(FailureKind::Exchange, tooLargeMessage_);
-        throw Failure(FailureKind::Exchange, "Ошибка формирования XML-документа выходного файла.");
-    }
-    void check(int rc) const {
-        if (rc < 0) fail();
-    }
-
-    std::size_t maxBytes_;
-    std::string tooLargeMessage_;
-    std::string bytes_;
-    bool tooLarge_ = false;
-    xmlTextWriterPtr writer_ = nullptr;
-};
-
 // One `Institution` from the current row of an institution statement: one
 // element per column, named as the column; the date in the Russian format.
-void writeInstitution(XmlOut& out, const db::Statement& st) {
+void writeInstitution(XmlWriter& out, const db::Statement& st) {
     out.start("Institution");
     for (int c = 0; c < st.columnCount(); ++c) {
         const std::string name = st.columnName(c);
@@ -232,30 +155,47 @@ std::vector<SectionColumns> loadSections(const db::Database& db, int formId) {
     return sections;
 }
 
-void writeSections(XmlOut& out, db::Statement& rows, const std::vector<SectionColumns>& sections, int institutionId,
-                   int formId) {
-    std::map<int, std::vector<DataRow>> bySection;  // in the order read: form of study, row, DIC_VAL
+// An institution's rows in the order of its digest: form of study,
+// section, row, DIC_VAL.
+std::vector<DataRow> readRows(db::Statement& rows, int institutionId, int formId) {
+    std::vector<DataRow> read;
     rows.reset();
     rows.bindAll(institutionId, formId);
     while (rows.step()) {
         DataRow r{rows.getInt(0), rows.getInt(1), rows.getInt(2), rows.getInt(3), {}};
         for (std::size_t i = 0; i < r.values.size(); ++i) r.values[i] = rows.getOptionalDouble(static_cast<int>(4 + i));
-        bySection[r.section].push_back(r);
+        read.push_back(r);
     }
+    return read;
+}
+
+// The institution's digest, from the rows the file carries: what getHash
+// reads from the database.
+std::string digestOf(const std::vector<DataRow>& rows) {
+    std::string text;
+    for (const DataRow& r : rows)
+        if (rowSumPositive(r.values)) appendDigestRow(text, r.vo, r.section, r.values);
+    return md5(text);
+}
+
+void writeSections(XmlWriter& out, const std::vector<DataRow>& rows, const std::vector<SectionColumns>& sections,
+                   int institutionId) {
+    std::map<int, std::vector<const DataRow*>> bySection;  // in the order read: form of study, row, DIC_VAL
+    for (const DataRow& r : rows) bySection[r.section].push_back(&r);
     out.start("Sections");
     out.attribute("INSTITUTION_ID", std::to_string(institutionId));
     for (const SectionColumns& s : sections) {
         out.start("Section");
         out.attribute("ID", std::to_string(s.section));
         if (const auto it = bySection.find(s.section); it != bySection.end()) {
-            for (const DataRow& r : it->second) {
+            for (const DataRow* row : it->second) {
+                const DataRow& r = *row;
                 out.start("Row");
                 out.attribute("ID", std::to_string(r.row));
                 out.attribute("VO", std::to_string(r.vo));
                 out.attribute("DIC_VAL", std::to_string(r.dicVal));
                 for (const auto& [field, column] : s.columns) {
-                    out.start("Column");
-                    out.attribute("Field", field);
+                    std::string value;
                     if (const auto& v = r.values[static_cast<std::size_t>(column - form::kFirstValueColumn)]) {
                         // A stored value that is no number never leaves as text.
                         if (!std::isfinite(*v))
@@ -265,9 +205,9 @@ void writeSections(XmlOut& out, db::Statement& rows, const std::vector<SectionCo
                                               field +
                                               ") хранится значение, которое не является числом. "
                                               "Исправьте его на странице раздела и сформируйте файл снова.");
-                        out.text(formatValue(*v));
+                        value = formatValue(*v);
                     }
-                    out.end();
+                    out.element("Column", "Field", field, value);
                 }
                 out.end();
             }
@@ -335,7 +275,25 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
         while (st.step()) institutions.push_back(st.getInt(0));
     }
 
-    XmlOut out(limitOf(options), tooLargeMessage(options));
+    // Each institution's rows are read once: its Data is written aside while
+    // its digest, which the Institutions before it carry, is taken.
+    const std::size_t limit = limitOf(options);
+    XmlWriter data = XmlWriter::fragment(limit, tooLargeMessage(options), 2);
+    std::map<int, std::string> digests;
+    {
+        const auto sections = loadSections(db, options.formId);
+        auto rows = db.prepare(kRowsSql);
+        for (const int id : institutions) {
+            const std::vector<DataRow> read = readRows(rows, id, options.formId);
+            if (federal) digests[id] = digestOf(read);
+            writeSections(data, read, sections, id);
+            // Institutions are alike: room for all of them, by the first.
+            if (id == institutions.front()) data.reserve(data.size() * (institutions.size() + 1));
+        }
+    }
+    const std::string dataBytes = data.finish();
+
+    XmlWriter out(limit, tooLargeMessage(options));
     out.start("Report");
     out.start("Service");
     out.element("ReportName", document.baseName);
@@ -361,7 +319,7 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
             st.bind(1, id);
             if (!st.step()) continue;  // cannot happen: the list comes from T_INSTITUTION
             writeInstitution(out, st);
-            if (federal) out.element("Hash", md5(getHash(db, id, false, options.formId)));
+            if (federal) out.element("Hash", digests.at(id));
             out.end();
         }
     }
@@ -370,9 +328,7 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
     if (federal) out.element("List_Filials", {});
 
     out.start("Data");
-    const auto sections = loadSections(db, options.formId);
-    auto rows = db.prepare(kRowsSql);
-    for (const int id : institutions) writeSections(out, rows, sections, id, options.formId);
+    out.insert(dataBytes);
     out.end();
 
     out.end();

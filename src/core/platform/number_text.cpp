@@ -9,6 +9,9 @@ namespace kmt3 {
 std::string formatValue(double value) {
     if (!std::isfinite(value)) return kNotFiniteText;
     if (value == 0) return "0";  // also -0
+    // A whole number of fewer than 16 digits, as most figures are: what
+    // "%.15G" writes for it, without the formatter.
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value) return std::to_string(static_cast<long long>(value));
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15G", value);
     std::string text(buf);

@@ -1,0 +1,234 @@
+#include "core/exchange/xml_writer.h"
+
+#include "core/platform/failure.h"
+
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace kmt3::exchange {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Text that goes out as it is: printable ASCII without a mark XML escapes,
+// as figures and the form's names are.
+bool isPlain(std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x80 || c == '<' || c == '>' || c == '&' || c == '"') return false;
+    }
+    return true;
+}
+
+// UTF-8 text in windows-1251: the conversion libxml2's output takes, a
+// character the code page lacks written as a character reference.
+void appendWindows1251(std::string& out, std::string_view utf8) {
+    if (isAscii(utf8)) {
+        out += utf8;
+        return;
+    }
+    static xmlCharEncodingHandlerPtr const handler = xmlFindCharEncodingHandler("windows-1251");
+    if (handler == nullptr) throw std::logic_error("libxml2 has no windows-1251 converter");
+    const auto freeBuffer = [](xmlBufferPtr b) { xmlBufferFree(b); };
+    const std::unique_ptr<xmlBuffer, decltype(freeBuffer)> in(xmlBufferCreateSize(utf8.size() + 1), freeBuffer);
+    const std::unique_ptr<xmlBuffer, decltype(freeBuffer)> converted(xmlBufferCreateSize(utf8.size() + 64),
+                                                                     freeBuffer);
+    if (!in || !converted ||
+        xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size())) != 0)
+        throw std::bad_alloc();
+    while (xmlBufferLength(in.get()) > 0) {
+        const int before = xmlBufferLength(in.get());
+        if (xmlCharEncOutFunc(handler, converted.get(), in.get()) < 0 && xmlBufferLength(in.get()) == before)
+            throw std::logic_error("windows-1251 conversion made no progress");
+    }
+    out.append(reinterpret_cast<const char*>(xmlBufferContent(converted.get())),
+               static_cast<std::size_t>(xmlBufferLength(converted.get())));
+}
+
+// Text content: the five characters XML marks up this way (a CR as a
+// reference, so that it survives a reader's line-end handling).
+void appendText(std::string& out, std::string_view text) {
+    if (isPlain(text)) {
+        out += text;
+        return;
+    }
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '&': escaped += "&amp;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\r': escaped += "&#13;"; break;
+        case '\n': escaped += "\r\n"; break;
+        default: escaped += c;
+        }
+    }
+    appendWindows1251(out, escaped);
+}
+
+// An attribute's value: the marks of text, and the white space a reader
+// would fold kept as references.
+void appendAttributeValue(std::string& out, std::string_view value) {
+    if (isPlain(value)) {
+        out += value;
+        return;
+    }
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '&': escaped += "&amp;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\n': escaped += "&#10;"; break;
+        case '\r': escaped += "&#13;"; break;
+        case '\t': escaped += "&#9;"; break;
+        default: escaped += c;
+        }
+    }
+    appendWindows1251(out, escaped);
+}
+
+}  // namespace
+
+XmlWriter::XmlWriter(std::size_t maxBytes, std::string tooLarge)
+    : maxBytes_(maxBytes), tooLarge_(std::move(tooLarge)) {
+    bytes_ = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n";
+}
+
+XmlWriter XmlWriter::fragment(std::size_t maxBytes, std::string tooLarge, std::size_t level) {
+    XmlWriter w(maxBytes, std::move(tooLarge));
+    w.bytes_.clear();
+    w.level_ = level;
+    return w;
+}
+
+void XmlWriter::closeStartTag() {
+    if (!startTagOpen_) return;
+    bytes_ += '>';
+    startTagOpen_ = false;
+}
+
+void XmlWriter::indent(std::size_t level) {
+    static constexpr std::string_view kSpaces = "                                ";
+    for (std::size_t n = 2 * level; n > 0;) {
+        const std::size_t now = std::min(n, kSpaces.size());
+        bytes_.append(kSpaces.data(), now);
+        n -= now;
+    }
+}
+
+void XmlWriter::checkSize() const {
+    if (bytes_.size() > maxBytes_) throw Failure(FailureKind::Exchange, tooLarge_);
+}
+
+// The current element takes elements: its start tag ends its line.
+void XmlWriter::beginContent() {
+    if (open_.empty()) return;
+    if (open_.back().text) throw std::logic_error("an element inside an element of text");
+    if (!open_.back().children) {
+        closeStartTag();
+        bytes_ += "\r\n";
+        open_.back().children = true;
+    }
+}
+
+void XmlWriter::start(std::string_view name) {
+    beginContent();
+    indent(level_ + open_.size());
+    bytes_ += '<';
+    bytes_ += name;
+    open_.push_back({std::string(name)});
+    startTagOpen_ = true;
+}
+
+void XmlWriter::attribute(std::string_view name, std::string_view value) {
+    if (!startTagOpen_) throw std::logic_error("an attribute after the element's content");
+    bytes_ += ' ';
+    bytes_ += name;
+    bytes_ += "=\"";
+    appendAttributeValue(bytes_, value);
+    bytes_ += '"';
+}
+
+void XmlWriter::text(std::string_view value) {
+    if (value.empty()) return;
+    if (open_.empty() || open_.back().children) throw std::logic_error("text outside an element of text");
+    closeStartTag();
+    appendText(bytes_, value);
+    open_.back().text = true;
+}
+
+void XmlWriter::end() {
+    if (open_.empty()) throw std::logic_error("no element to end");
+    if (startTagOpen_) {
+        bytes_ += "/>";
+        startTagOpen_ = false;
+    } else {
+        if (open_.back().children) indent(level_ + open_.size() - 1);
+        bytes_ += "</";
+        bytes_ += open_.back().name;
+        bytes_ += '>';
+    }
+    bytes_ += "\r\n";
+    open_.pop_back();
+    checkSize();
+}
+
+void XmlWriter::element(std::string_view name, std::string_view value) {
+    start(name);
+    text(value);
+    end();
+}
+
+void XmlWriter::insert(std::string_view fragment) {
+    if (fragment.empty()) return;
+    beginContent();
+    bytes_ += fragment;
+    checkSize();
+}
+
+void XmlWriter::element(std::string_view name, std::string_view attribute, std::string_view attributeValue,
+                        std::string_view value) {
+    // start, attribute, text and end in one go, without keeping the name.
+    beginContent();
+    indent(level_ + open_.size());
+    bytes_ += '<';
+    bytes_ += name;
+    bytes_ += ' ';
+    bytes_ += attribute;
+    bytes_ += "=\"";
+    appendAttributeValue(bytes_, attributeValue);
+    bytes_ += '"';
+    if (value.empty()) {
+        bytes_ += "/>\r\n";
+    } else {
+        bytes_ += '>';
+        appendText(bytes_, value);
+        bytes_ += "</";
+        bytes_ += name;
+        bytes_ += ">\r\n";
+    }
+    checkSize();
+}
+
+std::string XmlWriter::finish() {
+    while (!open_.empty()) end();
+    checkSize();
+    return std::move(bytes_);
+}
+
+}  // namespace kmt3::exchange
