@@ -76,6 +76,8 @@ bool DataRowsModel::marked(const Row& row, const GridColumn& column) const {
 }
 
 void DataRowsModel::setMarks(std::shared_ptr<const ViolationMarks> marks) {
+    // The marks the rows already show (a page shown again): nothing to repaint.
+    if (marks == marks_) return;
     const auto old = std::move(marks_);
     marks_ = std::move(marks);
     for (std::size_t r = 0; r < rows_.size(); ++r) {

@@ -431,16 +431,19 @@ void FormGrid::measureRows(int first, int last) {
             if (c == nameColumn_) {
                 const int button = i.data(EllipsisRole).toBool() ? FormGridDelegate::ellipsisRect(QRect(0, 0, 1000, 10)).width() + 1 : 0;
                 // Names come again with every binding of the page: measured once.
-                auto known = nameWidthCache_.constFind(text);
-                if (known == nameWidthCache_.cend()) known = nameWidthCache_.insert(text, textWidth(text, false));
+                auto known = textWidthCache_.constFind(text);
+                if (known == textWidthCache_.cend()) known = textWidthCache_.insert(text, textWidth(text, false));
                 nameWidths_[static_cast<std::size_t>(r)] = *known + padding + button;
                 continue;
             }
             // Figures: only a text as long as the longest yet is measured
-            // (digits are equally wide), which keeps a long grid quick.
+            // (digits are equally wide), each text once, which keeps a long
+            // grid quick.
             if (text.size() < longest_[k]) continue;
             longest_[k] = text.size();
-            needed_[k] = std::max(needed_[k], textWidth(text, false) + padding);
+            auto known = textWidthCache_.constFind(text);
+            if (known == textWidthCache_.cend()) known = textWidthCache_.insert(text, textWidth(text, false));
+            needed_[k] = std::max(needed_[k], *known + padding);
         }
     }
 }
@@ -500,7 +503,7 @@ void FormGrid::fitRowHeights() {
             // the margins and the button beside it.
             const QModelIndex i = m->index(r, nameColumn_);
             const QString text = i.data(Qt::DisplayRole).toString();
-            const int avail = std::max(1, width - (oneLine - nameWidthCache_.value(text, textWidth(text, false))));
+            const int avail = std::max(1, width - (oneLine - textWidthCache_.value(text, textWidth(text, false))));
             const QRect wrapped = fm.boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
             h = std::max(base, wrapped.height() + base - fm.height());
         }

@@ -139,7 +139,7 @@ private:
     std::vector<qsizetype> longest_; // per column: the characters of its longest text
     std::vector<int> footerNeeded_;  // per column: the footer's text
     std::vector<int> nameWidths_;    // per row: its name on one line
-    QHash<QString, int> nameWidthCache_;
+    QHash<QString, int> textWidthCache_;  // each text measured, on one line
     bool fitting_ = false;
 };
 

@@ -39,6 +39,13 @@ std::string formatWithMask(double value, std::string_view mask) {
     if (!std::isfinite(value)) return kNotFiniteText;
     const int decimals = maskDecimals(mask);
     if (decimals < 0) return formatValue(value);
+    // A whole number of fewer than 16 digits has nothing to round: its
+    // digits, and the decimals as zeros.
+    if (value != 0 && std::fabs(value) < 1e15 && std::trunc(value) == value) {
+        std::string text = std::to_string(static_cast<long long>(value));
+        if (decimals > 0) text += "," + std::string(static_cast<std::size_t>(decimals), '0');
+        return text;
+    }
     // Round the value's 15-digit decimal form, not its binary one, so that
     // 2,675 shows as 2,68 under "0.00", as a user who typed it expects.
     char buf[64];
