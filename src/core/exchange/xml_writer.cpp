@@ -55,9 +55,11 @@ void appendWindows1251(std::string& out, std::string_view utf8) {
                static_cast<std::size_t>(xmlBufferLength(converted.get())));
 }
 
-// Text content: the five characters XML marks up this way (a CR as a
-// reference, so that it survives a reader's line-end handling).
-void appendText(std::string& out, std::string_view text) {
+// Text content, or an attribute's value, marked up as XML wants it: a CR
+// as a reference, so that it survives a reader's line-end handling; in an
+// attribute the line feed and the tab too, which a reader would fold into
+// spaces; in text a line feed is a line end, CR LF.
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
     if (isPlain(text)) {
         out += text;
         return;
@@ -71,31 +73,8 @@ void appendText(std::string& out, std::string_view text) {
         case '&': escaped += "&amp;"; break;
         case '"': escaped += "&quot;"; break;
         case '\r': escaped += "&#13;"; break;
-        case '\n': escaped += "\r\n"; break;
-        default: escaped += c;
-        }
-    }
-    appendWindows1251(out, escaped);
-}
-
-// An attribute's value: the marks of text, and the white space a reader
-// would fold kept as references.
-void appendAttributeValue(std::string& out, std::string_view value) {
-    if (isPlain(value)) {
-        out += value;
-        return;
-    }
-    std::string escaped;
-    escaped.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '&': escaped += "&amp;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\n': escaped += "&#10;"; break;
-        case '\r': escaped += "&#13;"; break;
-        case '\t': escaped += "&#9;"; break;
+        case '\n': escaped += attribute ? "&#10;" : "\r\n"; break;
+        case '\t': escaped += attribute ? "&#9;" : "\t"; break;
         default: escaped += c;
         }
     }
@@ -160,7 +139,7 @@ void XmlWriter::attribute(std::string_view name, std::string_view value) {
     bytes_ += ' ';
     bytes_ += name;
     bytes_ += "=\"";
-    appendAttributeValue(bytes_, value);
+    appendEscaped(bytes_, value, true);
     bytes_ += '"';
 }
 
@@ -168,7 +147,7 @@ void XmlWriter::text(std::string_view value) {
     if (value.empty()) return;
     if (open_.empty() || open_.back().children) throw std::logic_error("text outside an element of text");
     closeStartTag();
-    appendText(bytes_, value);
+    appendEscaped(bytes_, value, false);
     open_.back().text = true;
 }
 
@@ -211,13 +190,13 @@ void XmlWriter::element(std::string_view name, std::string_view attribute, std::
     bytes_ += ' ';
     bytes_ += attribute;
     bytes_ += "=\"";
-    appendAttributeValue(bytes_, attributeValue);
+    appendEscaped(bytes_, attributeValue, true);
     bytes_ += '"';
     if (value.empty()) {
         bytes_ += "/>\r\n";
     } else {
         bytes_ += '>';
-        appendText(bytes_, value);
+        appendEscaped(bytes_, value, false);
         bytes_ += "</";
         bytes_ += name;
         bytes_ += ">\r\n";
