@@ -178,18 +178,21 @@ private slots:
                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
         db::Database db;
-        const auto outcome = startup::runStartup(f.folder.folder, Settings{}, db);
+        QString refusal;
+        try {
+            startup::runStartup(f.folder.folder, Settings{}, db);
+        } catch (const Failure& e) {
+            refusal = QString::fromStdString(e.what());
+        }
         ::close(fd);
         QVERIFY(seen);
-        QCOMPARE(outcome.window, startup::StartWindow::None);
-        QCOMPARE(QString::fromStdString(outcome.errorMessage),
-                 QString::fromStdString(std::string(startup::kConnectErrorPrefix) +
-                                        db::databaseInUseMessage(f.folder.folder.database())));
+        QCOMPARE(refusal, QString::fromStdString(std::string(startup::kConnectErrorPrefix) +
+                                                 db::databaseInUseMessage(f.folder.folder.database())));
         for (auto* top : QApplication::topLevelWidgets()) QVERIFY(top->objectName() != QLatin1String("LockWaitDialog"));
         QVERIFY(QApplication::overrideCursor() == nullptr);
         db::setLockWait({});
         // Once the copy lets go, the program starts at once.
-        QCOMPARE(startup::runStartup(f.folder.folder, Settings{}, db).window, startup::StartWindow::Main);
+        QCOMPARE(startup::runStartup(f.folder.folder, Settings{}, db), startup::StartWindow::Main);
     }
 };
 

@@ -67,6 +67,21 @@ std::vector<InstitutionRow> institutions(const db::Database& db) {
     return rows;
 }
 
+// What a start that cannot go on says in its error box; the database is
+// closed then.
+std::string startRefusal(const ProgramFolder& folder, const Settings& settings, db::Database& db) {
+    try {
+        startup::runStartup(folder, settings, db);
+    } catch (const Failure& e) {
+        EXPECT_FALSE(db.isOpen());
+        EXPECT_EQ(e.message().caption, "Ошибка");
+        EXPECT_EQ(e.message().icon, MessageIcon::Error);
+        return e.what();
+    }
+    ADD_FAILURE() << "the program started";
+    return {};
+}
+
 }  // namespace
 
 TEST(Startup, DatabaseWithInstitutionsOpensTheMainWindowWhateverItsType) {
@@ -74,8 +89,7 @@ TEST(Startup, DatabaseWithInstitutionsOpensTheMainWindowWhateverItsType) {
         TestFolder f(branch);
         f.open().exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'x')");
         db::Database db;
-        const auto out = startup::runStartup(f.folder, settings(), db);
-        EXPECT_EQ(out.window, startup::StartWindow::Main);
+        EXPECT_EQ(startup::runStartup(f.folder, settings(), db), startup::StartWindow::Main);
         EXPECT_TRUE(db.isOpen());
     }
 }
@@ -84,7 +98,7 @@ TEST(Startup, FirstRunOfABranchDatabaseAsksForTheName) {
     TestFolder f(true);
     test::writeText(f.folder.institutionList(), kTwoInstitutions);  // not read for a branch
     db::Database db;
-    EXPECT_EQ(startup::runStartup(f.folder, settings(), db).window, startup::StartWindow::BranchName);
+    EXPECT_EQ(startup::runStartup(f.folder, settings(), db), startup::StartWindow::BranchName);
     EXPECT_TRUE(startup::isFirstRun(db));
 }
 
@@ -92,23 +106,20 @@ TEST(Startup, FirstRunOfAHeadDatabaseImportsTheInstitutionList) {
     TestFolder f;
     test::writeText(f.folder.institutionList(), kTwoInstitutions);
     db::Database db;
-    EXPECT_EQ(startup::runStartup(f.folder, settings(), db).window, startup::StartWindow::Main);
+    EXPECT_EQ(startup::runStartup(f.folder, settings(), db), startup::StartWindow::Main);
     EXPECT_EQ(institutions(db).size(), 2u);
     // The next start opens the main window without importing again.
     db::Database again;
-    EXPECT_EQ(startup::runStartup(f.folder, settings(), again).window, startup::StartWindow::Main);
+    EXPECT_EQ(startup::runStartup(f.folder, settings(), again), startup::StartWindow::Main);
     EXPECT_EQ(institutions(again).size(), 2u);
 }
 
 TEST(Startup, MissingInstitutionListEndsWithItsMessage) {
     TestFolder f;
     db::Database db;
-    const auto out = startup::runStartup(f.folder, settings(), db);
-    EXPECT_EQ(out.window, startup::StartWindow::None);
-    EXPECT_EQ(out.errorMessage,
+    EXPECT_EQ(startRefusal(f.folder, settings(), db),
               "Не найден файл со списком образовательных учреждений\r\n"
               "Обратитесь к разработчикам программного обеспечения.");
-    EXPECT_FALSE(db.isOpen());
 }
 
 TEST(Startup, FailedImportLeavesNothingBehindAndIsRetriedNextStart) {
@@ -118,14 +129,13 @@ TEST(Startup, FailedImportLeavesNothingBehindAndIsRetriedNextStart) {
                     "<L><I><ID>1</ID><PARENT_ID>1</PARENT_ID><NAME>a</NAME></I>"
                     "<I><ID>2</ID><PARENT_ID>1</PARENT_ID><KPP>123</KPP></I></L>");
     db::Database db;
-    const auto out = startup::runStartup(f.folder, settings(), db);
-    EXPECT_EQ(out.window, startup::StartWindow::None);
-    EXPECT_EQ(out.errorMessage.rfind("Ошибка подключения к БД - ", 0), 0u) << out.errorMessage;
-    EXPECT_NE(out.errorMessage.find("KPP"), std::string::npos) << out.errorMessage;
+    const std::string refusal = startRefusal(f.folder, settings(), db);
+    EXPECT_EQ(refusal.rfind("Ошибка подключения к БД - ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("KPP"), std::string::npos) << refusal;
     EXPECT_TRUE(startup::isFirstRun(f.open()));
 
     test::writeText(f.folder.institutionList(), "<L><I><ID>1</ID><PARENT_ID>1</PARENT_ID></I></L>");
-    EXPECT_EQ(startup::runStartup(f.folder, settings(), db).window, startup::StartWindow::Main);
+    EXPECT_EQ(startup::runStartup(f.folder, settings(), db), startup::StartWindow::Main);
 }
 
 TEST(Startup, BadDatabaseEndsWithTheConnectionMessage) {
@@ -141,17 +151,15 @@ TEST(Startup, BadDatabaseEndsWithTheConnectionMessage) {
         TestFolder f;
         c.spoil(f);
         db::Database db;
-        const auto out = startup::runStartup(f.folder, settings(), db);
-        EXPECT_EQ(out.window, startup::StartWindow::None) << c.what;
-        EXPECT_EQ(out.errorMessage.rfind("Ошибка подключения к БД - ", 0), 0u) << c.what;
-        EXPECT_GT(out.errorMessage.size(), std::string("Ошибка подключения к БД - ").size()) << c.what;
+        const std::string refusal = startRefusal(f.folder, settings(), db);
+        EXPECT_EQ(refusal.rfind("Ошибка подключения к БД - ", 0), 0u) << c.what;
+        EXPECT_GT(refusal.size(), std::string("Ошибка подключения к БД - ").size()) << c.what;
     }
     TestFolder f;
     Settings wrong;
     wrong.databasePassword = "not-the-password";
     db::Database db;
-    const auto out = startup::runStartup(f.folder, wrong, db);
-    EXPECT_EQ(out.errorMessage, "Ошибка подключения к БД - Файл «" + f.folder.database().string() +
+    EXPECT_EQ(startRefusal(f.folder, wrong, db), "Ошибка подключения к БД - Файл «" + f.folder.database().string() +
                                     "» не является базой данных программы или зашифрован другим паролем "
                                     "(код 26)");
 }

@@ -31,12 +31,9 @@ MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings) 
     }
     if (!guarded(nullptr, [&] { front::prepareProgramFolder(folder, settings, first); })) return nullptr;
     db::Database db;
-    const auto outcome = startup::runStartup(folder, settings, db);
-    if (outcome.window == startup::StartWindow::None) {
-        showError(nullptr, QString::fromUtf8(outcome.errorMessage));
-        return nullptr;
-    }
-    if (outcome.window == startup::StartWindow::BranchName) {
+    startup::StartWindow start = startup::StartWindow::Main;
+    if (!guarded(nullptr, [&] { start = startup::runStartup(folder, settings, db); })) return nullptr;
+    if (start == startup::StartWindow::BranchName) {
         // The dialog is done before the main window opens, so nothing of it
         // stands between the user and the main window.
         BranchNameDialog dialog(db);

@@ -1,6 +1,7 @@
 #include "core/startup/startup.h"
 
 #include "core/db/database_type.h"
+#include "core/platform/failure.h"
 #include "core/startup/institution_import.h"
 
 #include <algorithm>
@@ -10,30 +11,19 @@ namespace kmt3::startup {
 
 bool isFirstRun(const db::Database& db) { return db.scalarInt("SELECT EXISTS (SELECT 1 FROM T_INSTITUTION)", 0) == 0; }
 
-StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings, db::Database& db) {
-    StartupOutcome out;
+StartWindow runStartup(const ProgramFolder& folder, const Settings& settings, db::Database& db) {
     try {
         db.close();
         db = db::Database::open(folder.database(), settings.databasePassword, {settings.databaseWait()});
-        if (!isFirstRun(db)) {
-            out.window = StartWindow::Main;
-            return out;
-        }
-        if (db::databaseType(db) == db::DatabaseType::Branch) {
-            out.window = StartWindow::BranchName;
-            return out;
-        }
-        if (importInstitutionFromXml(db, folder.institutionList())) {
-            out.window = StartWindow::Main;
-            return out;
-        }
-        out.errorMessage = kNoInstitutionListMessage;
+        if (!isFirstRun(db)) return StartWindow::Main;
+        if (db::databaseType(db) == db::DatabaseType::Branch) return StartWindow::BranchName;
+        if (importInstitutionFromXml(db, folder.institutionList())) return StartWindow::Main;
     } catch (const std::exception& e) {
-        out.errorMessage = std::string(kConnectErrorPrefix) + e.what();
+        db.close();
+        throw Failure(FailureKind::Database, std::string(kConnectErrorPrefix) + e.what());
     }
     db.close();
-    out.window = StartWindow::None;
-    return out;
+    throw Failure(FailureKind::Input, kNoInstitutionListMessage);
 }
 
 bool saveBranchOwnRecord(db::Database& db, const std::string& name) {

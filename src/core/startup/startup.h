@@ -13,13 +13,6 @@ namespace kmt3::startup {
 enum class StartWindow {
     Main,        // institutions exist, or the institution list was just imported
     BranchName,  // first run of a branch's database: ask for the branch's name
-    None,        // nothing to show: the program ends after the error message
-};
-
-struct StartupOutcome {
-    StartWindow window = StartWindow::None;
-    // Text of the error box (caption "Ошибка", error icon) when window is None.
-    std::string errorMessage;
 };
 
 inline constexpr const char* kConnectErrorPrefix = "Ошибка подключения к БД - ";
@@ -27,10 +20,11 @@ inline constexpr const char* kNoInstitutionListMessage =
     "Не найден файл со списком образовательных учреждений\r\n"
     "Обратитесь к разработчикам программного обеспечения.";
 
-// The start-up decision: opens the database into `db` (left open when a
-// window follows, closed otherwise), imports the institution list on a head
-// database's first run.
-StartupOutcome runStartup(const ProgramFolder& folder, const Settings& settings, db::Database& db);
+// The start-up decision: opens the database into `db`, imports the
+// institution list on a head database's first run. When the program cannot
+// start, the database is closed and a Failure carries the text of the error
+// box (caption "Ошибка", error icon), after which the program ends.
+StartWindow runStartup(const ProgramFolder& folder, const Settings& settings, db::Database& db);
 
 // True when the database has no institution yet.
 bool isFirstRun(const db::Database& db);
