@@ -287,11 +287,13 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
             const std::vector<DataRow> read = readRows(rows, id, options.formId);
             if (federal) digests[id] = digestOf(read);
             writeSections(data, read, sections, id);
-            // Institutions are alike: room for all of them, by the first.
-            if (id == institutions.front()) data.reserve(data.size() * (institutions.size() + 1));
+            // Institutions are alike: room for all of them, by the first, and
+            // for the part before them (memory reserved and not written to
+            // costs nothing).
+            if (id == institutions.front()) data.reserve(2 * data.size() * (institutions.size() + 1));
         }
     }
-    const std::string dataBytes = data.finish();
+    std::string dataBytes = data.finish();
 
     XmlWriter out(limit, tooLargeMessage(options));
     out.start("Report");
@@ -328,11 +330,7 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
     if (federal) out.element("List_Filials", {});
 
     out.start("Data");
-    out.insert(dataBytes);
-    out.end();
-
-    out.end();
-    document.bytes = out.finish();
+    document.bytes = out.finishWith(std::move(dataBytes));
     return document;
 }
 

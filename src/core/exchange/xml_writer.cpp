@@ -173,11 +173,14 @@ void XmlWriter::element(std::string_view name, std::string_view value) {
     end();
 }
 
-void XmlWriter::insert(std::string_view fragment) {
-    if (fragment.empty()) return;
-    beginContent();
-    bytes_ += fragment;
-    checkSize();
+std::string XmlWriter::finishWith(std::string fragment) {
+    if (!fragment.empty()) {
+        beginContent();
+        fragment.insert(0, bytes_);
+        bytes_ = std::move(fragment);
+        checkSize();
+    }
+    return finish();
 }
 
 void XmlWriter::element(std::string_view name, std::string_view attribute, std::string_view attributeValue,

@@ -20,7 +20,7 @@ public:
     // sentence.
     XmlWriter(std::size_t maxBytes, std::string tooLarge);
     // A part of a document written aside, its elements `level` levels deep,
-    // put in place with `insert`.
+    // put in place with `finishWith`.
     static XmlWriter fragment(std::size_t maxBytes, std::string tooLarge, std::size_t level);
 
     void start(std::string_view name);
@@ -40,8 +40,10 @@ public:
 
     std::size_t size() const { return bytes_.size(); }
 
-    // A finished fragment's bytes as content of the current element.
-    void insert(std::string_view fragment);
+    // The document's bytes, a finished fragment the content of the current
+    // element and every element ended; the fragment's room is taken over,
+    // so a large one is not copied into new memory.
+    std::string finishWith(std::string fragment);
 
     // The document's bytes, every element ended.
     std::string finish();
