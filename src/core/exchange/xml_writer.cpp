@@ -48,8 +48,10 @@ void appendWindows1251(std::string& out, std::string_view utf8) {
         throw std::bad_alloc();
     while (xmlBufferLength(in.get()) > 0) {
         const int before = xmlBufferLength(in.get());
+        // Text that is not UTF-8 (what reaches here has been made so) stops
+        // the document as libxml2's writer stopped it.
         if (xmlCharEncOutFunc(handler, converted.get(), in.get()) < 0 && xmlBufferLength(in.get()) == before)
-            throw std::logic_error("windows-1251 conversion made no progress");
+            throw Failure(FailureKind::Exchange, "Ошибка формирования XML-документа выходного файла.");
     }
     out.append(reinterpret_cast<const char*>(xmlBufferContent(converted.get())),
                static_cast<std::size_t>(xmlBufferLength(converted.get())));
