@@ -213,13 +213,15 @@ DataFromXml readRow(xmlNode* row, const std::string& where, int institution, int
     record.idVo = integerAttribute(row, where, "VO");
     record.dicVal = integerAttribute(row, where, "DIC_VAL");
     for (xmlNode* column : elementChildren(row)) {
-        const std::string at = where + "/" + childSegment(column);
+        // Where the column is, said only when something is wrong with it: a
+        // row has 26 of them, and a document hundreds of thousands of rows.
+        const auto at = [&] { return where + "/" + childSegment(column); };
         xmlChar* raw = xmlGetProp(column, BAD_CAST "Field");
-        if (raw == nullptr) fail(at, "нет атрибута Field");
+        if (raw == nullptr) fail(at(), "нет атрибута Field");
         const std::string field = reinterpret_cast<const char*>(raw);
         xmlFree(raw);
         const int number = form::valueColumnNumber(field);
-        if (number < 0) failValue(at, "Field", field, "нет такой графы данных (GR3 … GR28)");
+        if (number < 0) failValue(at(), "Field", field, "нет такой графы данных (GR3 … GR28)");
         const auto index = static_cast<std::size_t>(number - form::kFirstValueColumn);
         const std::string text = textOf(column);
         record.inFile.set(index);
@@ -228,7 +230,7 @@ DataFromXml readRow(xmlNode* row, const std::string& where, int institution, int
             continue;
         }
         const auto value = toValue(text);
-        if (!value) failValue(at, {}, text, "ожидается число с запятой перед дробной частью");
+        if (!value) failValue(at(), {}, text, "ожидается число с запятой перед дробной частью");
         record.values[index] = *value;
     }
     return record;
