@@ -110,6 +110,36 @@ private slots:
         QCOMPARE(db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID_SECTION = 3 AND ID_ROW = 1 AND DIC_VAL <> 0", -1), 3);
     }
 
+    void anEntryTheRowAlreadyHasIsANoticeAndNothingIsAdded() {
+        AppFixture f(0);
+        auto db = f.folder.open();
+        auto w = f.openWindow();
+        clickTab(*w, 3);
+        auto* grid = qobject_cast<app::DesignedPage*>(w->activePage())->specialityGrid(0);
+        grid->view()->setFocus();
+        addFromClassifier(0);
+        QTest::keyClick(grid->view(), Qt::Key_Insert);
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        const QString entry = grid->model()->index(0, 1).data().toString();
+
+        // The same entry again: the database's key refuses it, and the user
+        // reads which entry, as a notice with the warning icon.
+        const auto shown = f.dialogs->shown.size();
+        addFromClassifier(0);
+        QTest::keyClick(grid->view(), Qt::Key_Insert);
+        QTRY_COMPARE(f.dialogs->shown.size(), shown + 1);
+        const auto& notice = f.dialogs->shown.back();
+        QVERIFY2(notice.text.startsWith(QStringLiteral("Запись «")) &&
+                     notice.text.endsWith(QStringLiteral("» уже есть в списке.")),
+                 qPrintable(notice.text));
+        QVERIFY2(notice.text.contains(entry.section(QLatin1Char(' '), 0, 0)), qPrintable(notice.text + " / " + entry));
+        QCOMPARE(notice.caption, QStringLiteral("Сообщение"));
+        QCOMPARE(notice.icon, app::UserDialogs::Icon::Warning);
+        test::settle();
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID_SECTION = 3 AND ID_ROW = 1 AND DIC_VAL <> 0", -1), 1);
+    }
+
     void theClassifierOpensAtItsSizeWithWholeTitlesMarkersAndEvenRows() {
         AppFixture f;
         auto w = f.openWindow();
