@@ -105,6 +105,37 @@ void typeFirstFigure(app::MainWindow& w, const QString& figure) {
 class InstalledProgramTest : public QObject {
     Q_OBJECT
 private slots:
+    void aDatabaseThatCannotBeOpenedIsSaidOnceAndNoWindowOpens() {
+        // What a start meets: a missing list on a head's first run, a file
+        // that is no database of the program.
+        struct Case {
+            const char* what;
+            std::function<void(test::TestFolder&)> spoil;
+            QString text;  // the text, or its start
+        };
+        const std::vector<Case> cases = {
+            {"no institution list", [](test::TestFolder&) {},
+             QStringLiteral("Не найден файл со списком образовательных учреждений\r\n"
+                            "Обратитесь к разработчикам программного обеспечения.")},
+            {"damaged database",
+             [](test::TestFolder& f) { test::writeText(f.folder.database(), std::string(8192, '\x5a')); },
+             QStringLiteral("Ошибка подключения к БД - Файл «")},
+        };
+        for (const auto& c : cases) {
+            Recorder recorder;
+            test::TestFolder f;
+            c.spoil(f);
+            QVERIFY2(app::startProgram(f.folder, Settings{}) == nullptr, c.what);
+            QCOMPARE(recorder.dialogs->shown.size(), std::size_t(1));
+            const auto& shown = recorder.dialogs->shown.front();
+            QVERIFY2(shown.text.startsWith(c.text), qPrintable(shown.text));
+            QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
+            QCOMPARE(shown.icon, app::UserDialogs::Icon::Error);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                QVERIFY2(!top->isVisible() || qobject_cast<app::MainWindow*>(top) == nullptr, c.what);
+        }
+    }
+
     void itWorksInTheUsersFolderUnlessAFolderIsChosen() {
         InstalledTree tree;
         const auto folder = front::resolveProgramFolder({}, tree.binDir);
