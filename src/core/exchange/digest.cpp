@@ -54,6 +54,10 @@ void appendDigestRow(std::string& text, int vo, int section, const form::RowValu
         if (v) text += formatValue(*v);
 }
 
+void appendCountedDigestRow(std::string& text, int vo, int section, const form::RowValues& values) {
+    if (rowSumPositive(values)) appendDigestRow(text, vo, section, values);
+}
+
 std::string getHash(const db::Database& db, int institutionId, bool summary, int formId) {
     db::Statement st = db.prepare(summary ? kSummarySql : kOneInstitutionSql);
     st.bindAll(institutionId, formId);

@@ -19,6 +19,9 @@ bool rowSumPositive(const form::RowValues& values, int lastColumn = form::kLastV
 // Appends one row to a digest text: ID_VO, ID_SECTION, then GR3 … GR28, each
 // as the form writes a value, an empty value as nothing, no separators.
 void appendDigestRow(std::string& text, int vo, int section, const form::RowValues& values);
+// The same for a row taken from elsewhere than the digest's own query (the
+// output document's rows, a file's rows): only when it counts.
+void appendCountedDigestRow(std::string& text, int vo, int section, const form::RowValues& values);
 
 // The digest text of the institution's rows with a value
 // (summary = false), or of the rows of a head institution and its branches

@@ -22,7 +22,7 @@ std::string digestText(std::vector<const DataFromXml*> rows) {
         form::RowValues values = r->values;
         for (std::size_t i = 0; i < values.size(); ++i)
             if (!r->inFile.test(i)) values[i] = 0.0;
-        if (rowSumPositive(values)) appendDigestRow(text, r->idVo, r->idSection, values);
+        appendCountedDigestRow(text, r->idVo, r->idSection, values);
     }
     return text;
 }

@@ -174,7 +174,7 @@ std::vector<DataRow> readRows(db::Statement& rows, int institutionId, int formId
 std::string digestOf(const std::vector<DataRow>& rows) {
     std::string text;
     for (const DataRow& r : rows)
-        if (rowSumPositive(r.values)) appendDigestRow(text, r.vo, r.section, r.values);
+        appendCountedDigestRow(text, r.vo, r.section, r.values);
     return md5(text);
 }
 
@@ -288,8 +288,7 @@ OutputDocument buildOutputDocument(const db::Database& db, const DocumentOptions
             if (federal) digests[id] = digestOf(read);
             writeSections(data, read, sections, id);
             // Institutions are alike: room for all of them, by the first, and
-            // for the part before them (memory reserved and not written to
-            // costs nothing).
+            // for the part before them; never more than the document's limit.
             if (id == institutions.front()) data.reserve(2 * data.size() * (institutions.size() + 1));
         }
     }
