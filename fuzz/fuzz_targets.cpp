@@ -177,7 +177,7 @@ int settingsFile(const std::uint8_t* data, std::size_t size) {
 
 int outputDocument(const std::uint8_t* data, std::size_t size) {
     static const exchange::FormShape shape = exchange::FormShape::load(database());
-    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::size_t institutions = 0;
     exchange::OutputDocumentHandler handler;
     handler.institution = [&](exchange::InstitutionFromXml&&) { ++institutions; };
@@ -187,11 +187,13 @@ int outputDocument(const std::uint8_t* data, std::size_t size) {
     };
     try {
         exchange::readOutputStream(
-            [&](char* buffer, std::size_t want) {
-                const std::size_t n = std::min(want, rest.size());
-                std::copy_n(rest.data(), n, buffer);
-                rest.remove_prefix(n);
-                return n;
+            [&] {
+                return [rest = bytes](char* buffer, std::size_t want) mutable {
+                    const std::size_t n = std::min(want, rest.size());
+                    std::copy_n(rest.data(), n, buffer);
+                    rest.remove_prefix(n);
+                    return n;
+                };
             },
             exchange::ReadMode::AnyOutputFile, "fuzz.xml", handler, &shape);
         require(institutions <= exchange::kMaxDocumentInstitutions);

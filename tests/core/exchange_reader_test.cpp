@@ -367,13 +367,14 @@ TEST(OutputReader, TheStreamHandsOnOneInstitutionAtATime) {
     handler.sections = [&](int id, std::vector<DataFromXml>&& rows, const std::string&) {
         blocks.emplace_back(id, rows.size());
     };
-    std::string_view rest = doc;
     const auto info = readOutputStream(
-        [&](char* buffer, std::size_t size) {
-            const std::size_t n = std::min<std::size_t>({size, rest.size(), 7});  // in small pieces
-            std::copy_n(rest.data(), n, buffer);
-            rest.remove_prefix(n);
-            return n;
+        [&] {
+            return [rest = std::string_view(doc)](char* buffer, std::size_t size) mutable {
+                const std::size_t n = std::min<std::size_t>({size, rest.size(), 7});  // in small pieces
+                std::copy_n(rest.data(), n, buffer);
+                rest.remove_prefix(n);
+                return n;
+            };
         },
         ReadMode::BranchFile, "dbkmt3f.xml", handler);
     EXPECT_FALSE(info.federal);

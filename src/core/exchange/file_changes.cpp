@@ -62,9 +62,8 @@ FileChanges compareWithOutputArchive(const db::Database& db, int institutionId, 
     // Read against the form: what the file holds of the institution is at
     // most what the form has room for.
     const FormShape shape = FormShape::load(db);
-    ArchiveEntryReader reader(archive, entry, password, kMaxDocumentBytes);
-    readOutputStream([&](char* buffer, std::size_t size) { return reader.read(buffer, size); }, ReadMode::AnyOutputFile,
-                     entry, handler, &shape);
+    readOutputStream(archiveEntryBytes(archive, entry, password, kMaxDocumentBytes), ReadMode::AnyOutputFile, entry,
+                     handler, &shape);
 
     db::Statement st = db.prepare("SELECT ID_VO, ID_SECTION, ID_ROW, DIC_VAL, " + form::valueFieldList() +
                                   " FROM T_DATA WHERE ID = ?1 AND ID_FORM = ?2");

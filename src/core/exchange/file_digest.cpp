@@ -51,8 +51,7 @@ OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, c
         if (!blocks.emplace(id, Block{rows.size(), md5(digestText(std::move(list)))}).second)
             throw elementError(where, "данные учреждения " + std::to_string(id) + " записаны в файле второй раз");
     };
-    ArchiveEntryReader reader(archive, summary.entry, password, kMaxDocumentBytes);
-    const auto info = readOutputStream([&](char* buffer, std::size_t size) { return reader.read(buffer, size); },
+    const auto info = readOutputStream(archiveEntryBytes(archive, summary.entry, password, kMaxDocumentBytes),
                                        ReadMode::AnyOutputFile, summary.entry, h, &shape);
     summary.federal = info.federal;
     for (auto& s : summary.institutions) {

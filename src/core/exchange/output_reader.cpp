@@ -1,5 +1,6 @@
 #include "core/exchange/output_reader.h"
 
+#include "core/platform/plain_xml_stream.h"
 #include "core/platform/xml_input.h"
 
 #include "core/db/institution_columns.h"
@@ -10,10 +11,6 @@
 #include "core/platform/failure.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8_text.h"
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlreader.h>
 
 #include <algorithm>
 #include <array>
@@ -86,22 +83,15 @@ std::string valueStart(std::string_view text) {
     return std::string(text.substr(0, bytes)) + (bytes < text.size() ? "…" : "");
 }
 
-struct XmlTextFree {
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-using XmlText = std::unique_ptr<xmlChar, XmlTextFree>;
-
-// Where an element is, as "/Report/Institutions/Institution[2]/NAME": an
-// element among others of its name carries its position.
-std::string childSegment(const xmlNode* node) {
-    const std::string name = reinterpret_cast<const char*>(node->name);
-    int before = 0;
-    bool others = false;
-    for (const xmlNode* s = node->prev; s != nullptr; s = s->prev)
-        if (s->type == XML_ELEMENT_NODE && reinterpret_cast<const char*>(s->name) == name) ++before;
-    for (const xmlNode* s = node->next; s != nullptr && !others; s = s->next)
-        others = s->type == XML_ELEMENT_NODE && reinterpret_cast<const char*>(s->name) == name;
-    return before > 0 || others ? name + "[" + std::to_string(before + 1) + "]" : name;
+// Where a child of an element is, as "…/Institution[2]/NAME": a child
+// among others of its name carries its position.
+std::string childSegment(std::span<const XmlElement> children, std::size_t index) {
+    const std::string& name = children[index].name;
+    const auto same = [&](const XmlElement& e) { return e.name == name; };
+    const auto before = std::count_if(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(index), same);
+    const bool others = before > 0 ||
+                        std::any_of(children.begin() + static_cast<std::ptrdiff_t>(index) + 1, children.end(), same);
+    return others ? name + "[" + std::to_string(before + 1) + "]" : name;
 }
 
 [[noreturn]] void fail(const std::string& where, const std::string& problem) { throw elementError(where, problem); }
@@ -112,20 +102,6 @@ std::string childSegment(const xmlNode* node) {
                   "Ошибка чтения выходного файла: " + std::string(attribute.empty() ? "элемент " : "атрибут ") + where +
                       (attribute.empty() ? "" : "/@" + std::string(attribute)) + ", значение «" + valueStart(value) +
                       "»: " + problem + ".");
-}
-
-std::vector<xmlNode*> elementChildren(xmlNode* node) {
-    std::vector<xmlNode*> children;
-    for (xmlNode* c = node->children; c != nullptr; c = c->next)
-        if (c->type == XML_ELEMENT_NODE) children.push_back(c);
-    return children;
-}
-
-std::string textOf(const xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return text;
 }
 
 std::optional<int> toInteger(std::string_view text) {
@@ -149,34 +125,30 @@ std::optional<double> toValue(std::string_view text) {
     return value;
 }
 
-int integer(const std::string& where, const char* name, const xmlChar* raw) {
-    if (raw == nullptr) fail(where, std::string("нет атрибута ") + name);
-    const std::string text = reinterpret_cast<const char*>(raw);
-    const auto value = toInteger(text);
-    if (!value) failValue(where, name, text, "ожидается целое число");
-    return *value;
-}
+// Where an element is, spelled out only when something is wrong with it.
+using Where = std::function<std::string()>;
 
-int integerAttribute(xmlNode* node, const std::string& where, const char* name) {
-    xmlChar* raw = xmlGetProp(node, BAD_CAST name);
-    const XmlText owned(raw);
-    return integer(where, name, raw);
+int integer(const Where& where, const char* name, const std::string* text) {
+    if (text == nullptr) fail(where(), std::string("нет атрибута ") + name);
+    const auto value = toInteger(*text);
+    if (!value) failValue(where(), name, *text, "ожидается целое число");
+    return *value;
 }
 
 // One `Institution`: its first k children by position, each set into the
 // field named like it.
-InstitutionFromXml readInstitution(xmlNode* inst, const std::string& where, ReadMode mode, std::size_t k) {
-    const auto children = elementChildren(inst);
+InstitutionFromXml readInstitution(const XmlTree& inst, const std::string& where, ReadMode mode, std::size_t k) {
+    const auto children = inst.children();
     if (children.size() < k)
         fail(where, "в нём " + std::to_string(children.size()) + " дочерних элементов, а в первом учреждении " +
                         std::to_string(k));
     InstitutionFromXml record;
     for (std::size_t j = 0; j < k; ++j) {
-        xmlNode* child = children[j];
-        const std::string text = textOf(child);
+        const XmlElement& child = children[j];
+        const std::string& text = child.text;
         if (text.empty()) continue;
-        const std::string at = where + "/" + childSegment(child);
-        const Field* field = findField(reinterpret_cast<const char*>(child->name), mode);
+        const std::string at = where + "/" + childSegment(children, j);
+        const Field* field = findField(child.name, mode);
         if (field == nullptr)
             failValue(at, {}, text,
                       mode == ReadMode::BranchFile ? "в таблице учреждений файла филиала нет такого поля"
@@ -205,25 +177,26 @@ InstitutionFromXml readInstitution(xmlNode* inst, const std::string& where, Read
 }
 
 // One `Row`: its keys and a value per `Column`.
-DataFromXml readRow(xmlNode* row, const std::string& where, int institution, int sectionId) {
+DataFromXml readRow(const XmlTree& row, const Where& where, int institution, int sectionId) {
     DataFromXml record;
     record.id = institution;
     record.idSection = sectionId;
-    record.idRow = integerAttribute(row, where, "ID");
-    record.idVo = integerAttribute(row, where, "VO");
-    record.dicVal = integerAttribute(row, where, "DIC_VAL");
-    for (xmlNode* column : elementChildren(row)) {
+    const XmlElement& element = row.root();
+    record.idRow = integer(where, "ID", element.attribute("ID"));
+    record.idVo = integer(where, "VO", element.attribute("VO"));
+    record.dicVal = integer(where, "DIC_VAL", element.attribute("DIC_VAL"));
+    const auto columns = row.children();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const XmlElement& column = columns[i];
         // Where the column is, said only when something is wrong with it: a
         // row has 26 of them, and a document hundreds of thousands of rows.
-        const auto at = [&] { return where + "/" + childSegment(column); };
-        xmlChar* raw = xmlGetProp(column, BAD_CAST "Field");
-        if (raw == nullptr) fail(at(), "нет атрибута Field");
-        const std::string field = reinterpret_cast<const char*>(raw);
-        xmlFree(raw);
-        const int number = form::valueColumnNumber(field);
-        if (number < 0) failValue(at(), "Field", field, "нет такой графы данных (GR3 … GR28)");
+        const auto at = [&] { return where() + "/" + childSegment(columns, i); };
+        const std::string* field = column.attribute("Field");
+        if (field == nullptr) fail(at(), "нет атрибута Field");
+        const int number = form::valueColumnNumber(*field);
+        if (number < 0) failValue(at(), "Field", *field, "нет такой графы данных (GR3 … GR28)");
         const auto index = static_cast<std::size_t>(number - form::kFirstValueColumn);
-        const std::string text = textOf(column);
+        const std::string& text = column.text;
         record.inFile.set(index);
         if (text.empty()) {
             record.values[index].reset();
@@ -247,9 +220,13 @@ bool endsWithXml(const std::string& name) {
 // institution's rows.
 class DocumentStream {
 public:
-    DocumentStream(UntrustedXmlStream::Source source, ReadMode mode, std::string name,
-                   const OutputDocumentHandler& handler, const FormShape* shape = nullptr, bool serviceOnly = false)
-        : stream_(std::move(source), name), mode_(mode), name_(std::move(name)), handler_(handler), shape_(shape),
+    DocumentStream(XmlElementStream& stream, ReadMode mode, std::string name, const OutputDocumentHandler& handler,
+                   const FormShape* shape = nullptr, bool serviceOnly = false)
+        : stream_(stream),
+          mode_(mode),
+          name_(std::move(name)),
+          handler_(handler),
+          shape_(shape),
           serviceOnly_(serviceOnly) {}
 
     OutputDocumentInfo run();
@@ -257,12 +234,12 @@ public:
 private:
     // The current element parsed whole, taking at most `limit` bytes more
     // of the document.
-    xmlNode* expand(const std::string& where, std::uint64_t limit) {
-        xmlNode* node = stream_.expand(limit);
-        if (node == nullptr)
-            fail(where, "он больше " + std::to_string(limit / 1024) +
-                            " КБ, а форма таких не пишет; файл повреждён или составлен не программой");
-        return node;
+    const XmlTree& expand(const Where& where, std::uint64_t limit) {
+        const XmlTree* tree = stream_.expand(limit);
+        if (tree == nullptr)
+            fail(where(), "он больше " + std::to_string(limit / 1024) +
+                              " КБ, а форма таких не пишет; файл повреждён или составлен не программой");
+        return *tree;
     }
     // The document says which form and year it is of; one of another is
     // refused, and read against the form one that does not say.
@@ -278,9 +255,14 @@ private:
                                                      "Service/CodeTemplate, а программа читает документы формы " +
                                                      std::string(kCodeTemplate) + ".");
     }
+    // "/Report/Data/Sections[2]/…" down to `depth`.
     std::string path(int depth) const {
         std::string out;
-        for (int d = 0; d <= depth; ++d) out += "/" + segments_[static_cast<std::size_t>(d)];
+        for (int d = 0; d <= depth; ++d) {
+            const auto& [name, nth] = segments_[static_cast<std::size_t>(d)];
+            out += "/" + name;
+            if (nth > 1) out += "[" + std::to_string(nth) + "]";
+        }
         return out;
     }
     void flushSections() {
@@ -295,14 +277,15 @@ private:
         std::vector<DataFromXml> rows;
     };
 
-    UntrustedXmlStream stream_;
+    XmlElementStream& stream_;
     ReadMode mode_;
     std::string name_;
     const OutputDocumentHandler& handler_;
     const FormShape* shape_;
     bool serviceOnly_;
-    std::vector<std::string> segments_;
-    std::vector<std::map<std::string, int>> counts_;
+    // Each open element's name and its place among its siblings of that name.
+    std::vector<std::pair<std::string, int>> segments_;
+    std::vector<std::map<std::string, int, std::less<>>> counts_;
     std::optional<OpenSections> open_;
 };
 
@@ -328,25 +311,29 @@ OutputDocumentInfo DocumentStream::run() {
     for (;;) {
         if (advance && !stream_.read()) break;
         advance = true;
-        xmlTextReader* r = stream_.reader();
-        const int type = xmlTextReaderNodeType(r);
-        const int depth = xmlTextReaderDepth(r);
-        if (type == XML_READER_TYPE_END_ELEMENT) {
+        const auto type = stream_.node();
+        const int depth = stream_.depth();
+        if (type == XmlElementStream::Node::EndElement) {
             if (depth == 2 && part == Part::Data) flushSections();
             continue;
         }
-        if (type != XML_READER_TYPE_ELEMENT) continue;
+        if (type != XmlElementStream::Node::Element) continue;
 
         // Where it is: its name, and its place among its siblings of that name.
-        const std::string name = reinterpret_cast<const char*>(xmlTextReaderConstName(r));
+        const std::string_view name = stream_.name();
         const auto d = static_cast<std::size_t>(depth);
-        counts_.resize(d + 2);
+        if (counts_.size() < d + 2) counts_.resize(d + 2);
         counts_[d + 1].clear();
         auto& counts = counts_[d];
-        const int nth = counts.size() < kMaxNamesCounted || counts.contains(name) ? ++counts[name] : 1;
+        int nth = 1;
+        if (const auto counted = counts.find(name); counted != counts.end())
+            nth = ++counted->second;
+        else if (counts.size() < kMaxNamesCounted)
+            counts.emplace(std::string(name), 1);
         segments_.resize(d + 1);
-        segments_[d] = nth > 1 ? name + "[" + std::to_string(nth) + "]" : name;
-        const std::string where = path(depth);
+        segments_[d].first.assign(name);
+        segments_[d].second = nth;
+        const Where where = [this, depth] { return path(depth); };
 
         if (depth == 0) {
             root = true;
@@ -373,11 +360,10 @@ OutputDocumentInfo DocumentStream::run() {
             if (name == "List_Filials") info.federal = true;
             if (name == "Service" && !sawService) {
                 sawService = true;
-                for (xmlNode* c : elementChildren(expand(where, kMaxServiceBytes))) {
-                    const std::string_view child = reinterpret_cast<const char*>(c->name);
-                    if (child == "Type_DB") info.typeDb = toInteger(textOf(c));
-                    if (child == "CodeTemplate") info.codeTemplate = textOf(c);
-                    if (child == "Date") info.date = textOf(c);
+                for (const XmlElement& c : expand(where, kMaxServiceBytes).children()) {
+                    if (c.name == "Type_DB") info.typeDb = toInteger(c.text);
+                    if (c.name == "CodeTemplate") info.codeTemplate = c.text;
+                    if (c.name == "Date") info.date = c.text;
                 }
                 if (serviceOnly_) return info;
             }
@@ -387,11 +373,11 @@ OutputDocumentInfo DocumentStream::run() {
         }
         if (part == Part::Institutions && depth == 2) {
             if (++institutions > kMaxDocumentInstitutions)
-                fail(where, "в файле больше " + std::to_string(kMaxDocumentInstitutions) +
-                                " учреждений, столько программа не читает");
-            xmlNode* inst = expand(where, kMaxInstitutionBytes);
-            if (!k) k = elementChildren(inst).size();
-            handler_.institution(readInstitution(inst, where, mode_, *k));
+                fail(where(), "в файле больше " + std::to_string(kMaxDocumentInstitutions) +
+                                  " учреждений, столько программа не читает");
+            const XmlTree& inst = expand(where, kMaxInstitutionBytes);
+            if (!k) k = inst.children().size();
+            handler_.institution(readInstitution(inst, where(), mode_, *k));
             if (!stream_.skip()) break;
             advance = false;
             continue;
@@ -399,19 +385,17 @@ OutputDocumentInfo DocumentStream::run() {
         if (part != Part::Data) continue;
         if (depth == 2) {
             flushSections();
-            xmlChar* raw = xmlTextReaderGetAttribute(r, BAD_CAST "INSTITUTION_ID");
-            const XmlText owned(raw);
-            open_ = OpenSections{integer(where, "INSTITUTION_ID", raw), where, {}};
-            if (xmlTextReaderIsEmptyElement(r) == 1) flushSections();
+            const auto id = stream_.attribute("INSTITUTION_ID");
+            open_ = OpenSections{integer(where, "INSTITUTION_ID", id ? &*id : nullptr), where(), {}};
+            if (stream_.isEmptyElement()) flushSections();
         } else if (depth == 3) {
-            xmlChar* raw = xmlTextReaderGetAttribute(r, BAD_CAST "ID");
-            const XmlText owned(raw);
-            section = integer(where, "ID", raw);
+            const auto id = stream_.attribute("ID");
+            section = integer(where, "ID", id ? &*id : nullptr);
         } else if (depth == 4 && open_) {
             DataFromXml row = readRow(expand(where, kMaxRowBytes), where, open_->institution, section);
             if (shape_ != nullptr) {
                 if (const auto problem = shape_->rowProblem(row))
-                    fail(where, describedRow(row) + " не соответствует форме: " + *problem);
+                    fail(where(), describedRow(row) + " не соответствует форме: " + *problem);
                 if (open_->rows.size() >= shape_->maxRowsPerInstitution())
                     fail(open_->where, "в нём больше строк, чем форма вмещает у одного учреждения (" +
                                            std::to_string(shape_->maxRowsPerInstitution()) + ")");
@@ -425,30 +409,63 @@ OutputDocumentInfo DocumentStream::run() {
     flushSections();
     checkTemplate(info);
     if (!root) throw Failure(FailureKind::Exchange, "Выходной файл не содержит корневого элемента.");
-    const std::string rootPath = "/" + (segments_.empty() ? std::string() : segments_.front());
+    const std::string rootPath = "/" + (segments_.empty() ? std::string() : segments_.front().first);
     if (!sawInstitutions) fail(rootPath, "нет элемента Institutions");
     if (!sawData) fail(rootPath, "нет элемента Data");
     return info;
 }
 
-// Reads the document through; what the stream refuses (the XML itself) is
-// said as the reader's other refusals are.
-OutputDocumentInfo walk(UntrustedXmlStream::Source source, ReadMode mode, const std::string& name,
+// Reads the document through: first as the plain XML the program writes;
+// a document that is not is read again from its start by the full parser,
+// which hands on only what the first reading had not (both hand on the same
+// things in the same order, as far as the first got). What the full
+// parser refuses (the XML itself) is said as the reader's other refusals are.
+OutputDocumentInfo walk(const DocumentBytes& open, ReadMode mode, const std::string& name,
                         const OutputDocumentHandler& handler, const FormShape* shape, bool serviceOnly = false) {
+    std::size_t institutions = 0, blocks = 0;
+    OutputDocumentHandler counted;
+    counted.institution = [&](InstitutionFromXml&& i) {
+        ++institutions;
+        handler.institution(std::move(i));
+    };
+    counted.sections = [&](int id, std::vector<DataFromXml>&& rows, const std::string& where) {
+        ++blocks;
+        handler.sections(id, std::move(rows), where);
+    };
+    OutputDocumentHandler rest;
+    rest.institution = [&](InstitutionFromXml&& i) {
+        if (institutions > 0)
+            --institutions;
+        else
+            handler.institution(std::move(i));
+    };
+    rest.sections = [&](int id, std::vector<DataFromXml>&& rows, const std::string& where) {
+        if (blocks > 0)
+            --blocks;
+        else
+            handler.sections(id, std::move(rows), where);
+    };
     try {
-        return DocumentStream(std::move(source), mode, name, handler, shape, serviceOnly).run();
+        try {
+            PlainXmlStream plain(open());
+            return DocumentStream(plain, mode, name, counted, shape, serviceOnly).run();
+        } catch (const NotPlainXml&) {}
+        UntrustedXmlStream full(open(), name);
+        return DocumentStream(full, mode, name, rest, shape, serviceOnly).run();
     } catch (const Failure& e) {
         if (e.kind() != FailureKind::Input) throw;
         throw Failure(FailureKind::Exchange, std::string(e.what()) + ".");
     }
 }
 
-std::function<std::size_t(char*, std::size_t)> memorySource(std::string_view bytes) {
-    return [bytes](char* buffer, std::size_t size) mutable {
-        const std::size_t n = std::min(size, bytes.size());
-        std::copy_n(bytes.data(), n, buffer);
-        bytes.remove_prefix(n);
-        return n;
+DocumentBytes memoryBytes(std::string_view bytes) {
+    return [bytes] {
+        return [rest = bytes](char* buffer, std::size_t size) mutable {
+            const std::size_t n = std::min(size, rest.size());
+            std::copy_n(rest.data(), n, buffer);
+            rest.remove_prefix(n);
+            return n;
+        };
     };
 }
 
@@ -456,9 +473,7 @@ OutputDocumentInfo readFromArchive(const std::filesystem::path& archive, const s
                                    const std::string& password, std::uintmax_t maxBytes, ReadMode mode,
                                    const OutputDocumentHandler& handler, const FormShape* shape,
                                    bool serviceOnly = false) {
-    ArchiveEntryReader reader(archive, entry, password, maxBytes);
-    return walk([&](char* buffer, std::size_t size) { return reader.read(buffer, size); }, mode, entry, handler, shape,
-                serviceOnly);
+    return walk(archiveEntryBytes(archive, entry, password, maxBytes), mode, entry, handler, shape, serviceOnly);
 }
 
 // A handler that keeps everything in the two tables.
@@ -483,10 +498,17 @@ Failure elementError(const std::string& where, const std::string& problem) {
     return Failure(FailureKind::Exchange, "Ошибка чтения выходного файла: элемент " + where + ": " + problem + ".");
 }
 
-OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::size_t)>& source, ReadMode mode,
-                                    const std::string& name, const OutputDocumentHandler& handler,
-                                    const FormShape* shape) {
-    return walk(source, mode, name, handler, shape);
+OutputDocumentInfo readOutputStream(const DocumentBytes& open, ReadMode mode, const std::string& name,
+                                    const OutputDocumentHandler& handler, const FormShape* shape) {
+    return walk(open, mode, name, handler, shape);
+}
+
+DocumentBytes archiveEntryBytes(const std::filesystem::path& archive, const std::string& entry,
+                                const std::string& password, std::uintmax_t maxBytes) {
+    return [=] {
+        auto reader = std::make_shared<ArchiveEntryReader>(archive, entry, password, maxBytes);
+        return [reader](char* buffer, std::size_t size) { return reader->read(buffer, size); };
+    };
 }
 
 OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode, const std::string& name) {
@@ -494,7 +516,7 @@ OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode, const
         throw Failure(FailureKind::Exchange, "Размер выходного файла превышает допустимый предел " +
                                                  std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " МБ.");
     OutputFileTables tables;
-    keepInfo(tables, readOutputStream(memorySource(bytes), mode, name, collectInto(tables)));
+    keepInfo(tables, readOutputStream(memoryBytes(bytes), mode, name, collectInto(tables)));
     return tables;
 }
 

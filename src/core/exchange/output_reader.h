@@ -108,11 +108,22 @@ struct OutputDocumentHandler {
         [](int, std::vector<DataFromXml>&&, const std::string&) {};
 };
 
-// Reads an output document from `source` (a function filling a buffer,
-// returning 0 at the end; what it throws ends the reading) with libxml2's
-// stream reader: an `Institution` or a `Row` at a time is parsed whole and
-// let go, so the memory is that of one institution whatever the document's
-// size. The same checks and messages as readOutputDocument.
+// The bytes of a document from its start: each call opens them again and
+// answers a function that fills a buffer and returns 0 at the end (what it
+// throws ends the reading).
+using DocumentBytes = std::function<std::function<std::size_t(char*, std::size_t)>()>;
+
+// The bytes of an archive's entry, at most maxBytes of them (ArchiveEntryReader).
+DocumentBytes archiveEntryBytes(const std::filesystem::path& archive, const std::string& entry,
+                                const std::string& password, std::uintmax_t maxBytes);
+
+// Reads an output document as a stream: an `Institution` or a `Row` at a
+// time is parsed whole and let go, so the memory is that of one
+// institution whatever the document's size. A document as the program
+// writes it is read by a reader of its own; any other by libxml2's stream
+// reader, from the start again when the first found it is not (what was
+// handed on then is not handed on twice). The same checks and messages as
+// readOutputDocument.
 //
 // Read against the form (`shape`), a document must say it is one of this
 // form and year (kCodeTemplate); each row is checked against the form
@@ -121,9 +132,8 @@ struct OutputDocumentHandler {
 // or year is refused with or without the shape; so is one listing more than
 // kMaxDocumentInstitutions institutions, and an element far larger than the
 // form writes one (an institution, a row: the parser would hold it whole).
-OutputDocumentInfo readOutputStream(const std::function<std::size_t(char*, std::size_t)>& source, ReadMode mode,
-                                    const std::string& name, const OutputDocumentHandler& handler,
-                                    const FormShape* shape = nullptr);
+OutputDocumentInfo readOutputStream(const DocumentBytes& open, ReadMode mode, const std::string& name,
+                                    const OutputDocumentHandler& handler, const FormShape* shape = nullptr);
 
 // Reads an output document into the two tables. Below `Institutions` and
 // `Data` elements are taken by position, not by name. A document with a

@@ -137,6 +137,14 @@ std::string readInputFile(const fs::path& file, std::uintmax_t maxBytes) {
 
 #endif
 
+namespace {
+
+void quiet(void*, const char*, ...) {}
+
+}  // namespace
+
+void silenceXmlLibrary() { xmlSetGenericErrorFunc(nullptr, quiet); }
+
 std::string xmlErrorText(const XmlErrorInfo& error) {
     // Names from the document, short enough for a message.
     const auto name = [](const std::string& text) { return text.size() > 60 ? text.substr(0, 60) + "…" : text; };
@@ -238,10 +246,6 @@ struct FirstError {
     }
 };
 
-// libxml2's own error printing (encoding and I/O complaints on stderr): the
-// caller hears of a failure through the message instead.
-void quiet(void*, const char*, ...) {}
-
 // No network, no document type loaded, entities left as references, no
 // error text printed; line numbers past 65535 kept.
 constexpr int kParseOptions =
@@ -336,7 +340,7 @@ XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name)
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
         throw Failure(FailureKind::Input, "Файл " + file + " слишком велик для документа XML");
     const char* encoding = undeclaredEncoding(bytes, true);
-    xmlSetGenericErrorFunc(nullptr, quiet);
+    silenceXmlLibrary();
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (!context) throw Failure(FailureKind::Input, noMemory(file));
     ParseState state;
@@ -534,6 +538,7 @@ struct UntrustedXmlStream::State {
     StreamInput in;
     FirstError firstError;
     std::unique_ptr<xmlTextReader, ReaderFree> reader;
+    XmlTree tree;  // the element last expanded
 };
 
 UntrustedXmlStream::UntrustedXmlStream(Source source, const std::string& name) : state_(std::make_unique<State>()) {
@@ -553,15 +558,13 @@ UntrustedXmlStream::UntrustedXmlStream(Source source, const std::string& name) :
     in.first.resize(got);
     if (in.first.empty()) throw Failure(FailureKind::Input, emptyDocument(file));
     const char* encoding = undeclaredEncoding(in.first, in.ended);
-    xmlSetGenericErrorFunc(nullptr, quiet);
+    silenceXmlLibrary();
     state_->reader.reset(xmlReaderForIO(readInput, closeInput, &in, nullptr, encoding, kParseOptions));
     if (!state_->reader) throw Failure(FailureKind::Input, noMemory(file));
     xmlTextReaderSetStructuredErrorHandler(state_->reader.get(), recordStreamError, &state_->firstError);
 }
 
 UntrustedXmlStream::~UntrustedXmlStream() = default;
-
-xmlTextReader* UntrustedXmlStream::reader() const { return state_->reader.get(); }
 
 void UntrustedXmlStream::fail() {
     const StreamInput& in = state_->in;
@@ -571,11 +574,12 @@ void UntrustedXmlStream::fail() {
 }
 
 bool UntrustedXmlStream::read() {
-    const int rc = xmlTextReaderRead(reader());
+    xmlTextReader* reader = state_->reader.get();
+    const int rc = xmlTextReaderRead(reader);
     if (rc < 0) fail();
     // A declaration the scan of the prolog let through (it cannot tell
     // every encoding) is refused all the same.
-    if (rc == 1 && xmlTextReaderNodeType(reader()) == XML_READER_TYPE_DOCUMENT_TYPE) {
+    if (rc == 1 && xmlTextReaderNodeType(reader) == XML_READER_TYPE_DOCUMENT_TYPE) {
         state_->in.doctype = true;
         fail();
     }
@@ -583,19 +587,70 @@ bool UntrustedXmlStream::read() {
 }
 
 bool UntrustedXmlStream::skip() {
-    const int rc = xmlTextReaderNext(reader());
+    const int rc = xmlTextReaderNext(state_->reader.get());
     if (rc < 0) fail();
     return rc == 1;
 }
 
-xmlNode* UntrustedXmlStream::expand(std::uint64_t limit) {
+XmlElementStream::Node UntrustedXmlStream::node() const {
+    switch (xmlTextReaderNodeType(state_->reader.get())) {
+    case XML_READER_TYPE_ELEMENT: return Node::Element;
+    case XML_READER_TYPE_END_ELEMENT: return Node::EndElement;
+    default: return Node::Other;
+    }
+}
+
+int UntrustedXmlStream::depth() const { return xmlTextReaderDepth(state_->reader.get()); }
+
+std::string_view UntrustedXmlStream::name() const {
+    const xmlChar* name = xmlTextReaderConstName(state_->reader.get());
+    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+std::optional<std::string> UntrustedXmlStream::attribute(std::string_view attributeName) const {
+    xmlChar* value = xmlTextReaderGetAttribute(state_->reader.get(), BAD_CAST std::string(attributeName).c_str());
+    if (value == nullptr) return std::nullopt;
+    std::string text = reinterpret_cast<const char*>(value);
+    xmlFree(value);
+    return text;
+}
+
+bool UntrustedXmlStream::isEmptyElement() const { return xmlTextReaderIsEmptyElement(state_->reader.get()) == 1; }
+
+namespace {
+
+std::string ownedText(xmlChar* text) {
+    std::string out = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    return out;
+}
+
+// An element's name and attributes (by their names, as xmlGetProp finds them).
+void copyElement(const xmlNode* node, XmlElement& element) {
+    element.name = reinterpret_cast<const char*>(node->name);
+    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next)
+        element.attributes.emplace_back(reinterpret_cast<const char*>(a->name),
+                                        ownedText(xmlNodeListGetString(node->doc, a->children, 1)));
+}
+
+}  // namespace
+
+const XmlTree* UntrustedXmlStream::expand(std::uint64_t limit) {
     StreamInput& in = state_->in;
     in.budgetEnd = in.total + limit;
-    xmlNode* node = xmlTextReaderExpand(reader());
+    const xmlNode* node = xmlTextReaderExpand(state_->reader.get());
     if (in.overBudget) return nullptr;
     if (node == nullptr) fail();
     in.budgetEnd = 0;
-    return node;
+    XmlTree& tree = state_->tree;
+    copyElement(node, tree.start());
+    for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        XmlElement& child = tree.addChild();
+        copyElement(c, child);
+        child.text = ownedText(xmlNodeGetContent(c));
+    }
+    return &tree;
 }
 
 }  // namespace kmt3

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "core/platform/failure.h"
+#include "core/platform/xml_stream.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 struct _xmlDoc;
 struct _xmlError;
-struct _xmlNode;
-struct _xmlTextReader;
 
 namespace kmt3 {
 
@@ -24,6 +22,10 @@ inline constexpr std::uintmax_t kMaxInputFileBytes = 100u * 1024u * 1024u;
 // folder, a device or a pipe, which could block or never end) of at most
 // `maxBytes` is read. Throws a Failure.
 std::string readInputFile(const std::filesystem::path& file, std::uintmax_t maxBytes = kMaxInputFileBytes);
+
+// libxml2's own error printing (encoding and I/O complaints on stderr) off:
+// the caller hears of a failure through the message instead.
+void silenceXmlLibrary();
 
 struct XmlDocumentFree {
     void operator()(_xmlDoc* doc) const;
@@ -45,30 +47,26 @@ XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name)
 // the network, a document type declaration refused before the parser sees a
 // byte of it (so no entity is ever declared), an undeclared encoding that is
 // not UTF-8 read as windows-1251, the parser's own error printing silenced.
-// `source` fills a buffer and returns 0 at the end; what it throws ends the
-// reading and is thrown again by the call that was reading. Everything else
-// that goes wrong throws a Failure with its sentence (no full stop), as
-// parseUntrustedXml words it; `name` names the file in them.
-class UntrustedXmlStream {
+// What the source throws ends the reading and is thrown again by the call
+// that was reading. Everything else that goes wrong throws a Failure with
+// its sentence (no full stop), as parseUntrustedXml words it; `name` names
+// the file in them.
+class UntrustedXmlStream final : public XmlElementStream {
 public:
-    using Source = std::function<std::size_t(char*, std::size_t)>;
-
     // Reads the start of the document (enough to tell its encoding).
     UntrustedXmlStream(Source source, const std::string& name);
-    ~UntrustedXmlStream();
+    ~UntrustedXmlStream() override;
     UntrustedXmlStream(const UntrustedXmlStream&) = delete;
     UntrustedXmlStream& operator=(const UntrustedXmlStream&) = delete;
 
-    // The reader, to ask about the current node.
-    _xmlTextReader* reader() const;
-    // The next node; false at the end of the document.
-    bool read();
-    // Past the current node and what is inside it; false at the end.
-    bool skip();
-    // The current element parsed whole (the reader keeps it), taking at
-    // most `limit` bytes more of the document; null when it would take
-    // more, after which the stream reads no further.
-    _xmlNode* expand(std::uint64_t limit);
+    bool read() override;
+    bool skip() override;
+    Node node() const override;
+    int depth() const override;
+    std::string_view name() const override;
+    std::optional<std::string> attribute(std::string_view attributeName) const override;
+    bool isEmptyElement() const override;
+    const XmlTree* expand(std::uint64_t limit) override;
 
 private:
     [[noreturn]] void fail();
