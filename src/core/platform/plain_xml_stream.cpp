@@ -137,12 +137,19 @@ const char* appendReference(const char* p, const char* end, std::string& out) {
     return semicolon + 1;
 }
 
+// What a run of bytes is: an element's text, an attribute's value, or text
+// in what is passed by (checked, not kept).
+enum class Run { Text, Attribute, Passed };
+
 // Text or an attribute's value, [p, end) whole, in UTF-8 as the parser
 // gives it: references replaced, CR LF and a lone CR in text as LF. In an
 // attribute a line break or a tab (which the parser folds into spaces) and
-// '<' are not taken, nor "]]>" in text.
-void appendText(const char* p, const char* end, std::string& out, bool attribute) {
+// '<' are not taken, nor "]]>" in text, nor a CR with only blanks before it
+// in an element's text (libxml2 drops those blanks, as between elements).
+void appendText(const char* p, const char* end, std::string& out, Run run) {
+    const bool attribute = run == Run::Attribute;
     const CodePage& page = codePage();
+    const char* const begin = p;
     while (p < end) {
         const auto c = static_cast<unsigned char>(*p);
         if (kPlainBytes[c]) {
@@ -165,7 +172,7 @@ void appendText(const char* p, const char* end, std::string& out, bool attribute
             out += ']';
             break;
         case '\r':
-            if (attribute) notPlain();
+            if (attribute || (run == Run::Text && std::all_of(begin, p, isBlank))) notPlain();
             if (p + 1 == end || p[1] != '\n') out += '\n';
             break;
         case '\n':
@@ -292,7 +299,7 @@ struct PlainXmlStream::State {
             if (close == nullptr) return false;
             auto& [key, text] = element.attributes.emplace_back(std::string(attributeName), std::string());
             (void)key;
-            appendText(value, close, text, true);
+            appendText(value, close, text, Run::Attribute);
             p = close + 1;
         }
         pos = static_cast<std::size_t>(p - bytes.data());
@@ -321,10 +328,10 @@ struct PlainXmlStream::State {
         return '<';
     }
     // Text up to the next '<', appended to `out`.
-    bool textRun(std::string& out) {
+    bool textRun(std::string& out, Run run) {
         const auto* lt = static_cast<const char*>(std::memchr(at(), '<', size - pos));
         if (lt == nullptr) return false;
-        appendText(at(), lt, out, false);
+        appendText(at(), lt, out, run);
         pos = static_cast<std::size_t>(lt - bytes.data());
         return true;
     }
@@ -344,7 +351,7 @@ struct PlainXmlStream::State {
         const std::size_t depth = open.size() - 1;
         while (open.size() > depth) {
             text.clear();
-            need([&] { return textRun(text); });
+            need([&] { return textRun(text, Run::Passed); });
             if (markup() == '/') {
                 need([&] { return endTag(); });
             } else {
@@ -479,7 +486,7 @@ const XmlTree* PlainXmlStream::expand(std::uint64_t limit) {
         s.need([&] { return s.startTag(child, isEmpty); });
         if (isEmpty) continue;
         s.push(child.name);
-        s.need([&] { return s.textRun(child.text); });
+        s.need([&] { return s.textRun(child.text, Run::Text); });
         if (s.markup() != '/') notPlain();
         s.need([&] { return s.endTag(); });
     }
