@@ -391,6 +391,47 @@ TEST(OutputReader, TheStreamHandsOnOneInstitutionAtATime) {
                     HasSubstr("/Report/Data/Sections[2]: данные учреждения 9999 записаны в файле второй раз")));
 }
 
+// A document the program's own reader gives up on part way (a comment, a
+// CDATA section) is read again by libxml2 from its start: what the first
+// reading had handed on is not handed on twice, and the rest comes in order.
+TEST(OutputReader, ADocumentReadAgainFromItsStartHandsEachPartOnOnce) {
+    const std::string prolog = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n";
+    const std::string second = "<Institution><ID>5</ID><PARENT_ID>0</PARENT_ID><NAME>B</NAME></Institution>";
+    const auto read = [&](const std::string& betweenBlocks, const std::string& inSecondRow) {
+        const std::string doc = document(kInstitution + second,
+                                         sections(kGoodRow) + betweenBlocks +
+                                             sections(row("<Column Field=\"GR3\">7</Column>" + inSecondRow),
+                                                      "INSTITUTION_ID=\"5\""),
+                                         prolog);
+        std::vector<std::string> handed;
+        OutputDocumentHandler handler;
+        handler.institution = [&](InstitutionFromXml&& i) { handed.push_back("institution " + std::to_string(*i.id)); };
+        handler.sections = [&](int id, std::vector<DataFromXml>&& rows, const std::string& where) {
+            std::string line = "block " + std::to_string(id) + " " + where;
+            for (const auto& r : rows) line += " " + std::to_string(static_cast<int>(r.values[0].value_or(-1)));
+            handed.push_back(line);
+        };
+        readOutputStream(
+            [&] {
+                return [rest = std::string_view(doc)](char* buffer, std::size_t size) mutable {
+                    const std::size_t n = std::min(size, rest.size());
+                    std::copy_n(rest.data(), n, buffer);
+                    rest.remove_prefix(n);
+                    return n;
+                };
+            },
+            ReadMode::BranchFile, "dbkmt3f.xml", handler);
+        return handed;
+    };
+    const std::vector<std::string> expected = {"institution 9999", "institution 5",
+                                               "block 9999 /Report/Data/Sections 5",
+                                               "block 5 /Report/Data/Sections[2] 7"};
+    EXPECT_EQ(read("", ""), expected);
+    EXPECT_EQ(read("<!-- между блоками -->", ""), expected);
+    EXPECT_EQ(read("", "<!-- в строке -->"), expected);
+    EXPECT_EQ(read("<![CDATA[ ]]>", "<?pi?>"), expected);
+}
+
 // read, diff and the merge read a document against the form: what a
 // document may make them hold is what the form holds, whatever it claims.
 // A row the form lacks is refused before it is kept, an institution's
