@@ -38,8 +38,11 @@ FormShape FormShape::load(const db::Database& db) {
         }
         for (const auto* list : {&description.columns(info.id), &description.appendixColumns(info.id)})
             for (const auto& c : *list)
-                if (c.type == form::ColumnType::Value)
-                    s.columns.emplace(form::valueColumnNumber(c.field), c.displayFormat);
+                if (c.type == form::ColumnType::Value) {
+                    const int number = form::valueColumnNumber(c.field);
+                    s.columns.emplace(number, c.displayFormat);
+                    s.has.set(static_cast<std::size_t>(number - form::kFirstValueColumn));
+                }
         shape.maxRows_ += perStudyForm * s.studyForms.size();
     }
     return shape;
@@ -63,11 +66,11 @@ std::optional<std::string> FormShape::rowProblem(const DataFromXml& r) const {
             return "в справочнике строки " + std::to_string(r.idRow) + " раздела " + s.number + " нет записи " +
                    std::to_string(r.dicVal);
     }
-    for (std::size_t i = 0; i < r.inFile.size(); ++i) {
-        const int number = static_cast<int>(i) + form::kFirstValueColumn;
-        if (r.inFile.test(i) && !s.columns.contains(number))
-            return "в разделе " + s.number + " нет графы " + form::valueFieldName(number);
-    }
+    if ((r.inFile & ~s.has).none()) return std::nullopt;
+    for (std::size_t i = 0; i < r.inFile.size(); ++i)
+        if (r.inFile.test(i) && !s.has.test(i))
+            return "в разделе " + s.number + " нет графы " +
+                   form::valueFieldName(static_cast<int>(i) + form::kFirstValueColumn);
     return std::nullopt;
 }
 

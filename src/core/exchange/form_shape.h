@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/exchange/output_reader.h"
 
+#include <bitset>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -42,6 +43,7 @@ private:
         std::set<int> studyForms;                  // {0} when not split by form of study
         std::map<int, const std::set<int>*> rows;  // row → its dictionary's entries; nullptr: no speciality rows
         std::map<int, std::string> columns;        // value column number → display mask
+        std::bitset<form::kValueColumnCount> has;  // the same columns, by index from GR3
     };
     std::map<int, Section> sections_;
     std::map<std::string, std::set<int>> dictionaries_;  // by stored query

@@ -1,6 +1,7 @@
 #include "core/exchange/output_reader.h"
 
 #include "core/platform/plain_xml_stream.h"
+#include "core/platform/read_ahead.h"
 #include "core/platform/xml_input.h"
 
 #include "core/db/institution_columns.h"
@@ -116,12 +117,19 @@ std::optional<int> toInteger(std::string_view text) {
 // after an "E" ("12", "12,5", "1E20", "1,5E-5").
 std::optional<double> toValue(std::string_view text) {
     if (text.empty() || text.find('.') != std::string_view::npos) return std::nullopt;
-    std::string s(text);
-    std::replace(s.begin(), s.end(), ',', '.');
-    if (s.front() == '+') s.erase(0, 1);
+    if (text.front() == '+') text.remove_prefix(1);
+    // A figure is short; a longer text is read all the same.
+    std::array<char, 64> room;
+    std::string longer;
+    char* s = room.data();
+    if (text.size() > room.size()) {
+        longer.resize(text.size());
+        s = longer.data();
+    }
+    std::replace_copy(text.begin(), text.end(), s, ',', '.');
     double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+    const auto [end, ec] = std::from_chars(s, s + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != s + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -267,6 +275,7 @@ private:
     }
     void flushSections() {
         if (!open_) return;
+        blockRows_ = open_->rows.size();
         handler_.sections(open_->institution, std::move(open_->rows), open_->where);
         open_.reset();
     }
@@ -287,6 +296,7 @@ private:
     std::vector<std::pair<std::string, int>> segments_;
     std::vector<std::map<std::string, int, std::less<>>> counts_;
     std::optional<OpenSections> open_;
+    std::size_t blockRows_ = 0;  // of the block before: the next is likely as long
 };
 
 // The most of the document one element parsed whole may take: many times
@@ -387,6 +397,7 @@ OutputDocumentInfo DocumentStream::run() {
             flushSections();
             const auto id = stream_.attribute("INSTITUTION_ID");
             open_ = OpenSections{integer(where, "INSTITUTION_ID", id ? &*id : nullptr), where(), {}};
+            open_->rows.reserve(blockRows_);
             if (stream_.isEmptyElement()) flushSections();
         } else if (depth == 3) {
             const auto id = stream_.attribute("ID");
@@ -507,7 +518,10 @@ DocumentBytes archiveEntryBytes(const std::filesystem::path& archive, const std:
                                 const std::string& password, std::uintmax_t maxBytes) {
     return [=] {
         auto reader = std::make_shared<ArchiveEntryReader>(archive, entry, password, maxBytes);
-        return [reader](char* buffer, std::size_t size) { return reader->read(buffer, size); };
+        // Inflated on a thread of its own while what came before is parsed.
+        auto ahead = std::make_shared<ReadAhead>(
+            [reader](char* buffer, std::size_t size) { return reader->read(buffer, size); });
+        return [ahead](char* buffer, std::size_t size) { return ahead->read(buffer, size); };
     };
 }
 

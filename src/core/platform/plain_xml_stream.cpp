@@ -25,11 +25,24 @@ constexpr std::size_t kMaxDepth = 128;
 
 [[noreturn]] void notPlain() { throw NotPlainXml{}; }
 
-bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// What a byte may be: a blank, the start of a name, a character of a name.
+enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4 };
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const char c : {' ', '\n', '\r', '\t'}) classes[static_cast<unsigned char>(c)] = kBlank;
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (start) classes[static_cast<std::size_t>(c)] |= kNameStart | kNameChar;
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-') classes[static_cast<std::size_t>(c)] |= kNameChar;
+    }
+    return classes;
+}();
 
-bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isBlank(char c) { return (kByteClass[static_cast<unsigned char>(c)] & kBlank) != 0; }
 
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+bool isNameStart(char c) { return (kByteClass[static_cast<unsigned char>(c)] & kNameStart) != 0; }
+
+bool isNameChar(char c) { return (kByteClass[static_cast<unsigned char>(c)] & kNameChar) != 0; }
 
 // The characters of the bytes 0x80-0xFF in UTF-8, as libxml2's converter
 // gives them (so that both readers give the same text); empty for a byte
@@ -202,6 +215,7 @@ struct PlainXmlStream::State {
     XmlElement current;   // the current element's name and attributes
     bool empty = false;   // the current element is <X/>
     bool inside = false;  // the current element's content is still to come
+    bool expanded = false;  // the current element is in `tree` (its attributes too)
     bool rootSeen = false;
     XmlTree tree;
     XmlElement scratch;
@@ -417,6 +431,7 @@ PlainXmlStream::~PlainXmlStream() = default;
 bool PlainXmlStream::read() {
     State& s = *state_;
     s.inside = false;
+    s.expanded = false;
     if (s.rootSeen && s.open.empty()) {
         // After the root: blanks to the end.
         if (s.passBlanks()) notPlain();
@@ -457,7 +472,8 @@ int PlainXmlStream::depth() const { return state_->depth; }
 std::string_view PlainXmlStream::name() const { return state_->current.name; }
 
 std::optional<std::string> PlainXmlStream::attribute(std::string_view attributeName) const {
-    const std::string* value = state_->current.attribute(attributeName);
+    const State& s = *state_;
+    const std::string* value = (s.expanded ? s.tree.root() : s.current).attribute(attributeName);
     return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
 }
 
@@ -468,7 +484,8 @@ const XmlTree* PlainXmlStream::expand(std::uint64_t limit) {
     if (s.node != Node::Element) throw std::logic_error("expand() is for an element");
     XmlElement& root = s.tree.start();
     root.name = s.current.name;
-    root.attributes = s.current.attributes;
+    root.attributes.swap(s.current.attributes);
+    s.expanded = true;
     if (!s.inside) return &s.tree;
     s.inside = false;
     const std::uint64_t start = s.offset();
