@@ -480,11 +480,25 @@ DocumentBytes memoryBytes(std::string_view bytes) {
     };
 }
 
+// The bytes of an archive's entry; read ahead, they are inflated on a
+// thread of their own while what came before is parsed.
+DocumentBytes entryBytes(const std::filesystem::path& archive, const std::string& entry, const std::string& password,
+                         std::uintmax_t maxBytes, bool readAhead) {
+    return [=]() -> std::function<std::size_t(char*, std::size_t)> {
+        auto reader = std::make_shared<ArchiveEntryReader>(archive, entry, password, maxBytes);
+        auto source = [reader](char* buffer, std::size_t size) { return reader->read(buffer, size); };
+        if (!readAhead) return source;
+        auto ahead = std::make_shared<ReadAhead>(source);
+        return [ahead](char* buffer, std::size_t size) { return ahead->read(buffer, size); };
+    };
+}
+
 OutputDocumentInfo readFromArchive(const std::filesystem::path& archive, const std::string& entry,
                                    const std::string& password, std::uintmax_t maxBytes, ReadMode mode,
                                    const OutputDocumentHandler& handler, const FormShape* shape,
                                    bool serviceOnly = false) {
-    return walk(archiveEntryBytes(archive, entry, password, maxBytes), mode, entry, handler, shape, serviceOnly);
+    // What the document says of itself is at its start: nothing is read ahead for it.
+    return walk(entryBytes(archive, entry, password, maxBytes, !serviceOnly), mode, entry, handler, shape, serviceOnly);
 }
 
 // A handler that keeps everything in the two tables.
@@ -516,13 +530,7 @@ OutputDocumentInfo readOutputStream(const DocumentBytes& open, ReadMode mode, co
 
 DocumentBytes archiveEntryBytes(const std::filesystem::path& archive, const std::string& entry,
                                 const std::string& password, std::uintmax_t maxBytes) {
-    return [=] {
-        auto reader = std::make_shared<ArchiveEntryReader>(archive, entry, password, maxBytes);
-        // Inflated on a thread of its own while what came before is parsed.
-        auto ahead = std::make_shared<ReadAhead>(
-            [reader](char* buffer, std::size_t size) { return reader->read(buffer, size); });
-        return [ahead](char* buffer, std::size_t size) { return ahead->read(buffer, size); };
-    };
+    return entryBytes(archive, entry, password, maxBytes, true);
 }
 
 OutputFileTables readOutputDocument(std::string_view bytes, ReadMode mode, const std::string& name) {

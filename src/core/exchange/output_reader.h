@@ -113,7 +113,8 @@ struct OutputDocumentHandler {
 // throws ends the reading).
 using DocumentBytes = std::function<std::function<std::size_t(char*, std::size_t)>()>;
 
-// The bytes of an archive's entry, at most maxBytes of them (ArchiveEntryReader).
+// The bytes of an archive's entry, at most maxBytes of them (ArchiveEntryReader),
+// inflated ahead on a thread of their own while what came before is parsed.
 DocumentBytes archiveEntryBytes(const std::filesystem::path& archive, const std::string& entry,
                                 const std::string& password, std::uintmax_t maxBytes);
 
