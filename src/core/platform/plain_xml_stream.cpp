@@ -229,7 +229,7 @@ struct PlainXmlStream::State {
     bool more() {
         if (ended) return false;
         if (size - pos > kMaxToken) notPlain();
-        std::memmove(bytes.data(), bytes.data() + pos, size - pos);
+        if (pos > 0) std::memmove(bytes.data(), bytes.data() + pos, size - pos);
         dropped += pos;
         size -= pos;
         pos = 0;
@@ -380,6 +380,7 @@ struct PlainXmlStream::State {
 PlainXmlStream::PlainXmlStream(Source source) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.source = std::move(source);
+    s.bytes.resize(kChunk);
     // <?xml version="1.0" encoding="windows-1251"?>, with a standalone
     // declaration or without; anything else is for the full parser.
     while (s.size < 256 && s.more()) {}
