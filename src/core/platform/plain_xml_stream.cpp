@@ -273,7 +273,9 @@ struct PlainXmlStream::State {
         const std::size_t length = name(p);
         if (length == 0) return false;
         element.name.assign(p, length);
-        element.attributes.clear();
+        // The element's pairs are filled again in place, keeping their room.
+        auto& attributes = element.attributes;
+        std::size_t count = 0;
         p += length;
         for (;;) {
             const char* before = p;
@@ -298,7 +300,8 @@ struct PlainXmlStream::State {
             // xmlns, xml:… and the like: namespaces and the parser's own.
             if (n >= 3 && (p[0] == 'x' || p[0] == 'X') && (p[1] == 'm' || p[1] == 'M') && (p[2] == 'l' || p[2] == 'L'))
                 notPlain();
-            if (element.attribute(attributeName) != nullptr) notPlain();
+            for (std::size_t i = 0; i < count; ++i)
+                if (attributes[i].first == attributeName) notPlain();
             p += n;
             while (p < end() && isBlank(*p)) ++p;
             if (p == end()) return false;
@@ -311,11 +314,14 @@ struct PlainXmlStream::State {
             const auto* close = static_cast<const char*>(
                 std::memchr(value, *p, static_cast<std::size_t>(end() - value)));
             if (close == nullptr) return false;
-            auto& [key, text] = element.attributes.emplace_back(std::string(attributeName), std::string());
-            (void)key;
+            if (count == attributes.size()) attributes.emplace_back();
+            auto& [key, text] = attributes[count++];
+            key.assign(attributeName);
+            text.clear();
             appendText(value, close, text, Run::Attribute);
             p = close + 1;
         }
+        attributes.resize(count);
         pos = static_cast<std::size_t>(p - bytes.data());
         return true;
     }
@@ -442,7 +448,6 @@ bool PlainXmlStream::read() {
     if (s.markup() == '/') {
         if (s.open.empty()) notPlain();
         s.current.name = s.open.back();
-        s.current.attributes.clear();
         s.need([&] { return s.endTag(); });
         s.node = Node::EndElement;
         s.depth = static_cast<int>(s.open.size());
@@ -474,6 +479,7 @@ std::string_view PlainXmlStream::name() const { return state_->current.name; }
 
 std::optional<std::string> PlainXmlStream::attribute(std::string_view attributeName) const {
     const State& s = *state_;
+    if (s.node != Node::Element) return std::nullopt;
     const std::string* value = (s.expanded ? s.tree.root() : s.current).attribute(attributeName);
     return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
 }

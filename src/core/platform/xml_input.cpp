@@ -628,6 +628,7 @@ std::string ownedText(xmlChar* text) {
 // An element's name and attributes (by their names, as xmlGetProp finds them).
 void copyElement(const xmlNode* node, XmlElement& element) {
     element.name = reinterpret_cast<const char*>(node->name);
+    element.attributes.clear();
     for (const xmlAttr* a = node->properties; a != nullptr; a = a->next)
         element.attributes.emplace_back(reinterpret_cast<const char*>(a->name),
                                         ownedText(xmlNodeListGetString(node->doc, a->children, 1)));

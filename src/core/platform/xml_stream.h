@@ -35,19 +35,19 @@ public:
     const XmlElement& root() const { return root_; }
     std::span<const XmlElement> children() const { return {children_.data(), count_}; }
 
-    // Starts again with `root` and no children.
+    // Starts again with `root` (its attributes as addChild leaves them) and
+    // no children.
     XmlElement& start() {
-        root_.attributes.clear();
         root_.text.clear();
         count_ = 0;
         return root_;
     }
-    // A new last child, empty.
+    // A new last child, without text; its attributes are what the parser
+    // sets (a slot's last ones, for it to fill again in place).
     XmlElement& addChild() {
         if (count_ == children_.size()) children_.emplace_back();
         XmlElement& child = children_[count_++];
         child.name.clear();
-        child.attributes.clear();
         child.text.clear();
         return child;
     }
