@@ -1,5 +1,6 @@
 #include "core/platform/plain_xml_stream.h"
 
+#include "core/platform/utf8_text.h"
 #include "core/platform/xml_input.h"
 
 #include <libxml/encoding.h>
@@ -416,11 +417,7 @@ PlainXmlStream::PlainXmlStream(Source source) : state_(std::make_unique<State>()
     };
     if (!literal("<?xml")) notPlain();
     if (pseudoAttribute("version") != "1.0") notPlain();
-    const std::string_view encoding = pseudoAttribute("encoding");
-    if (encoding.size() != 12 || !std::equal(encoding.begin(), encoding.end(), "windows-1251", [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-        }))
-        notPlain();
+    if (!equalsNoCase(pseudoAttribute("encoding"), "windows-1251")) notPlain();
     const std::size_t beforeStandalone = i;
     blanks();
     if (head.substr(i, 10) == "standalone") {
@@ -489,6 +486,7 @@ bool PlainXmlStream::isEmptyElement() const { return state_->empty; }
 const XmlTree* PlainXmlStream::expand(std::uint64_t limit) {
     State& s = *state_;
     if (s.node != Node::Element) throw std::logic_error("expand() is for an element");
+    if (s.expanded) return &s.tree;
     XmlElement& root = s.tree.start();
     root.name = s.current.name;
     root.attributes.swap(s.current.attributes);
