@@ -284,6 +284,58 @@ void clickWhereSeen(QWidget* widget, QPoint local, Qt::MouseButton button) {
     QTest::mouseClick(top, button, {}, top->mapFrom(widget->window(), widget->mapTo(widget->window(), local)));
 }
 
+void typeHeadsDown(const QString& keys, int msPerKey) {
+    struct Key {
+        Qt::Key code;
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+    };
+    std::vector<Key> list;
+    for (const QChar c : keys) {
+        if (c == QChar(0x23CE))
+            list.push_back({Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier});
+        else if (c == QChar(0x21E5))
+            list.push_back({Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier});
+        else if (c == QChar(0x21E4))
+            list.push_back({Qt::Key_Backtab, {}, Qt::ShiftModifier});
+        else if (c.isDigit())
+            list.push_back({static_cast<Qt::Key>(Qt::Key_0 + c.digitValue()), QString(c), Qt::NoModifier});
+        else
+            list.push_back({static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), Qt::NoModifier});
+    }
+    auto next = std::make_shared<std::size_t>(0);
+    QTimer timer;
+    timer.setInterval(msPerKey);
+    QObject::connect(&timer, &QTimer::timeout, [&list, next, &timer] {
+        if (*next >= list.size()) {
+            timer.stop();
+            return;
+        }
+        const Key k = list[(*next)++];
+        // The keyboard's window when the key comes: a box if one is up. A
+        // window closed leaves the one under it active, as a desktop's
+        // window manager does.
+        QWindow* window = QGuiApplication::focusWindow();
+        if (window == nullptr) {
+            QWidget* top = QApplication::activeModalWidget();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (top == nullptr && w->isVisible() && w->inherits("QMainWindow")) top = w;
+            if (top == nullptr) return;
+            QApplication::setActiveWindow(top);
+            window = top->windowHandle();
+        }
+        // Delivered as the window system delivers a key, with no waiting for
+        // what it makes the program queue: that runs when the program gets to it.
+        const QPointer<QWindow> pressed(window);
+        qt_handleKeyEvent(window, QEvent::KeyPress, k.code, k.modifiers, k.text);
+        if (pressed) qt_handleKeyEvent(pressed, QEvent::KeyRelease, k.code, k.modifiers, k.text);
+    });
+    timer.start();
+    QVERIFY(QTest::qWaitFor([&] { return *next >= list.size(); }, 10000 + msPerKey * static_cast<int>(list.size()) * 4));
+    timer.stop();
+    settle();
+}
+
 void settle() {
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::sendPostedEvents();
@@ -392,6 +444,11 @@ void MessageBoxWatch::look(QPointer<QMessageBox> box) {
     }
     seen.push_back(s);
     if (log_ != nullptr) log_->push_back(s);
+    // A box that came up while keys were typed takes keys only once the
+    // keyboard has been quiet: the user answers it then.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return !box || box->property(app::kTypedAheadArmedProperty).toBool(); }, 3 * app::kDeliberatePauseMs));
+    if (!box) return;
     if (answer_) {
         answer_(box);
     } else {

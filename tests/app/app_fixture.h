@@ -132,6 +132,13 @@ QWidget* widgetSeenAt(QWidget* within, const QPoint& local);
 // to whatever is on top there, which must be the widget or a child of it.
 void clickWhereSeen(QWidget* widget, QPoint local = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
 
+// Keys as a clerk types them heads down, eyes on the paper: one every
+// `msPerKey` whatever the screen shows, each through the window system to the
+// window that has the keyboard when it comes (a message box too). Returns
+// once the last has come and what it queued has run. The text: the
+// characters typed, "⏎" for Enter, "⇥" for Tab, "⇤" for Shift+Tab.
+void typeHeadsDown(const QString& keys, int msPerKey);
+
 // Runs what the program has queued: posted events (layouts, deferred
 // deletions) and timers due now, as the event loop does between two keys.
 void settle();

@@ -2,6 +2,7 @@
 #include "app/entry/classifier_window.h"
 #include "app/entry/data_rows_model.h"
 #include "app/entry/designed_page.h"
+#include "app/entry/entry_hint.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/grid_roles.h"
 #include "app_fixture.h"
@@ -27,11 +28,10 @@ void type(app::FormGrid* grid, int row, int column, const QString& keys) {
     auto* view = grid->view();
     view->setFocus();
     view->setCurrentIndex(grid->model()->index(row, column));
-    // The first key opens the editor; the others go to it.
-    QTest::keyClicks(view, keys.left(1));
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    if (editor != nullptr) QTest::keyClicks(editor, keys.mid(1));
-    if (editor != nullptr) QTest::keyClick(editor, Qt::Key_Return);
+    // Each key to the widget that has the keyboard: the first that is taken
+    // opens the editor.
+    for (const QChar c : keys) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) QTest::keyClick(editor, Qt::Key_Return);
 }
 
 double stored(const db::Database& db, const std::string& where, int gr) {
@@ -61,15 +61,26 @@ private slots:
         QCOMPARE(stored(db, row1, 3), 1234567890.0);
         QVERIFY(f.dialogs->shown.empty());
 
-        type(page->grid(), 0, gr3, QStringLiteral("12345678901"));
-        QTRY_VERIFY(!f.dialogs->shown.empty());  // the message comes once the editor is closed
-        QCOMPARE(f.dialogs->texts().last(), QStringLiteral("Значение превышает предельно допустимое."));
-        QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Ошибка"));
-        QCOMPARE(stored(db, row1, 3), 1234567890.0);
-        QCOMPARE(page->model()->index(0, gr3).data().toString(), QStringLiteral("1234567890"));
-        type(page->grid(), 0, gr3, QStringLiteral("-5+"));  // signs do nothing, without a message
+        // The eleventh character is dropped at the key, with why under the
+        // grid and no box to stop the typing.
+        type(page->grid(), 0, gr3, QStringLiteral("98765432101"));
+        QCOMPARE(stored(db, row1, 3), 9876543210.0);
+        QCOMPARE(w->entryHint()->text(), QStringLiteral("Значение превышает предельно допустимое."));
+        type(page->grid(), 0, gr3, QStringLiteral("-5+"));  // signs do nothing
         QCOMPARE(stored(db, row1, 3), 5.0);
-        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
+        // A text refused when it is posted: the cell keeps its figure, marked,
+        // and the line under the grid says where and why.
+        type(page->grid(), 0, gr3, QStringLiteral(","));
+        QCOMPARE(stored(db, row1, 3), 5.0);
+        QTRY_COMPARE(w->entryHint()->text(),
+                     QStringLiteral("Не записано: строка 01, графа 3, «,» — Неверный формат или значение вне допустимого диапазона"));
+        QCOMPARE(page->model()->index(0, gr3).data(app::RefusedRole).toString(),
+                 QStringLiteral("Не записано «,»: Неверный формат или значение вне допустимого диапазона"));
+        QVERIFY(f.dialogs->shown.empty());
+        // A value entered into it again takes the mark and the line away.
+        type(page->grid(), 0, gr3, QStringLiteral("6"));
+        QVERIFY(page->model()->index(0, gr3).data(app::RefusedRole).toString().isEmpty());
+        QTRY_COMPARE(w->entryHint()->text(), QString());
 
         // Clearing stores 0.
         auto* view = page->grid()->view();
@@ -91,8 +102,8 @@ private slots:
         const int gr3 = columnOf(*page->model(), 3);
         type(page->grid(), 0, gr3, QStringLiteral("2"));
         QCOMPARE(stored(db, "ID = 1 AND ID_SECTION = 1 AND ID_ROW = 1", 3), 0.0);
-        // The refused key says why, in the status bar.
-        QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("В разделе 1.1 ячейки принимают только 1 («да, есть») и 0 («нет»)."));
+        // The refused key says why, under the grid.
+        QCOMPARE(w->entryHint()->text(), QStringLiteral("В разделе 1.1 ячейки принимают только 1 («да, есть») и 0 («нет»)."));
         type(page->grid(), 0, gr3, QStringLiteral("1"));
         QCOMPARE(stored(db, "ID = 1 AND ID_SECTION = 1 AND ID_ROW = 1", 3), 1.0);
         QVERIFY(f.dialogs->shown.empty());
@@ -230,10 +241,11 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         db.exec("DELETE FROM T_DATA WHERE DIC_VAL = ?1", entries.front().idDic);
 
+        const QString name = model->rows().front().dicName;
         type(page->specialityGrid(0), 0, columnOf(*model, 4), QStringLiteral("5"));
-        QTRY_COMPARE(f.dialogs->shown.size(), std::size_t{1});
-        QCOMPARE(f.dialogs->texts().front(), QStringLiteral("Значение не записано. Строки нет в базе данных."));
-        QCOMPARE(f.dialogs->shown.front().caption, QStringLiteral("Ошибка"));
+        QTRY_COMPARE(w->entryHint()->text(),
+                     QStringLiteral("Не записано: «%1», графа 4, «5» — Строки нет в базе данных.").arg(name));
+        QVERIFY(f.dialogs->shown.empty());
         QTRY_COMPARE(model->rowCount(), 0);
         QCOMPARE(db.scalarInt("SELECT count(*) FROM T_DATA WHERE DIC_VAL <> 0", -1), 0);
     }
@@ -254,12 +266,12 @@ private slots:
         QCOMPARE(stored(db, row4, 4), 1.0);
         QCOMPARE(stored(db, row4, 6), 3.0);
         QCOMPARE(stored(db, row4, 7), 0.0);
-        QCOMPARE(f.dialogs->shown.size(), std::size_t{1});
-        // Each refused cell named with the text it got, and why.
-        QVERIFY2(f.dialogs->texts().front().contains(QStringLiteral("графа 7: «4» — Ячейка недоступна для ввода.")),
-                 qPrintable(f.dialogs->texts().front()));
-        // Figures separated by blanks paste as with tabs.
-        f.dialogs->shown.clear();
+        // Each refused cell named with the text it got, and why, under the
+        // grid: the paste stops nothing.
+        QVERIFY(f.dialogs->shown.empty());
+        QVERIFY2(w->entryHint()->text().contains(QStringLiteral("строка 04, графа 7: «4» — Ячейка недоступна для ввода.")),
+                 qPrintable(w->entryHint()->text()));
+        // Figures separated by blanks paste as with tabs, and the line goes.
         QGuiApplication::clipboard()->setText(QStringLiteral("7 8 9\n"));
         QTest::keyClick(page->totalsGrid()->view(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(stored(db, row4, 4), 7.0);

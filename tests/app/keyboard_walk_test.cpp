@@ -5,9 +5,17 @@
 // already full of figures, sent as real key and mouse events. After every
 // step the database, the cursor, the editor and the messages are compared
 // with a model of what the keys mean:
+// - a key that can be no part of a figure (a letter, a sign, a point, a
+//   second comma, an eleventh character) is dropped where it is typed;
 // - what is typed replaces the value the cell shows; Tab, Enter and the
-//   arrows post it and move on, Escape drops it; a refused value changes
-//   nothing, keeps its cell and says why;
+//   arrows post it and move on, Escape drops it; a value refused when it is
+//   posted changes nothing and marks its cell, and the cursor goes on as the
+//   key asked all the same: a figure lands in the cell it was typed for or
+//   nowhere;
+// - while another copy of the program holds the database, a figure posted
+//   cannot be written: a box says so, and the keys that keep coming at a
+//   clerk's pace (20 to 150 ms apart, eyes on the paper) while it is up are
+//   dropped until the clerk stops and answers it;
 // - a key on a cell that takes no typing changes nothing;
 // - undo and redo take back and redo whole steps and show their cell;
 // - the totals always follow their speciality rows.
@@ -22,9 +30,11 @@
 #include "app/entry/section_pages.h"
 #include "app/main/main_window.h"
 #include "app/widgets/form_grid.h"
+#include "app/widgets/grid_roles.h"
 #include "app_fixture.h"
 #include "core/db/transaction.h"
 #include "core/entry/clipboard_block.h"
+#include "core/entry/enter_value.h"
 #include "core/entry/key_filter.h"
 #include "core/entry/totals_recomputation.h"
 #include "core/entry/value_entry.h"
@@ -68,19 +78,18 @@ struct Step {
     std::vector<std::pair<FigureKey, std::pair<double, double>>> cells;  // before, after
 };
 
-// What a key means for the text of a cell's editor: the section's key filter.
-std::optional<QChar> filtered(QChar c, int section) {
-    const auto passed = entry::filterKey(c.unicode(), section);
-    if (!passed) return std::nullopt;
-    return QChar(static_cast<char16_t>(*passed));
+// Whether a key typed into a cell's editor is taken, given the text the
+// editor would hold with it.
+bool taken(QChar c, const QString& after, int section) {
+    return entry::typedKeyRefusal(c.unicode(), after.toStdString(), section).empty();
 }
 
 class Clerk {
 public:
-    Clerk(app::MainWindow& w, db::Database& db, test::RecordingDialogs& dialogs, std::uint32_t seed)
-        : w_(w), db_(db), dialogs_(dialogs), rng_(seed) {
+    Clerk(app::MainWindow& w, db::Database& db, test::MessageBoxWatch& boxes, std::uint32_t seed)
+        : w_(w), db_(db), boxes_(boxes), rng_(seed) {
         figures_ = test::figuresOf(db_, 1);
-        messages_ = dialogs_.shown.size();
+        messages_ = boxes_.seen.size();
         for (const auto& s : w_.description().sections()) sections_.push_back(&s);
         // Every page starts on its first form of study and inner page.
         for (const auto* s : sections_) {
@@ -109,7 +118,8 @@ public:
                                                QStringLiteral("1"), QStringLiteral("203"), QStringLiteral("1,5"),
                                                QStringLiteral(","), QStringLiteral("-"), QStringLiteral("+4"),
                                                QStringLiteral("а"), QStringLiteral("x"), QStringLiteral(" "),
-                                               QStringLiteral("99999999999")};
+                                               QStringLiteral("99999999999"), QStringLiteral("5o"), QStringLiteral("5о"),
+                                               QStringLiteral("1.5"), QStringLiteral("1,2,3"), QStringLiteral("12 ")};
             const QString token = tokens[static_cast<qsizetype>(pick(static_cast<std::size_t>(tokens.size())))];
             log << QStringLiteral("type «%1»").arg(token);
             for (const QChar c : token) {
@@ -148,10 +158,12 @@ public:
             const int step = pick(2) == 0 ? 1 : -1;
             log << (step > 0 ? QStringLiteral("Ctrl+PgDown") : QStringLiteral("Ctrl+PgUp"));
             sectionKey(step);
-        } else if (r < 96) {
+        } else if (r < 95) {
             const int step = pick(2) == 0 ? 1 : -1;
             log << (step > 0 ? QStringLiteral("Ctrl+Tab") : QStringLiteral("Ctrl+Shift+Tab"));
             innerKey(step);
+        } else if (r < 97) {
+            heldDatabase();
         } else {
             const int place = static_cast<int>(pick(4));
             log << QStringLiteral("Alt+%1").arg(place + 1);
@@ -253,11 +265,7 @@ private:
 
     // The value a text enters into a cell; nullopt when it is refused.
     std::optional<double> entered(const QString& text, int section, const QString& mask) const {
-        for (const QChar c : text) {
-            const auto passed = filtered(c, section);
-            if (!passed || *passed != c) return std::nullopt;
-        }
-        const auto r = entry::parseEntry(text.toStdString(), mask.toStdString());
+        const auto r = entry::checkEntry(entry::figureAsMeant(text.toStdString()), mask.toStdString(), section);
         if (!r.accepted()) return std::nullopt;
         return r.value;
     }
@@ -275,21 +283,27 @@ private:
         redo_.clear();
     }
 
-    // Posts the editor's text; true when the value was refused.
-    bool post() {
-        if (!editor_) return false;
+    // Posts the editor's text. A refused value marks its cell; one that
+    // cannot be written (`held`) raises a box too.
+    void post(bool held = false) {
+        if (!editor_) return;
         const Editor e = *std::exchange(editor_, std::nullopt);
-        if (e.text == e.shown) return false;
+        const FigureKey key = keyAt(grid_, cell_);
+        if (e.text == e.shown) {
+            refused_.erase(key);
+            return;
+        }
         const auto& column = model()->columns()[static_cast<std::size_t>(cell_.column)];
         const auto value = entered(e.text, section().id, column.mask);
-        if (!value) {
-            ++messages_;
-            return true;
+        if (!value || held) {
+            refused_.insert(key);
+            if (value) ++messages_;
+            return;
         }
+        refused_.erase(key);
         Step step;
-        write(step, keyAt(grid_, cell_), *value);
+        write(step, key, *value);
         record(std::move(step));
-        return false;
     }
 
     // --- actions: the model's step, then the keys ---------------------------
@@ -311,10 +325,19 @@ private:
         QTest::mouseClick(on, Qt::LeftButton, {}, rect.center());
     }
 
+    // What a typed key does: the editor it opens, the character it adds.
+    void keyIntoModel(QChar c) {
+        // A key that can be no part of a figure opens no editor.
+        if (cell_.row >= 0 && !editor_ && editable(grid_, cell_) && taken(c, QString(c), section().id)) openEditor();
+        if (editor_) {
+            QString after = editor_->all ? QString() : editor_->text;
+            after.insert(editor_->all ? 0 : editor_->cursor, c);
+            if (taken(c, after, section().id)) insert(c);
+        }
+    }
+
     void typeKey(QChar c) {
-        if (cell_.row >= 0 && !editor_ && editable(grid_, cell_)) openEditor();
-        if (editor_)
-            if (const auto passed = filtered(c, section().id)) insert(*passed);
+        keyIntoModel(c);
         test::typeKeys(QString(c));
     }
 
@@ -338,7 +361,8 @@ private:
     }
 
     void next(Qt::Key key, bool shift) {
-        if (!post()) cell_ = nextEditable(cell_, !shift);
+        post();
+        cell_ = nextEditable(cell_, !shift);
         if (key == Qt::Key_Tab && shift)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         else
@@ -350,7 +374,8 @@ private:
         if (editor_ && (key == Qt::Key_Home || key == Qt::Key_End)) {
             editor_->cursor = key == Qt::Key_Home ? 0 : static_cast<int>(editor_->text.size());
             editor_->all = false;
-        } else if (!post()) {
+        } else {
+            post();
             switch (key) {
             case Qt::Key_Up: cell_.row = std::max(0, cell_.row - 1); break;
             case Qt::Key_Down: cell_.row = std::min(m->rowCount() - 1, cell_.row + 1); break;
@@ -366,10 +391,9 @@ private:
     // The page keys move by what the grid shows: the row is read where the
     // cursor went, and must lie that way in the same column.
     void pageKey(Qt::Key key) {
-        const bool refused = post();
+        post();
         const Cell from = cell_;
         QTest::keyClick(QApplication::focusWidget(), key);
-        if (refused) return;
         const QModelIndex now = grid_->view()->currentIndex();
         if (now.column() != from.column || (key == Qt::Key_PageDown ? now.row() < from.row : now.row() > from.row))
             fail(QStringLiteral("%1 went from (%2, %3) to (%4, %5)")
@@ -431,30 +455,68 @@ private:
         }
         log << QStringLiteral("paste «%1»").arg(QString(block).replace(QLatin1Char('\t'), QStringLiteral("→")).replace(QLatin1Char('\n'), QStringLiteral("↵")));
         post();
-        // Every cell as if typed; cells outside the grid or locked are refused.
+        // Every cell as if typed; cells outside the grid or locked are
+        // refused, the others in the grid marked if their text is.
         const auto parsed = entry::parseClipboardBlock(block.toStdString());
         const auto* m = model();
         Step step;
-        bool refused = false;
         for (std::size_t r = 0; r < parsed.size(); ++r)
             for (std::size_t c = 0; c < parsed[r].size(); ++c) {
                 const Cell at{cell_.row + static_cast<int>(r), cell_.column + static_cast<int>(c)};
-                if (at.row >= m->rowCount() || at.column >= m->columnCount() || !editable(grid_, at)) {
-                    refused = true;
+                if (at.row >= m->rowCount() || at.column >= m->columnCount()) continue;
+                const bool isValue = m->columns()[static_cast<std::size_t>(at.column)].kind == app::GridColumn::Kind::Value;
+                if (!editable(grid_, at)) {
+                    if (isValue) refused_.erase(keyAt(grid_, at));
                     continue;
                 }
                 const auto value = entered(QString::fromStdString(parsed[r][c]), section().id,
                                            m->columns()[static_cast<std::size_t>(at.column)].mask);
                 if (!value) {
-                    refused = true;
+                    refused_.insert(keyAt(grid_, at));
                     continue;
                 }
+                refused_.erase(keyAt(grid_, at));
                 write(step, keyAt(grid_, at), *value);
             }
-        if (refused) ++messages_;
         record(std::move(step));
         QGuiApplication::clipboard()->setText(block);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // Another copy of the program holds the database while a figure is
+    // typed: its Enter raises a box, and the keys typed ahead at a clerk's
+    // pace are dropped until the clerk stops and answers it.
+    void heldDatabase() {
+        if (editor_ || cell_.row < 0 || !editable(grid_, cell_)) return;
+        const QString shown = shownText(cell_);
+        const QString figure = QString::number(1 + pick(899));
+        if (figure == shown) return;
+        static const QStringList ahead = {QStringLiteral("4"), QStringLiteral("25"), QStringLiteral("⏎"), QStringLiteral("⇥"),
+                                          QStringLiteral("7⏎3")};
+        const QString typedAhead = ahead[static_cast<qsizetype>(pick(static_cast<std::size_t>(ahead.size())))];
+        const int pace = 20 + static_cast<int>(pick(131));
+        for (const QChar c : figure) keyIntoModel(c);
+        // Keys that write nothing raise no box.
+        if (!editor_ || editor_->text == editor_->shown) {
+            editor_.reset();
+            return;
+        }
+        log << QStringLiteral("held: «%1» Enter, then «%2» at %3 ms").arg(figure, typedAhead).arg(pace);
+        post(true);
+        cell_ = nextEditable(cell_, true);
+        db_.exec("BEGIN IMMEDIATE");
+        test::typeHeadsDown(figure + QStringLiteral("⏎") + typedAhead, pace);
+        const bool answered = QTest::qWaitFor(
+            [this] { return boxes_.seen.size() == messages_ && QApplication::activeModalWidget() == nullptr; }, 10000);
+        db_.exec("ROLLBACK");
+        if (!answered) {
+            QStringList texts;
+            for (const auto& b : boxes_.seen) texts << b.text;
+            fail(QStringLiteral("%1 messages, %2 expected, or a box still up: %3")
+                     .arg(boxes_.seen.size()).arg(messages_).arg(texts.join(QStringLiteral(" | "))));
+        }
+        // The window under the box is active again, as a window manager leaves it.
+        QApplication::setActiveWindow(&w_);
     }
 
     void sectionKey(int step) {
@@ -540,9 +602,18 @@ private:
             fail(QStringLiteral("focus on %1, the grid expected").arg(focus ? focus->metaObject()->className() : "nothing"));
         }
         // The messages.
-        if (dialogs_.shown.size() != messages_)
+        if (boxes_.seen.size() != messages_)
             fail(QStringLiteral("%1 messages, %2 expected; last: %3")
-                     .arg(dialogs_.shown.size()).arg(messages_).arg(dialogs_.shown.empty() ? QString() : dialogs_.shown.back().text));
+                     .arg(boxes_.seen.size()).arg(messages_).arg(boxes_.seen.empty() ? QString() : boxes_.seen.back().text));
+        // The cells marked as refused in the grid shown.
+        const auto* m = grid_->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (test::modelOf(grid_)->columns()[static_cast<std::size_t>(c)].kind != app::GridColumn::Kind::Value) continue;
+                const bool marked = !m->index(r, c).data(app::RefusedRole).toString().isEmpty();
+                if (marked != (refused_.count(keyAt(grid_, {r, c})) > 0))
+                    fail(QStringLiteral("cell (%1, %2) %3 marked as refused").arg(r).arg(c).arg(marked ? QString() : QStringLiteral("not")));
+            }
         // The figures typed and pasted, and the totals rebuilt from them.
         const auto now = test::figuresOf(db_, 1);
         for (const auto& [k, v] : now) {
@@ -571,7 +642,7 @@ private:
 
     app::MainWindow& w_;
     db::Database& db_;
-    test::RecordingDialogs& dialogs_;
+    test::MessageBoxWatch& boxes_;
     std::mt19937 rng_;
     std::vector<const form::SectionInfo*> sections_;
     std::map<int, int> vo_, inner_;  // per page: the form of study and inner page it shows
@@ -583,6 +654,7 @@ private:
     std::optional<FigureKey> pendingCell_;
     test::Figures figures_;
     std::vector<Step> undo_, redo_;
+    std::set<FigureKey> refused_;  // the cells whose value was refused
     std::size_t messages_ = 0;
 };
 
@@ -621,11 +693,15 @@ private slots:
         test::AppFixture f(1);
         test::generateFigures(f.folder, seed);
         auto db = f.folder.open();
-        auto w = f.openWindow();
+        test::MessageBoxWatch boxes;
+        // Another copy writing is said at once, not after five seconds.
+        Settings settings;
+        settings.databaseWaitSeconds = 0;
+        auto w = f.openWindow(settings);
         w->resize(1600, 1000);
         QApplication::setActiveWindow(w.get());
         try {
-            Clerk clerk(*w, db, *f.dialogs, seed);
+            Clerk clerk(*w, db, boxes, seed);
             for (int i = 0; i < steps; ++i) clerk.step();
         } catch (const std::exception& e) {
             QFAIL(qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(QString::fromUtf8(e.what()))));

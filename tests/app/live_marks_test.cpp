@@ -285,7 +285,7 @@ private slots:
         }
     }
 
-    void savedShowsWhenAValueWasWrittenAndNeverForOneRefusedOrPending() {
+    void savedSaysWhatBecameOfTheLastValueTyped() {
         AppFixture f(1);
         auto w = f.openWindow();
         QApplication::setActiveWindow(w.get());
@@ -307,10 +307,19 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(saved.match(w->savedLabel()->text()).hasMatch());
 
-        // Refused: the message, and no "Сохранено".
-        typeInto(grid, grid->model()->index(1, gr3), QStringLiteral("12345678901"));
-        QTRY_COMPARE(f.dialogs->shown.size(), std::size_t{1});
+        // The figure the cell already holds, typed again: still saved.
+        typeInto(grid, grid->model()->index(0, gr3), QStringLiteral("12"));
+        QVERIFY2(saved.match(w->savedLabel()->text()).hasMatch(), qPrintable(w->savedLabel()->text()));
+        // Typed and dropped with Escape: what was saved stays saved.
+        typeInto(grid, grid->model()->index(0, gr3), QStringLiteral("3"), false);
         QVERIFY(w->savedLabel()->text().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(saved.match(w->savedLabel()->text()).hasMatch());
+
+        // Refused: not written, and the label says so until a value is.
+        typeInto(grid, grid->model()->index(1, gr3), QStringLiteral(","));
+        QTRY_COMPARE(w->savedLabel()->text(), QStringLiteral("Не записано"));
+        QVERIFY(f.dialogs->shown.empty());
 
         // A pasted block and a step taken back are written values too.
         leaveEditor();

@@ -11,6 +11,7 @@
 #include "app/main/main_window.h"
 #include "app/main/start.h"
 #include "app/widgets/form_grid.h"
+#include "app/widgets/grid_roles.h"
 #include "app_fixture.h"
 #include "core/platform/last_institution.h"
 
@@ -172,9 +173,9 @@ private slots:
         QVERIFY(checked);
     }
 
-    void aRefusedValueKeepsTheCellAndTheGridTakesKeysAfterTheMessage() {
+    void aRefusedValueStopsNoTypingAndTheNextFigureLandsInTheNextCell() {
         AppFixture f;
-        app::setDialogs(nullptr);  // real message boxes: the fault lived in their focus
+        app::setDialogs(nullptr);  // real message boxes: none may come up
         auto db = f.folder.open();
         auto w = f.openWindow();
         QApplication::setActiveWindow(w.get());
@@ -185,30 +186,23 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
         QCOMPARE(view->currentIndex(), cell);
 
-        QString shownText;
-        whenShown<QMessageBox>([&](QMessageBox* box) {
-            shownText = box->text();
-            QTest::keyClick(box, Qt::Key_Return);
-        });
+        // A letter is dropped at the key; a comma alone is refused when posted.
         QTest::keyClicks(view, QStringLiteral("1"));
         QTest::keyClicks(focus(), QStringLiteral("a"));
         QTest::keyClick(focus(), Qt::Key_Return);
-        QTRY_COMPARE(shownText, QStringLiteral("Неверный формат или значение вне допустимого диапазона"));
-        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-        // The cell stays current with its old value, and the keys reach the
-        // grid once its window is active again (a window manager's work).
-        QTRY_COMPARE(w->focusWidget(), static_cast<QWidget*>(view));
-        QApplication::setActiveWindow(w.get());
-        QTRY_COMPARE(focus(), static_cast<QWidget*>(view));
-        QCOMPARE(view->currentIndex(), cell);
-        QCOMPARE(cell.data().toString(), QStringLiteral("0"));
+        QTest::keyClicks(focus(), QStringLiteral(","));
+        QTest::keyClick(focus(), Qt::Key_Return);
         QTest::keyClicks(focus(), QStringLiteral("7"));
         QTest::keyClick(focus(), Qt::Key_Return);
+        test::settle();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
         const std::string row1 = "ID = 1 AND ID_SECTION = 6 AND ID_VO = 1 AND ID_ROW = 1 AND DIC_VAL = 0";
-        QCOMPARE(stored(db, row1, 3), 7.0);
-        QTest::keyClick(focus(), Qt::Key_Escape);
-        QTest::keyClick(view, Qt::Key_Down);
-        QCOMPARE(view->currentIndex().row(), cell.row() + 1);
+        QCOMPARE(stored(db, row1, 3), 1.0);
+        QCOMPARE(stored(db, row1, 4), 0.0);
+        QCOMPARE(stored(db, row1, 5), 7.0);
+        QVERIFY(!page->model()->index(0, columnOf(*page->model(), 4)).data(app::RefusedRole).toString().isEmpty());
+        QCOMPARE(focus(), static_cast<QWidget*>(view));
+        QCOMPARE(view->currentIndex(), view->nextEditable(page->model()->index(0, columnOf(*page->model(), 5)), true));
     }
 
     void enterWalksTheCellsThatTakeTyping() {

@@ -124,6 +124,26 @@ TEST(PasteBlock, TextIsTakenAsIfTyped) {
     EXPECT_EQ(result.written, 3);
 }
 
+TEST(PasteBlock, ARussianSpreadsheetsFiguresAreTakenAsItMeantThem) {
+    EntryDb f;
+    addRecord(f.db, kInstitution, 22, 6, 1);
+    const Grid grid{f, 6, 3, {}};
+    // Thousands with a no-break and a narrow no-break space, blanks around a
+    // figure; a plain blank inside a cell could be two figures and is refused.
+    const std::string nbsp = "\u00A0", narrow = "\u202F";
+    const auto result = pasteBlock(
+        f.db, parseClipboardBlock("1" + nbsp + "234\t 56 \t12" + narrow + "345,5\n1 234\t7\t8\n"), grid);
+    EXPECT_EQ(f.totalValue(1, 6, 1, 4), 1234);
+    EXPECT_EQ(f.totalValue(1, 6, 1, 5), 56);
+    EXPECT_EQ(f.totalValue(1, 6, 1, 6), 12345.5);
+    EXPECT_EQ(f.totalValue(1, 6, 2, 4), 0);
+    EXPECT_EQ(f.totalValue(1, 6, 2, 5), 7);
+    ASSERT_EQ(result.refusals.size(), 1u);
+    EXPECT_EQ(result.refusals[0].reason, Refusal::BadFormat);
+    EXPECT_EQ(result.refusals[0].row, 1);
+    EXPECT_EQ(result.refusals[0].column, 0);
+}
+
 TEST(PasteBlock, ARowMissingFromTheDatabaseIsRefusedNotCreated) {
     EntryDb f;
     const Grid grid{f, 6, 3, {}};

@@ -97,5 +97,79 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{U'2', 1, std::nullopt}, KeyCase{U',', 1, std::nullopt}, KeyCase{U'д', 1, std::nullopt},
         KeyCase{U'-', 1, std::nullopt}));
 
+// A figure as a Russian spreadsheet copies it, or as a clerk types it from
+// paper: what value entry then sees.
+struct MeantCase {
+    std::string text;
+    std::string meant;
+};
+
+void PrintTo(const MeantCase& c, std::ostream* os) { *os << "\"" << c.text << "\""; }
+
+class FigureAsMeant : public testing::TestWithParam<MeantCase> {};
+
+TEST_P(FigureAsMeant, LeavesOutOnlyWhatCannotBeMisread) { EXPECT_EQ(figureAsMeant(GetParam().text), GetParam().meant); }
+
+const std::string nbsp = "\u00A0", narrow = "\u202F", thin = "\u2009";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FigureAsMeant,
+    testing::Values(
+        // separators between groups of three digits, of one kind, in the whole part
+        MeantCase{"1" + nbsp + "234", "1234"}, MeantCase{"12" + narrow + "345" + narrow + "678", "12345678"},
+        MeantCase{"1" + thin + "234,5", "1234,5"}, MeantCase{"999" + nbsp + "000", "999000"},
+        // blanks around a figure
+        MeantCase{" 12 ", "12"}, MeantCase{nbsp + "7" + nbsp, "7"}, MeantCase{" 1" + nbsp + "234 ", "1234"},
+        // what could be read two ways stays as it is, and value entry refuses it
+        MeantCase{"1 234", "1 234"}, MeantCase{"1" + nbsp + "23", "1" + nbsp + "23"},
+        MeantCase{"1234" + nbsp + "567", "1234" + nbsp + "567"}, MeantCase{"1" + nbsp + "234" + narrow + "567", "1" + nbsp + "234" + narrow + "567"},
+        MeantCase{"1,234" + nbsp + "5", "1,234" + nbsp + "5"}, MeantCase{nbsp + "234", "234"},
+        MeantCase{"1" + nbsp + nbsp + "234", "1" + nbsp + nbsp + "234"}, MeantCase{"1.234", "1.234"},
+        // no figure at all: unchanged
+        MeantCase{" ", " "}, MeantCase{"", ""}, MeantCase{nbsp, nbsp}, MeantCase{"abc", "abc"}));
+
+// A key typed into a cell's editor: taken, or dropped at the key with why.
+struct TypedCase {
+    char32_t key;
+    std::string after;  // the editor's text once the key is in
+    int section;
+    bool taken;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << "key U+" << std::hex << static_cast<unsigned>(c.key) << std::dec << " giving \"" << c.after << "\" on section "
+        << c.section;
+}
+
+class TypedKey : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedKey, IsTakenOrDroppedWithAReason) {
+    const auto& c = GetParam();
+    const std::string why = typedKeyRefusal(c.key, c.after, c.section);
+    EXPECT_EQ(why.empty(), c.taken) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedKey,
+    testing::Values(
+        // digits, one comma and the blank are taken
+        TypedCase{U'5', "5", 6, true}, TypedCase{U',', "5,", 6, true}, TypedCase{U' ', "5 ", 6, true},
+        TypedCase{U'0', "1234567890", 6, true},
+        // a letter for a zero, Latin or Cyrillic, a point, a second comma, signs
+        TypedCase{U'o', "5o", 6, false}, TypedCase{U'о', "5о", 6, false}, TypedCase{U'O', "5O", 3, false},
+        TypedCase{U'.', "5.", 6, false}, TypedCase{U',', "5,2,", 6, false}, TypedCase{U'-', "-", 6, false},
+        TypedCase{U'x', "x", 6, false},
+        // the eleventh character
+        TypedCase{U'1', "12345678901", 6, false}, TypedCase{U',', "123456789,", 6, true},
+        // section 1.1 keeps its own keys
+        TypedCase{U'1', "1", 1, true}, TypedCase{U'2', "2", 1, false}, TypedCase{U',', ",", 1, false}));
+
+TEST(TypedKey, SaysWhyInPlainWords) {
+    EXPECT_EQ(typedKeyRefusal(U'1', "12345678901", 6), "Значение превышает предельно допустимое.");
+    EXPECT_EQ(typedKeyRefusal(U'.', "1.", 6), "Дробная часть отделяется запятой, а не точкой.");
+    EXPECT_EQ(typedKeyRefusal(U'о', "5о", 6), "В ячейку набираются только цифры и запятая.");
+    EXPECT_EQ(typedKeyRefusal(U'2', "2", 1), "В разделе 1.1 ячейки принимают только 1 («да, есть») и 0 («нет»).");
+}
+
 
 }  // namespace

@@ -113,7 +113,8 @@ FormGrid* BuiltPage::makeGrid(DataRowsModel* model, const std::vector<form::Form
     grid->setFrozenColumns(frozen);
     grid->setNameColumn(nameColumnOf(model->columns()));
     const int sectionId = this->sectionId();
-    grid->view()->gridDelegate()->setKeyFilter([sectionId](QChar c) { return filterKey(c, sectionId); });
+    grid->view()->gridDelegate()->setKeyRule(
+        [sectionId](QChar c, const QString& after) { return typedKeyRefusal(c, after, sectionId); });
     connectGrid(grid);
     return grid;
 }

@@ -8,6 +8,8 @@
 #include "core/platform/failure.h"
 #include "core/platform/number_text.h"
 
+#include <algorithm>
+
 namespace kmt3::app {
 
 DataRowsModel::DataRowsModel(DataEntry& entry, const form::FormDescription& description, QObject* parent)
@@ -94,6 +96,49 @@ void DataRowsModel::setMarks(std::shared_ptr<const ViolationMarks> marks) {
     }
 }
 
+QString DataRowsModel::refusal(const Row& row, const GridColumn& column) const {
+    if (column.kind != GridColumn::Kind::Value) return {};
+    for (const auto& r : refused_)
+        if (r.column == column.valueColumn && r.key == row.data.key) return r.why;
+    return {};
+}
+
+void DataRowsModel::setRefusal(int row, int column, const QString& why) {
+    const auto& c = columns_[static_cast<std::size_t>(column)];
+    if (c.kind != GridColumn::Kind::Value) return;
+    const auto& key = rows_[static_cast<std::size_t>(row)].data.key;
+    const auto it = std::find_if(refused_.begin(), refused_.end(),
+                                 [&](const Refused& r) { return r.column == c.valueColumn && r.key == key; });
+    if (why.isEmpty()) {
+        if (it == refused_.end()) return;
+        refused_.erase(it);
+    } else if (it != refused_.end()) {
+        it->why = why;
+    } else {
+        refused_.push_back({key, c.valueColumn, why});
+    }
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i, {RefusedRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+bool DataRowsModel::showsRefusedCells() const {
+    for (const auto& refused : refused_)
+        for (const auto& row : rows_)
+            if (row.data.key == refused.key) return true;
+    return false;
+}
+
+QString DataRowsModel::place(int row, int column) const {
+    const auto& c = columns_[static_cast<std::size_t>(column)];
+    const QString graph = c.kind == GridColumn::Kind::Value ? QStringLiteral("графа %1").arg(c.valueColumn)
+                                                             : c.title.section(QLatin1Char('|'), -1);
+    const auto& r = rows_[static_cast<std::size_t>(row)];
+    if (r.data.key.dicVal != 0) return QStringLiteral("«%1», %2").arg(r.dicName, graph);
+    const auto* described = description_.row(r.data.key.section, r.data.key.row);
+    const QString number = described != nullptr ? QString::fromStdString(described->display) : QString::number(r.data.key.row);
+    return QStringLiteral("строка %1, %2").arg(number, graph);
+}
+
 QString DataRowsModel::valueText(const Row& row, const GridColumn& column) const {
     const auto v = row.data.value(column.valueColumn);
     if (!v) return {};
@@ -125,11 +170,16 @@ QVariant DataRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         if (column.kind != GridColumn::Kind::Value) return caption();
         return valueText(row, column);
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
         if (column.tooltip) return plainToolTip(caption());
-        if (marked(row, column)) return plainToolTip(marks_->toolTip(row.data.key, column.valueColumn));
-        return {};
+        QStringList tips;
+        if (const QString why = refusal(row, column); !why.isEmpty()) tips << why;
+        if (marked(row, column)) tips << marks_->toolTip(row.data.key, column.valueColumn);
+        if (tips.isEmpty()) return {};
+        return plainToolTip(tips.join(QStringLiteral("\n")));
+    }
     case ViolationRole: return marked(row, column);
+    case RefusedRole: return refusal(row, column);
     case Qt::TextAlignmentRole: return static_cast<int>(column.alignment);
     case ShadeRole: return static_cast<int>(cellState(index.row(), index.column()).shade);
     case EllipsisRole: return column.kind == GridColumn::Kind::DicName;
@@ -177,33 +227,39 @@ bool DataRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     auto& row = rows_[static_cast<std::size_t>(index.row())];
     const auto& column = columns_[static_cast<std::size_t>(index.column())];
     const QString typed = value.toString();
-    // An edit that changes nothing is cancelled, not posted.
-    if (typed == valueText(row, column)) return false;
-    entry::EnteredValue entered;
-    if (!guarded([&] { entered = entry_.enterValue(entryCell(index.row(), index.column()), typed); },
-                 [this](const Message& why) {
-                     QMetaObject::invokeMethod(
-                         this, [this, message = QString::fromStdString(why.text)] { emit databaseError(message); },
-                         Qt::QueuedConnection);
-                 }))
+    // An edit that changes nothing is cancelled, not posted: the cell holds
+    // what was entered.
+    if (typed == valueText(row, column)) {
+        setRefusal(index.row(), index.column(), {});
         return false;
-    if (!entered.written()) {
-        // The message comes once the grid has finished with its editor: a
-        // message box taking the focus now would close the editor while the
-        // grid is still committing it.
-        const bool gone = entered.refusal == entry::Refusal::MissingRow;
-        QString message = QString::fromStdString(entered.message);
-        if (gone) message = QStringLiteral("Значение не записано. ") + message;
+    }
+    entry::EnteredValue entered;
+    // The message comes once the grid has finished with its editor: the
+    // window shows it while the cursor goes on where the key sent it.
+    auto refuse = [&](const QString& why, bool database) {
+        setRefusal(index.row(), index.column(), QStringLiteral("Не записано «%1»: %2").arg(typed, why));
+        const QString message = QStringLiteral("Не записано: %1, «%2» — %3").arg(place(index.row(), index.column()), typed, why);
         QMetaObject::invokeMethod(
             this,
-            [this, message, gone] {
-                emit entryRefused(message);
-                if (gone) emit rowsGone();
+            [this, message, why, database] {
+                if (database)
+                    emit databaseError(why);
+                else
+                    emit entryRefused(message);
             },
             Qt::QueuedConnection);
+    };
+    if (!guarded([&] { entered = entry_.enterValue(entryCell(index.row(), index.column()), typed); },
+                 [&](const Message& why) { refuse(QString::fromStdString(why.text), true); }))
+        return false;
+    if (!entered.written()) {
+        refuse(QString::fromStdString(entered.message), false);
+        if (entered.refusal == entry::Refusal::MissingRow)
+            QMetaObject::invokeMethod(this, &DataRowsModel::rowsGone, Qt::QueuedConnection);
         return false;
     }
     if (entered.row) row.data = *entered.row;
+    setRefusal(index.row(), index.column(), {});
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     if (footer_) emit headerDataChanged(Qt::Horizontal, index.column(), index.column());
     return true;
@@ -226,26 +282,26 @@ QString DataRowsModel::paste(const QModelIndex& from, const QString& text) {
         if (const auto stored = entry::loadRow(db_, r.data.key)) r.data = *stored;
     emit dataChanged(index(0, 0), index(std::max(0, rowCount() - 1), std::max(0, columnCount() - 1)));
     if (footer_) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    // Every cell of the block in the grid now holds what was pasted, or is
+    // marked as refused.
+    for (std::size_t r = 0; r < block.size(); ++r)
+        for (std::size_t c = 0; c < block[r].size(); ++c)
+            if (top + static_cast<int>(r) < rowCount() && left + static_cast<int>(c) < columnCount())
+                setRefusal(top + static_cast<int>(r), left + static_cast<int>(c), {});
     if (result.refusals.empty()) return {};
     QStringList lines;
     lines << QStringLiteral("Вставлено значений: %1. Не вставлены:").arg(result.written);
     for (const auto& refusal : result.refusals) {
         const int row = top + refusal.row, column = left + refusal.column;
-        QString where;
-        if (row < rowCount() && column < columnCount()) {
-            const QModelIndex first = index(row, 0);
-            const auto& col = columns_[static_cast<std::size_t>(column)];
-            where = QStringLiteral("«%1», графа %2")
-                        .arg(first.data().toString(),
-                             col.kind == GridColumn::Kind::Value ? QString::number(col.valueColumn)
-                                                                 : col.title.section(QLatin1Char('|'), -1));
-        } else {
-            where = QStringLiteral("за пределами таблицы");
-        }
         // What the clipboard gave for the cell, as it was.
         const auto r = static_cast<std::size_t>(refusal.row), c = static_cast<std::size_t>(refusal.column);
         const QString got = r < block.size() && c < block[r].size() ? QString::fromStdString(block[r][c]) : QString();
-        lines << where + QStringLiteral(": «") + got + QStringLiteral("» — ") + QString::fromStdString(refusal.message);
+        const QString why = QString::fromStdString(refusal.message);
+        const bool inGrid = row < rowCount() && column < columnCount();
+        if (inGrid && refusal.reason != entry::Refusal::Locked)
+            setRefusal(row, column, QStringLiteral("Не вставлено «%1»: %2").arg(got, why));
+        const QString where = inGrid ? place(row, column) : QStringLiteral("за пределами таблицы");
+        lines << where + QStringLiteral(": «") + got + QStringLiteral("» — ") + why;
     }
     return lines.join(QStringLiteral("\r\n"));
 }

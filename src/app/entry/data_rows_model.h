@@ -28,8 +28,10 @@ struct CellState {
 // Rows of T_DATA in a grid: the total rows of a section (with their row
 // names) or the speciality rows of one row (with their dictionary entries).
 // Typed and pasted values are entered through DataEntry, straight into the
-// database; a refusal is reported through entryRefused. Cells that violated
-// ratios read carry the marks set on the model.
+// database. A cell whose value was refused keeps its figure and is marked
+// (RefusedRole) until a value is entered into it again; the refusal is
+// reported through entryRefused. Cells that violated ratios read carry the
+// marks set on the model.
 class DataRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -71,11 +73,20 @@ public:
 
     // Pastes a block of clipboard text from this cell on: every cell goes
     // through the key filter and value entry as if typed, locked cells are
-    // skipped; accepted values are written in one transaction. Returns the
-    // message listing what was refused (empty when everything went in).
+    // skipped; accepted values are written in one transaction. The refused
+    // cells of the grid are marked; returns the text listing what was
+    // refused (empty when everything went in).
     QString paste(const QModelIndex& from, const QString& text);
 
+    // Whether a row shown has a cell whose value was refused.
+    bool showsRefusedCells() const;
+
+    // Where a cell is, for a message: "строка 02, графа 3", or the
+    // speciality's name and the column.
+    QString place(int row, int column) const;
+
 signals:
+    // A typed value was not written: what, where and why.
     void entryRefused(const QString& message);
     void databaseError(const QString& message);
     // A value was refused because its row is no longer in the database: the
@@ -87,6 +98,9 @@ private:
     QString sumText(int column) const;
 
     bool marked(const Row& row, const GridColumn& column) const;
+    // Why the value last entered into a cell was refused; empty when none was.
+    QString refusal(const Row& row, const GridColumn& column) const;
+    void setRefusal(int row, int column, const QString& why);
 
     DataEntry& entry_;
     db::Database& db_;
@@ -98,6 +112,14 @@ private:
     bool footer_ = false;
     QString footerFirst_;
     std::map<int, QString> footerFixed_;
+    // The cells whose value was refused, by row key and GR number: they
+    // stay marked while other rows are shown (another form of study).
+    struct Refused {
+        entry::RowKey key;
+        int column = 0;
+        QString why;
+    };
+    std::vector<Refused> refused_;
 };
 
 // The locked cells of a section as the form description lists them: for its

@@ -101,7 +101,8 @@ FormGrid* DesignedPage::makeGrid(QWidget* parent, DataRowsModel* model, int froz
     grid->setFrozenColumns(frozenColumns);
     grid->setNameColumn(nameColumnOf(model->columns()));
     const int section = sectionId();
-    grid->view()->gridDelegate()->setKeyFilter([section](QChar c) { return filterKey(c, section); });
+    grid->view()->gridDelegate()->setKeyRule(
+        [section](QChar c, const QString& after) { return typedKeyRefusal(c, after, section); });
     connectGrid(grid);
     return grid;
 }

@@ -4,10 +4,8 @@
 
 namespace kmt3::app {
 
-QChar filterKey(QChar typed, int sectionId) {
-    const auto passed = entry::filterKey(typed.unicode(), sectionId);
-    if (!passed) return {};
-    return QChar(static_cast<char16_t>(*passed));
+QString typedKeyRefusal(QChar typed, const QString& textAfter, int sectionId) {
+    return QString::fromStdString(entry::typedKeyRefusal(typed.unicode(), textAfter.toStdString(), sectionId));
 }
 
 }  // namespace kmt3::app

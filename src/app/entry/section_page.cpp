@@ -4,7 +4,6 @@
 #include "app/entry/violation_marks.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/form_grid_delegate.h"
-#include "core/entry/key_filter.h"
 #include "core/form/codes.h"
 
 #include <QAbstractButton>
@@ -101,13 +100,17 @@ void SectionPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) {
     }
 }
 
+bool SectionPage::showsRefusedCells() const {
+    for (const auto* model : models())
+        if (model != nullptr && model->showsRefusedCells()) return true;
+    return false;
+}
+
 void SectionPage::connectGrid(FormGrid* grid) {
     connect(grid, &FormGrid::left, this, &SectionPage::gridLeft);
     connect(grid->view()->gridDelegate(), &FormGridDelegate::valuePending, this, &SectionPage::valuePending);
-    connect(grid->view()->gridDelegate(), &FormGridDelegate::keyRefused, this, [this](QChar key) {
-        const std::string why = entry::refusedKeyText(key.unicode(), sectionId());
-        if (!why.empty()) emit keyRefused(QString::fromStdString(why));
-    });
+    connect(grid->view()->gridDelegate(), &FormGridDelegate::keyRefused, this, &SectionPage::keyRefused);
+    connect(grid->view(), &FormGridView::editorClosed, this, &SectionPage::editorClosed);
     connect(grid, &FormGrid::pasteRequested, this, [this, grid](const QModelIndex& from, const QString& text) {
         grid->view()->endEdit();
         if (auto* model = qobject_cast<DataRowsModel*>(grid->model())) {

@@ -68,6 +68,8 @@ public:
     // The marks of violated ratios: on the cells of every grid and on the
     // radio buttons of the forms of study that have some.
     virtual void setMarks(const std::shared_ptr<const ViolationMarks>& marks);
+    // Whether a grid of the page shows a cell whose value was refused.
+    bool showsRefusedCells() const;
 
 signals:
     // A radio button or an inner page was picked: the window rebinds.
@@ -81,6 +83,8 @@ signals:
     void pasteRefused(const QString& message);
     // Text typed into a cell is waiting to be posted.
     void valuePending();
+    // An editor of a grid closed (its value posted, refused or dropped).
+    void editorClosed();
     // A key typed into a cell was refused: why, for the status bar.
     void keyRefused(const QString& why);
 

@@ -165,6 +165,7 @@ void SectionPages::connectPage(SectionPage* page) {
     connect(page, &SectionPage::databaseError, this, &SectionPages::databaseError);
     connect(page, &SectionPage::pasteRefused, this, &SectionPages::pasteRefused);
     connect(page, &SectionPage::valuePending, this, &SectionPages::valuePending);
+    connect(page, &SectionPage::editorClosed, this, &SectionPages::editorClosed);
     connect(page, &SectionPage::keyRefused, this, &SectionPages::keyRefused);
     if (auto* designed = qobject_cast<DesignedPage*>(page)) {
         connect(designed, &DesignedPage::specialityRowsChanged, this, [this] { pageChange(); });

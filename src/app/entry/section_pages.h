@@ -84,6 +84,7 @@ signals:
     void databaseError(const QString& message);
     void pasteRefused(const QString& message);
     void valuePending();
+    void editorClosed();
     void keyRefused(const QString& why);
     // Totals were rebuilt outside a step (a page of speciality rows left).
     void totalsRebuilt(int institution);

@@ -3,6 +3,7 @@
 #include "app/checks/protocol_controller.h"
 #include "app/checks/protocol_panel.h"
 #include "app/entry/data_entry.h"
+#include "app/entry/entry_hint.h"
 #include "app/entry/live_check.h"
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     : QMainWindow(parent), folder_(std::move(folder)), settings_(std::move(settings)), db_(std::move(db)) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kCaption);
+    watchKeyboard();
     entry_ = new DataEntry(db_, description_, this);
     liveCheck_ = new LiveCheck(db_, description_, this);
     liveCheck_->setEnabled(settings_.liveCheck);
@@ -85,8 +87,18 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     splitter_ = new QSplitter(Qt::Vertical, central);
     splitter_->setObjectName(QStringLiteral("ProtocolSplitter"));
     splitter_->setChildrenCollapsible(false);
-    pages_ = new SectionPages(*env_, [this] { return selector_->current(); }, splitter_);
+    // The pages, and under them the line that says why a key or a value was
+    // refused.
+    auto* entryPane = new QWidget(splitter_);
+    entryPane->setObjectName(QStringLiteral("EntryPane"));
+    auto* entryLayout = new QVBoxLayout(entryPane);
+    entryLayout->setContentsMargins(0, 0, 0, 0);
+    entryLayout->setSpacing(1);
+    pages_ = new SectionPages(*env_, [this] { return selector_->current(); }, entryPane);
     pages_->setUsesScrollButtons(true);
+    hint_ = new EntryHint(entryPane);
+    entryLayout->addWidget(pages_, 1);
+    entryLayout->addWidget(hint_);
     protocol_ = new ProtocolPanel(splitter_);
     protocol_->setObjectName(QStringLiteral("ProtocolPanel"));
     protocol_->setFrameStyle(QFrame::Box);
@@ -103,7 +115,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
                                                           [this] { dbActivate(); }},
                                   this);
     outputs_->setBackupWriter([this](const std::filesystem::path& p) { return backups_->makeBackup(p); });
-    splitter_->addWidget(pages_);
+    splitter_->addWidget(entryPane);
     splitter_->addWidget(protocol_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -132,12 +144,24 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     QObject::connect(violationsButton_, &QToolButton::clicked, this, [this] { command(QStringLiteral("Control"))->trigger(); });
     QObject::connect(entry_, &DataEntry::written, this, [this] {
         showSaved();
+        // Once the grid has taken the mark off the cell written.
+        QMetaObject::invokeMethod(this, &MainWindow::forgetCorrectedRefusal, Qt::QueuedConnection);
         liveCheck_->schedule(currentInstitution());
     });
     QObject::connect(entry_, &DataEntry::historyChanged, this, &MainWindow::updateUndoCommands);
+    // What the status bar says of the figures is the truth: nothing while a
+    // value is typed, what became of the last one once its editor closed.
     QObject::connect(pages_, &SectionPages::valuePending, savedLabel_, &QLabel::clear);
-    QObject::connect(pages_, &SectionPages::refused, savedLabel_, &QLabel::clear);
-    QObject::connect(pages_, &SectionPages::keyRefused, this, [this](const QString& why) { statusBar()->showMessage(why, 5000); });
+    QObject::connect(pages_, &SectionPages::editorClosed, this, [this] { savedLabel_->setText(savedText_); });
+    // Refusals never stop the typing: they are said under the grid, and the
+    // cell stays marked.
+    QObject::connect(pages_, &SectionPages::refused, this, [this](const QString& message) {
+        hint_->showRefusal(message);
+        savedText_ = QStringLiteral("Не записано");
+        savedLabel_->setText(savedText_);
+    });
+    QObject::connect(pages_, &SectionPages::pasteRefused, hint_, &EntryHint::showRefusal);
+    QObject::connect(pages_, &SectionPages::keyRefused, hint_, &EntryHint::showKeyHint);
     QObject::connect(pages_, &SectionPages::totalsRebuilt, this,
                      [this] { liveCheck_->schedule(currentInstitution()); });
     QObject::connect(liveCheck_, &LiveCheck::marksChanged, this, [this](const std::shared_ptr<const ViolationMarks>& marks) {
@@ -155,12 +179,10 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
         // A page change follows every change of the institution: its
         // figures are checked for the marks.
         showEditedInstitution();
+        forgetCorrectedRefusal();
         if (liveCheck_->institution() != currentInstitution()) liveCheck_->schedule(currentInstitution());
     });
-    QObject::connect(pages_, &SectionPages::refused, this, &MainWindow::showMessage);
     QObject::connect(pages_, &SectionPages::databaseError, this, &MainWindow::showMessage);
-    QObject::connect(pages_, &SectionPages::pasteRefused, this,
-                     [this](const QString& text) { showNotice(this, text, UserDialogs::Icon::Warning); });
 }
 
 MainWindow::~MainWindow() {
@@ -386,7 +408,13 @@ void MainWindow::updateUndoCommands() {
 }
 
 void MainWindow::showSaved() {
-    savedLabel_->setText(QStringLiteral("Сохранено ") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    savedText_ = QStringLiteral("Сохранено ") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    savedLabel_->setText(savedText_);
+}
+
+void MainWindow::forgetCorrectedRefusal() {
+    const auto* page = activePage();
+    if (hint_->showsRefusal() && (page == nullptr || !page->showsRefusedCells())) hint_->clearRefusal();
 }
 
 void MainWindow::showMarks() {

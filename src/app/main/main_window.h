@@ -21,6 +21,7 @@ namespace kmt3::app {
 class BackupCommands;
 class CommandBar;
 class DataEntry;
+class EntryHint;
 class LiveCheck;
 class FormGrid;
 class InstitutionSelector;
@@ -75,6 +76,8 @@ public:
     // ("Нарушений: 3", a click shows the protocol).
     QLabel* editedLabel() const { return editedLabel_; }
     QLabel* savedLabel() const { return savedLabel_; }
+    // The line under the pages that says why a key or a value was refused.
+    EntryHint* entryHint() const { return hint_; }
     QToolButton* violationsButton() const { return violationsButton_; }
     SectionPage* page(int sectionId) const;
     SectionPage* activePage() const;
@@ -108,6 +111,8 @@ private:
     void undoStep(bool redo);
     void updateUndoCommands();
     void showSaved();
+    // The refusal under the grid goes once the page shows no refused cell.
+    void forgetCorrectedRefusal();
     void showMarks();
     void showEditedInstitution();
     // "Сравнить с выходным файлом": the selected institution's figures that
@@ -142,6 +147,9 @@ private:
     ProgramEventFilter* events_ = nullptr;
     QLabel* editedLabel_ = nullptr;
     QLabel* savedLabel_ = nullptr;
+    // What the saved label says once no value is being typed.
+    QString savedText_;
+    EntryHint* hint_ = nullptr;
     QToolButton* violationsButton_ = nullptr;
 };
 

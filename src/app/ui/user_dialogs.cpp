@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <limits>
 
 namespace kmt3::app {
 
@@ -89,12 +91,74 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& dir, 
     return dialog.selectedFiles().value(0);
 }
 
+// When the keyboard was last used, anywhere in the program.
+class KeyboardClock : public QObject {
+public:
+    static KeyboardClock& instance() {
+        static auto* clock = new KeyboardClock(qApp);
+        return *clock;
+    }
+    qint64 sinceLastKey() const { return last_.isValid() ? last_.elapsed() : std::numeric_limits<qint64>::max(); }
+    void noteKey() { last_.start(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) noteKey();
+        return false;
+    }
+
+private:
+    explicit KeyboardClock(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    QElapsedTimer last_;
+};
+
+// A box that comes up while the clerk types (a figure refused by the
+// database, say) takes no key until the keyboard has been quiet for a
+// moment: the figures and the Enter typed ahead, eyes on the paper, are
+// dropped instead of answering it. The mouse answers it at once.
+class TypedAheadGuard : public QObject {
+public:
+    explicit TypedAheadGuard(QMessageBox& box) : QObject(&box), box_(box) {
+        quiet_.setSingleShot(true);
+        quiet_.setInterval(kDeliberatePauseMs);
+        connect(&quiet_, &QTimer::timeout, this, [this] { box_.setProperty(kTypedAheadArmedProperty, true); });
+        if (KeyboardClock::instance().sinceLastKey() >= kDeliberatePauseMs) {
+            box_.setProperty(kTypedAheadArmedProperty, true);
+            return;
+        }
+        box_.setProperty(kTypedAheadArmedProperty, false);
+        quiet_.start();
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &box_) return false;
+        if (box_.property(kTypedAheadArmedProperty).toBool()) {
+            qApp->removeEventFilter(this);
+            return false;
+        }
+        // Still typing: the key is dropped and the wait starts again.
+        quiet_.start();
+        event->accept();
+        return true;
+    }
+
+private:
+    QMessageBox& box_;
+    QTimer quiet_;
+};
+
 class MessageBoxDialogs : public UserDialogs {
 public:
     void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
         QMessageBox box(boxIcon(icon), caption, forDisplay(text), QMessageBox::Ok, parent);
         // The texts carry names, paths and answers from outside: shown as they are.
         box.setTextFormat(Qt::PlainText);
+        new TypedAheadGuard(box);
         box.exec();
     }
     bool ask(QWidget* parent, const QString& text, const QString& caption, Icon icon, Buttons buttons) override {
@@ -114,6 +178,7 @@ public:
         const auto keep = buttons == Buttons::YesNo ? QMessageBox::No : QMessageBox::Cancel;
         box.setDefaultButton(keep);
         box.setEscapeButton(keep);
+        new TypedAheadGuard(box);
         const int answer = box.exec();
         return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
     }
@@ -132,6 +197,8 @@ std::unique_ptr<UserDialogs>& current() {
 }
 
 }  // namespace
+
+void watchKeyboard() { KeyboardClock::instance(); }
 
 UserDialogs& dialogs() { return *current(); }
 

@@ -67,6 +67,15 @@ bool guarded(QWidget* parent, Work&& work, const QString& prefix = {}) {
     });
 }
 
+// A message box that comes up while keys are typed takes none of them until
+// the keyboard has been quiet this long; its property kTypedAheadArmedProperty
+// turns true from then on.
+inline constexpr int kDeliberatePauseMs = 800;
+inline constexpr const char* kTypedAheadArmedProperty = "kmt3KeysTaken";
+// Starts keeping the time of the last key (once, when the program's window
+// is made), which the boxes read.
+void watchKeyboard();
+
 // The dialogs in use: real message boxes unless a test put others in place.
 UserDialogs& dialogs();
 void setDialogs(std::unique_ptr<UserDialogs> replacement);

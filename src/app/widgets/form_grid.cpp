@@ -258,11 +258,13 @@ void FormGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     // shown, so that what is typed there replaces it.
     if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
         QTableView::closeEditor(editor, hint);
+        emit editorClosed();
         return;
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
     if (next.isValid() && next != currentIndex()) setCurrentIndex(next);
+    emit editorClosed();
 }
 
 void FormGridView::keyPressEvent(QKeyEvent* event) {
@@ -274,6 +276,15 @@ void FormGridView::keyPressEvent(QKeyEvent* event) {
             // Typed on a cell that takes no typing (a locked cell, a computed
             // row, a row name): refused where it is.
             QApplication::beep();
+            event->accept();
+            return;
+        }
+        // A key that can be no part of a figure opens no editor (the
+        // keypad's decimal key types the comma).
+        const bool keypadComma = (event->modifiers() & Qt::KeypadModifier) &&
+                                 (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma);
+        if (const QString why = keypadComma ? QString() : delegate_->keyRefusal(text.front(), text); !why.isEmpty()) {
+            delegate_->refuseKey(why);
             event->accept();
             return;
         }
@@ -341,6 +352,9 @@ FormGrid::FormGrid(QWidget* parent) : QWidget(parent), view_(new FormGridView(th
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, footer_, repaintFooter);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool inside = now != nullptr && (now == view_ || view_->isAncestorOf(now));
+        // A box or a window over this one has the keyboard for a while: the
+        // grid is left only for another part of its own window.
+        if (hadFocus_ && !inside && (now == nullptr || now->window() != window())) return;
         if (hadFocus_ && !inside) {
             hadFocus_ = false;
             emit left();

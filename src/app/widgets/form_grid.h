@@ -55,6 +55,8 @@ signals:
     void emptyRowMenuRequested(const QPoint& globalPos);
     // Insert was pressed (the grids of speciality rows add a row).
     void insertPressed();
+    // An editor closed: its value posted, refused or dropped.
+    void editorClosed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -110,7 +112,8 @@ public:
     QString selectionText() const;
 
 signals:
-    // Focus left the grid (not into its own editor).
+    // Focus left the grid for another part of its window (not into its own
+    // editor, nor into a box that comes up over it).
     void left();
     // Ctrl+V: the clipboard's text is to be pasted from this cell on.
     void pasteRequested(const QModelIndex& from, const QString& text);

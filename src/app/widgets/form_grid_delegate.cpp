@@ -57,9 +57,20 @@ void FormGridDelegate::paintViolationCorner(QPainter* painter, const QRect& cell
     painter->restore();
 }
 
+void FormGridDelegate::paintRefusedFrame(QPainter* painter, const QRect& cell) {
+    // A dashed red frame inside the cell: the figure shown is the old one.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(QColor(0xD0, 0x00, 0x00), 2, Qt::DashLine));
+    painter->drawRect(cell.adjusted(1, 1, -2, -2));
+    painter->restore();
+}
+
 void FormGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     paintCell(painter, option, index);
     if (index.data(ViolationRole).toBool()) paintViolationCorner(painter, option.rect);
+    if (!index.data(RefusedRole).toString().isEmpty()) paintRefusedFrame(painter, option.rect);
 }
 
 void FormGridDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -125,10 +136,8 @@ void FormGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 void FormGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line == nullptr) return;
-    // A value the model did not take and that differs from what it holds was
-    // refused (an unchanged one is simply not posted).
-    refused_ = !model->setData(index, line->text(), Qt::EditRole) &&
-               index.data(Qt::EditRole).toString() != line->text();
+    // A refused value is the model's to mark and to tell about.
+    model->setData(index, line->text(), Qt::EditRole);
 }
 
 bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
@@ -152,52 +161,59 @@ bool FormGridDelegate::eventFilter(QObject* object, QEvent* event) {
         const bool plain = !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (plain && (enter || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-            // Enter acts as Tab: post the value and move on; a refused value
-            // keeps its cell current, showing what the cell holds.
+            // Enter acts as Tab: post the value and move on, taken or refused.
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-            emit closeEditor(editor, post(editor) ? (back ? QAbstractItemDelegate::EditPreviousItem
-                                                           : QAbstractItemDelegate::EditNextItem)
-                                                  : QAbstractItemDelegate::NoHint);
+            post(editor);
+            emit closeEditor(editor, back ? QAbstractItemDelegate::EditPreviousItem : QAbstractItemDelegate::EditNextItem);
             return true;
         }
         if (isLeavingKey(key, editor->property(kTypedInto).toBool())) {
-            // The value is posted and the key moves the cursor of the grid;
-            // a refused value keeps its cell.
-            const bool taken = post(editor);
+            // The value is posted and the key moves the cursor of the grid.
+            post(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-            if (taken)
-                if (auto* view = qobject_cast<QAbstractItemView*>(parent())) QCoreApplication::sendEvent(view, key);
+            if (auto* view = qobject_cast<QAbstractItemView*>(parent())) QCoreApplication::sendEvent(view, key);
             return true;
         }
         // The keypad's decimal key types the decimal comma.
         if ((key->modifiers() & Qt::KeypadModifier) && (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma)) {
-            editor->insert(QStringLiteral(","));
+            typeInto(editor, QLatin1Char(','));
             return true;
         }
         const QString text = key->text();
-        if (keyFilter_ && text.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (keyRule_ && !text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const QChar typed = text.front();
             // Backspace edits; Escape, Tab and other control keys are the
             // grid's, not characters of a value.
-            if (typed == QChar(8) || !typed.isPrint()) return QStyledItemDelegate::eventFilter(object, event);
-            const QChar passed = keyFilter_(typed);
-            if (passed.isNull()) {
-                emit keyRefused(typed);
-                return true;
-            }
-            if (passed != typed) {
-                editor->insert(QString(passed));
-                return true;
-            }
+            if (text.size() == 1 && (typed == QChar(8) || !typed.isPrint()))
+                return QStyledItemDelegate::eventFilter(object, event);
+            // A character beyond one UTF-16 unit (or a composed one) is no
+            // digit either.
+            typeInto(editor, text.size() == 1 ? typed : QChar(QChar::ReplacementCharacter));
+            return true;
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-bool FormGridDelegate::post(QWidget* editor) {
-    refused_ = false;
-    emit commitData(editor);
-    return !refused_;
+void FormGridDelegate::post(QWidget* editor) { emit commitData(editor); }
+
+void FormGridDelegate::typeInto(QLineEdit* editor, QChar typed) {
+    // The text the editor would hold: the key in place of the selection.
+    QString after = editor->text();
+    const int at = editor->hasSelectedText() ? editor->selectionStart() : editor->cursorPosition();
+    if (editor->hasSelectedText()) after.remove(at, static_cast<int>(editor->selectedText().size()));
+    after.insert(at, typed);
+    const QString why = keyRefusal(typed, after);
+    if (!why.isEmpty()) {
+        refuseKey(why);
+        return;
+    }
+    editor->insert(QString(typed));
+}
+
+void FormGridDelegate::refuseKey(const QString& why) {
+    QApplication::beep();
+    emit keyRefused(why);
 }
 
 bool FormGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -18,6 +18,10 @@ enum GridRole {
     // bool: a violated control ratio reads the cell (a red corner; its tool
     // tip names the ratio).
     ViolationRole,
+    // QString: why the value last typed or pasted into the cell was not
+    // written (a dashed red frame); empty when the cell holds what was
+    // entered last.
+    RefusedRole,
 };
 
 enum class CellShade {

@@ -35,7 +35,7 @@ EntryResult checkEntry(std::string_view text, std::string_view mask, int section
 
 EnteredValue enterValue(db::Database& db, const EntryCell& cell, std::string_view text) {
     if (cell.locked) return refused(Refusal::Locked, kLockedCellMessage);
-    const EntryResult entry = checkEntry(text, cell.mask, cell.key.section);
+    const EntryResult entry = checkEntry(figureAsMeant(text), cell.mask, cell.key.section);
     if (!entry.accepted())
         return refused(entry.error, entry.message());
 

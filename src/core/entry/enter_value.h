@@ -47,10 +47,12 @@ struct EnteredValue {
 // the text through value entry and the field's mask.
 EntryResult checkEntry(std::string_view text, std::string_view mask, int section);
 
-// Enters a text into a value cell, the one way typing and pasting take:
-// each character through the key filter of the cell's section (a sign, or a
-// "2" on the page of section 1.1, refuses the text as one that could not be
-// typed), the text through value entry and the field's mask, then the write
+// Enters a text into a value cell, the one way typing and pasting take: the
+// figure as it was meant (blanks around it and the separators of its digit
+// groups left out, figureAsMeant), each character through the key filter of
+// the cell's section (a sign, or a "2" on the page of section 1.1, refuses
+// the text as one that could not be typed), the text through value entry
+// and the field's mask, then the write
 // and the row read back. A locked cell and a row that is no longer in the
 // database are refused, never written or created. A database failure goes
 // up (Failure) with nothing written.

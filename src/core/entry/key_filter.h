@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kmt3::entry {
 
@@ -17,5 +18,14 @@ std::optional<char32_t> filterKey(char32_t key, int sectionId);
 // Why filterKey drops a key, for the status bar: the clerk sees that the key
 // was taken and refused.
 std::string refusedKeyText(char32_t key, int sectionId);
+
+// A key typed into the editor of a value cell, judged with the text the
+// editor would hold once it is in. Besides what filterKey drops, a key that
+// can never be part of a figure (a letter, a point, a second comma) and one
+// that would make the text longer than a cell takes are dropped at the key:
+// the clerk hears a beep and reads why beside the grid, and no message box
+// stops the typing. Digits, the comma and the blank are taken.
+// Returns why the key is dropped; empty when it is taken.
+std::string typedKeyRefusal(char32_t key, std::string_view textAfter, int sectionId);
 
 }  // namespace kmt3::entry

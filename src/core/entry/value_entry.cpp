@@ -84,4 +84,66 @@ EntryResult parseEntry(std::string_view typed, std::string_view displayMask) {
     return {Refusal::None, value};
 }
 
+namespace {
+
+// The blanks a figure may stand between: the plain one and the spaces that
+// spreadsheets and typesetting put between groups of digits.
+constexpr std::string_view kGroupSeparators[] = {
+    "\u00A0",  // no-break space
+    "\u202F",  // narrow no-break space
+    "\u2009",  // thin space
+    "\u2007",  // figure space
+};
+
+// The length of a blank at the start of a text, 0 when there is none.
+std::size_t blankAt(std::string_view text) {
+    if (!text.empty() && text.front() == ' ') return 1;
+    for (const auto s : kGroupSeparators)
+        if (text.substr(0, s.size()) == s) return s.size();
+    return 0;
+}
+
+std::size_t blankBefore(std::string_view text) {
+    if (!text.empty() && text.back() == ' ') return 1;
+    for (const auto s : kGroupSeparators)
+        if (text.size() >= s.size() && text.substr(text.size() - s.size()) == s) return s.size();
+    return 0;
+}
+
+}  // namespace
+
+std::string figureAsMeant(std::string_view text) {
+    std::string_view figure = text;
+    while (const std::size_t n = blankAt(figure)) figure.remove_prefix(n);
+    while (const std::size_t n = blankBefore(figure)) figure.remove_suffix(n);
+    if (figure.empty() || figure.find_first_of("0123456789") == std::string_view::npos) return std::string(text);
+
+    // The whole part in groups: digits, a separator, three digits, ...
+    const std::size_t comma = figure.find(',');
+    const std::string_view whole = figure.substr(0, comma);
+    std::string digits;
+    std::string_view separator;
+    std::size_t group = 0, groups = 0;
+    for (std::size_t i = 0; i < whole.size();) {
+        if (isDigit(whole[i])) {
+            digits += whole[i++];
+            ++group;
+            continue;
+        }
+        const std::size_t n = blankAt(whole.substr(i));
+        const std::string_view here = whole.substr(i, n);
+        // A separator needs digits on both sides, and one kind throughout.
+        if (n == 0 || here == " " || group == 0 || (groups == 0 ? group > 3 : group != 3) ||
+            (!separator.empty() && here != separator))
+            return std::string(figure);
+        separator = here;
+        ++groups;
+        group = 0;
+        i += n;
+    }
+    if (groups > 0 && group != 3) return std::string(figure);
+    if (comma == std::string_view::npos) return digits;
+    return digits + std::string(figure.substr(comma));
+}
+
 }  // namespace kmt3::entry

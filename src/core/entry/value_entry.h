@@ -46,4 +46,13 @@ struct EntryResult {
 //     thousands separators. Figures of the form are never negative.
 EntryResult parseEntry(std::string_view typed, std::string_view displayMask);
 
+// A figure as a spreadsheet or a clerk meant it: blanks around it are left
+// out, and so are the separators between its groups of digits ("1 234 567"
+// with a no-break, narrow no-break, thin or figure space, one kind
+// throughout: the first group of one to three digits, every other of three,
+// in the whole part only). A plain blank is not such a separator: between
+// figures copied from a text it parts them, so "1 234" stays as it is and is
+// refused as ambiguous. Any other text is returned unchanged.
+std::string figureAsMeant(std::string_view text);
+
 }  // namespace kmt3::entry
