@@ -11,6 +11,7 @@
 #include "core/datagen/datagen.h"
 #include "core/exchange/output_files.h"
 #include "core/platform/paths.h"
+#include "fixtures/proper_names.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTableView>
 #include <QTreeView>
@@ -87,6 +89,23 @@ std::unique_ptr<app::MainWindow> AppFixture::openWindow(const Settings& settings
     w->show();
     QApplication::processEvents();
     return w;
+}
+
+TestHome::TestHome() : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("HOME", QByteArray::fromStdString(toUtf8(dir.path())));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+TestHome::~TestHome() {
+    qputenv("HOME", home_);
+    if (config_.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config_);
+}
+
+std::filesystem::path TestHome::documents() const {
+    return fromUtf8(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
 }
 
 void generateFigures(const TestFolder& folder, unsigned seed, int specialities) {
@@ -586,23 +605,22 @@ QStringList ShownTexts::english() const {
 
 QStringList englishWords(const QString& text) {
     // Names the user meets as they are: the form's own captions ("OK",
-    // "Internet:", "E-mail:"), format names, key legends, a library's name.
+    // "Internet:", "E-mail:"), key legends; and the proper names of makers,
+    // programs and formats (kProperNames).
     // Option names: a section of kmt3.ini in brackets, a key after the word
     // "параметр".
     static const QRegularExpression options(QStringLiteral("\\[[a-z_]+\\]|(?<=параметр|параметре|параметра) [a-z_]+"));
     // Codes: identifiers (KMT3_SERVER_URL) and Roman numbers (IX классов).
     static const QRegularExpression code(QStringLiteral("^([A-Za-z0-9]*[_0-9][A-Za-z0-9_]*|[IVXLC]+)$"));
     static const QStringList allowed = {
-        QStringLiteral("OK"),    QStringLiteral("Internet"), QStringLiteral("E-mail"), QStringLiteral("ZIP"),
-        QStringLiteral("PDF"),   QStringLiteral("RTF"),      QStringLiteral("XML"),    QStringLiteral("HTTP"),
-        QStringLiteral("Excel"),  // the spreadsheet the exports are made for
-        QStringLiteral("HTTPS"), QStringLiteral("Ctrl"),     QStringLiteral("Shift"),  QStringLiteral("Alt"),
-        QStringLiteral("Enter"), QStringLiteral("Esc"),      QStringLiteral("Tab"),    QStringLiteral("Insert"),
-        QStringLiteral("Del"),   QStringLiteral("Delete"),   QStringLiteral("Home"),   QStringLiteral("End"),
-        QStringLiteral("PgUp"),  QStringLiteral("PgDown"),   QStringLiteral("PgDn"),   QStringLiteral("Backspace"),
-        QStringLiteral("Qt"),  // the library's name, in Qt's own help of the command line
+        QStringLiteral("OK"),     QStringLiteral("Internet"),  QStringLiteral("E-mail"), QStringLiteral("Ctrl"),
+        QStringLiteral("Shift"),  QStringLiteral("Alt"),       QStringLiteral("Enter"),  QStringLiteral("Esc"),
+        QStringLiteral("Tab"),    QStringLiteral("Insert"),    QStringLiteral("Del"),    QStringLiteral("Delete"),
+        QStringLiteral("Home"),   QStringLiteral("End"),       QStringLiteral("PgUp"),   QStringLiteral("PgDown"),
+        QStringLiteral("PgDn"),   QStringLiteral("Backspace"),
         QStringLiteral("KMT-3"),  // the program's name, as its command line prints it
     };
+    const auto passes = [](const QString& word) { return allowed.contains(word) || isProperName(word.toStdString()); };
     static const QRegularExpression blanks(QStringLiteral("[\\s«»\"'(),;!?\\[\\]]+"));
     static const QRegularExpression fileName(QStringLiteral("^[\\w*.+-]*\\.[A-Za-z0-9]{1,5}$"));
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
@@ -620,12 +638,12 @@ QStringList englishWords(const QString& text) {
         while (token.endsWith(QLatin1Char('.')) || token.endsWith(QLatin1Char(':')) || token.endsWith(QChar(0x2026)))
             token.chop(1);
         if (token.contains(QLatin1Char('/')) || token.contains(QLatin1Char('\\')) || token.contains(QLatin1Char('@')) ||
-            token.startsWith(QLatin1Char('-')) || fileName.match(token).hasMatch() || allowed.contains(token) ||
+            token.startsWith(QLatin1Char('-')) || fileName.match(token).hasMatch() || passes(token) ||
             code.match(token).hasMatch())
             continue;
         for (auto m = latin.globalMatch(token); m.hasNext();) {
             const QString word = m.next().captured();
-            if (!allowed.contains(word)) words << word;
+            if (!passes(word)) words << word;
         }
     }
     return words;

@@ -34,6 +34,20 @@ struct AppFixture {
     std::unique_ptr<app::MainWindow> openWindow(const Settings& settings = {});
 };
 
+// A home folder of the test's own for as long as it lives (HOME, and the
+// settings of the desktop and of Qt's dialogs under it), with nothing in
+// it: no "Documents" until the test makes one.
+struct TestHome {
+    TempDir dir;
+    TestHome();
+    ~TestHome();
+    // Where the system puts the user's Documents (made or not).
+    std::filesystem::path documents() const;
+
+private:
+    QByteArray home_, config_;
+};
+
 // Generated figures for every institution of the folder's database: every
 // total row of every section and form of study, and `specialities` speciality
 // rows per speciality row of the form, their totals summed from them.

@@ -440,6 +440,13 @@ private slots:
         QTest::newRow("markup") << "<b>Форма</b>&nbsp;№" << QStringList{};
         QTest::newRow("a library's detail for support")
             << "Файл не является базой данных программы (file is encrypted or is not a database)" << QStringList{};
+        QTest::newRow("a workbook's type as a desktop with LibreOffice names it")
+            << "Электронная таблица Microsoft Excel" << QStringList{};
+        QTest::newRow("programs and formats named in a Russian sentence")
+            << "Откройте книгу в LibreOffice Calc или Microsoft Excel, документ PDF — в Adobe Acrobat"
+            << QStringList{};
+        QTest::newRow("an English sentence with proper names in it")
+            << "Microsoft Excel Worksheet, opened by LibreOffice" << QStringList{"Worksheet", "opened", "by"};
         QTest::newRow("a library's message in parentheses alone")
             << "(file is encrypted or is not a database)"
             << QStringList{"file", "is", "encrypted", "or", "is", "not", "database"};
@@ -468,14 +475,16 @@ private slots:
         QFETCH(QString, window);
         AppFixture f;
         generate(f, false);
-        // A file in the folder each dialog opens at.
-        for (const auto& d : {f.folder.dir.path(), f.folder.folder.copyFolder()}) {
+        const test::TestHome home;
+        // Files in the folders the dialogs open at, a workbook among them: a
+        // desktop with LibreOffice names its type «Электронная таблица
+        // Microsoft Excel».
+        for (const auto& d : {f.folder.dir.path(), f.folder.folder.copyFolder(), home.documents()}) {
             std::filesystem::create_directories(d);
             test::writeText(d / "dbkmt3f.zip", std::string(1500, 'x'));
             test::writeText(d / "dbkmt3.zip", std::string(1500, 'x'));
+            test::writeText(d / fromUtf8("Протокол контроля.xlsx"), std::string(1500, 'x'));
         }
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        std::filesystem::create_directories(fromUtf8(documents.toStdString()));
         auto w = f.openWindow();
         app::setDialogs(app::realDialogs());
         test::ShownTexts texts;

@@ -201,6 +201,8 @@ TEST(CommandLine, EnglishWordsAreFoundAndNamesAndCodesPass) {
         {"Не удалось записать: disk I/O error", {"disk", "error"}},
         {"Не удалось записать файл /tmp/named pipe: по этому пути канал", {}},
         {"Не найден файл /tmp/x.mdb is missing", {"is", "missing"}},
+        {"Книга для Microsoft Excel и LibreOffice Calc, документ PDF", {}},
+        {"Microsoft Excel Worksheet, opened by LibreOffice", {"Worksheet", "opened", "by"}},
     };
     for (const auto& c : cases) EXPECT_EQ(englishWords(c.text), c.english) << c.text;
 }

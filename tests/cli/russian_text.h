@@ -4,6 +4,8 @@
 // that is not a file name or path, an option or command word, or a code
 // (a column, a table, a setting, an abbreviation).
 
+#include "fixtures/proper_names.h"
+
 #include <regex>
 #include <set>
 #include <string>
@@ -52,15 +54,15 @@ inline std::string withoutQuotesAndDetails(const std::string& text) {
 }
 
 // Words of the command line (commands, sub-commands, values of --type), the
-// sections and keys of kmt3.ini, the
-// default folders, the name of the spreadsheet program a workbook is for, and column names that are written in
-// Latin letters in the form's own tables (T_ERROR's Name, the output
-// document's Hash, T_INSTITUTION's Data).
+// sections and keys of kmt3.ini, the default folders, and column names that
+// are written in Latin letters in the form's own tables (T_ERROR's Name, the
+// output document's Hash, T_INSTITUTION's Data). Proper names of makers,
+// programs and formats pass too (kProperNames).
 inline const std::set<std::string>& allowedWords() {
     static const std::set<std::string> words = {
         "kmt3", "kmt3-cli", "db", "gen", "totals", "check", "gate", "export", "send", "read", "hash", "print", "merge", "diff",
         "backup", "restore", "details", "branch", "create", "info", "import", "add", "delete", "report", "summary",
-        "blank", "Outputdata", "SubmitData", "SendData", "Copy", "Name", "Hash", "Data", "Excel",
+        "blank", "Outputdata", "SubmitData", "SendData", "Copy", "Name", "Hash", "Data",
         // kmt3.ini's sections and keys
         "database", "archive", "server", "proxy", "about", "password", "url", "timeout", "email"};
     return words;
@@ -119,7 +121,7 @@ inline std::vector<std::string> englishWords(const std::string& text) {
             start = eq + 1;
             int letters = 0;
             for (const char c : word) letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            if (letters < 2 || isCode(word) || allowedWords().count(word) > 0) continue;
+            if (letters < 2 || isCode(word) || allowedWords().count(word) > 0 || isProperName(word)) continue;
             found.push_back(word);
         }
     }
