@@ -20,6 +20,10 @@
 #include <QTest>
 #include <QTreeView>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace kmt3;
 using test::AppFixture;
 using test::whenShown;
@@ -335,6 +339,59 @@ private slots:
         for (QWidget* window : QApplication::topLevelWidgets())
             QVERIFY2(!window->isVisible() || window == w.get(), window->metaObject()->className());
         QCOMPARE(boxes.seen.size(), std::size_t{1});
+    }
+
+    // Every folder the program makes in its folder is its user's alone
+    // (rwx------) whatever the umask, as the program folder is: the default
+    // folders of the output files, of the backup and of the copy sent, and a
+    // folder made with "Создать папку" in the folder window.
+    void everyFolderTheProgramMakesIsItsUsersAlone() {
+#ifdef _WIN32
+        QSKIP("the user's own profile keeps the folders on Windows");
+#else
+        struct Case {
+            const char* name;
+            const char* command;
+            bool branch;
+            std::function<std::filesystem::path(const ProgramFolder&)> folder;
+            bool newFolder = false;
+        };
+        const Case cases[] = {
+            {"Outputdata", "MakeXML", false, [](const ProgramFolder& p) { return p.outputDataFolder(); }},
+            {"SubmitData", "MakeForMainInst", true, [](const ProgramFolder& p) { return p.submitDataFolder(); }},
+            {"Copy", "MakeBackup", false, [](const ProgramFolder& p) { return p.copyFolder(); }},
+            {"SendData", "MakeXMLAndSend", false, [](const ProgramFolder& p) { return p.sendDataFolder(); }},
+            {"a new folder in Copy", "MakeBackup", false,
+             [](const ProgramFolder& p) { return p.copyFolder() / u8"Новая папка"; }, true},
+        };
+        const mode_t umaskBefore = ::umask(022);
+        for (const Case& c : cases) {
+            AppFixture f(2, c.branch);
+            consistentFigures(f);
+            test::CollectionServer server(Settings{}.archivePassword);
+            Settings settings;
+            settings.serverUrl = server.url();
+            auto w = f.openWindow(settings);
+            // The copy sent goes without a folder window.
+            if (c.folder(f.folder.folder) != f.folder.folder.sendDataFolder())
+                whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
+                if (c.newFolder) {
+                    QApplication::setActiveWindow(window);
+                    clickButton(window, "btnNewFolder");
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    QTRY_COMPARE_WITH_TIMEOUT(window->selectedPath(), path(c.folder(f.folder.folder)), 2000);
+                }
+                clickButton(window, "btnOK");
+                });
+            test::clickCommand(*w, QString::fromLatin1(c.command));
+            const auto folder = c.folder(f.folder.folder);
+            QVERIFY2(std::filesystem::is_directory(folder), c.name);
+            QCOMPARE(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                     std::filesystem::perms::owner_all);
+            w->close();
+        }
+        ::umask(umaskBefore);
+#endif
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/user_dialogs.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 
 #include <QDir>
 #include <QFileSystemModel>
@@ -22,8 +23,10 @@ FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& ti
     setWindowTitle(title);
     setProperty("helpTopic", QStringLiteral("output.html"));
     setObjectName(QStringLiteral("FolderWindow"));
-    std::error_code ec;
-    std::filesystem::create_directory(start, ec);  // not reported: the tree starts where it can
+    // Made as every folder of the program's is, its user's alone (its
+    // output files and backups hold the figures); not reported when it
+    // cannot be made: the tree starts where it can.
+    guarded([&] { createPrivateFolders(start); }, [](const Message&) {});
 
     model_ = new QFileSystemModel(this);
     model_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
@@ -75,6 +78,7 @@ FolderWindow::FolderWindow(const std::filesystem::path& start, const QString& ti
     layout->addWidget(chosen_);
     layout->addLayout(buttons);
     resize(420, 480);
+    std::error_code ec;
     selectPath(QString::fromStdString(toUtf8(std::filesystem::absolute(start, ec))));
 }
 
@@ -105,6 +109,8 @@ void FolderWindow::newFolder() {
                             .arg(name, QDir::toNativeSeparators(dir.absolutePath())));
         return;
     }
+    // A folder the program makes is its user's alone, as its default ones are.
+    if (!guarded(this, [&] { makePrivateFolder(fromUtf8(model_->filePath(made).toStdString())); })) return;
     tree_->expand(parent);
     tree_->setCurrentIndex(made);
     tree_->scrollTo(made);
