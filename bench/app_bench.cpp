@@ -254,7 +254,7 @@ public:
     bool ask(QWidget*, const QString&, const QString&, Icon, Buttons) override { return true; }
     QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    void openUrl(const QUrl&) override {}
+    bool openUrl(const QUrl&) override { return true; }
 };
 
 }  // namespace

@@ -416,7 +416,7 @@ public:
     QString saveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override {
         return openFile(p, c, d, f);
     }
-    void openUrl(const QUrl&) override {}
+    bool openUrl(const QUrl&) override { return true; }
 
 private:
     std::unique_ptr<app::UserDialogs> real_;

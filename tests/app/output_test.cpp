@@ -2,7 +2,9 @@
 // folder window, "OK", the message, the folder opened; and sending a copy to
 // a collection server standing in on 127.0.0.1.
 
+#include "app/checks/protocol_panel.h"
 #include "app/exchange/folder_window.h"
+#include "app/reports/about_box.h"
 #include "app/main/main_window.h"
 #include "app_fixture.h"
 #include "core/datagen/datagen.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 #ifndef _WIN32
@@ -392,6 +395,86 @@ private slots:
         }
         ::umask(umaskBefore);
 #endif
+    }
+
+    // Where the desktop has no program to open a folder, a file or an address
+    // with (a system without a file manager), the window says so in Russian
+    // and where the folder or the file is, for every opening the program
+    // does: the folder of an output file or a backup, an exported file, the
+    // about box's data folder, web address and e-mail.
+    void whereTheDesktopOpensNothingTheWindowSaysWhereTheFileIs() {
+        using Where = std::function<std::filesystem::path(const ProgramFolder&)>;
+        struct Case {
+            const char* name;
+            bool branch;
+            std::function<void(AppFixture&, app::MainWindow&)> act;
+            QString text;  // followed by the folder, when there is one
+            Where folder;
+        };
+        const QString noFolders =
+            QStringLiteral("Папка не открыта: на компьютере нет программы, которая открывает папки.\r\n"
+                           "Файлы находятся в папке\r\n");
+        const QString noAddress = QStringLiteral("Адрес не открыт: на компьютере нет программы, которая его открывает.\r\n");
+        const auto throughFolderWindow = [](const char* command) {
+            return [command](AppFixture&, app::MainWindow& w) {
+                whenShown<app::FolderWindow>([](app::FolderWindow* window) { clickButton(window, "btnOK"); });
+                test::clickCommand(w, QString::fromLatin1(command));
+            };
+        };
+        const auto aboutLink = [](const char* label) {
+            return [label](AppFixture&, app::MainWindow& w) {
+                whenShown<app::AboutBox>([label](app::AboutBox* box) {
+                    test::clickWhereSeen(box->findChild<app::LinkLabel*>(QString::fromLatin1(label)));
+                    box->close();
+                });
+                test::clickCommand(w, QStringLiteral("About"));
+            };
+        };
+        const Case cases[] = {
+            {"the federal file", false, throughFolderWindow("MakeXML"), noFolders,
+             [](const ProgramFolder& p) { return p.outputDataFolder(); }},
+            {"the file for the head", true, throughFolderWindow("MakeForMainInst"), noFolders,
+             [](const ProgramFolder& p) { return p.submitDataFolder(); }},
+            {"the backup", false, throughFolderWindow("MakeBackup"), noFolders,
+             [](const ProgramFolder& p) { return p.copyFolder(); }},
+            {"the protocol exported", false,
+             [](AppFixture& f, app::MainWindow& w) {
+                 test::generateFigures(f.folder, 7, 1);  // random figures violate the ratios
+                 test::clickCommand(w, QStringLiteral("Control"));
+                 f.dialogs->fileNames = {path(f.folder.dir / "Протокол контроля.txt")};
+                 test::clickCommand(w.protocol()->findChild<QToolBar*>(), QStringLiteral("ExportProtocol"));
+             },
+             QStringLiteral("Файл не открыт: на компьютере нет программы, которая открывает такие файлы.\r\n"
+                            "Файл «Протокол контроля.txt» находится в папке\r\n"),
+             [](const ProgramFolder& p) { return p.dir; }},
+            {"the data folder of the about box", false, aboutLink("DataFolder"), noFolders,
+             [](const ProgramFolder& p) { return p.dir; }},
+            {"the web address of the about box", false, aboutLink("lblURL"),
+             noAddress + QStringLiteral("https://college.example/kmt3"), {}},
+            {"the e-mail of the about box", false, aboutLink("lblEMail"),
+             noAddress + QStringLiteral("mailto:help@college.example"), {}},
+        };
+        for (const Case& c : cases) {
+            AppFixture f(2, c.branch);
+            consistentFigures(f);
+            f.dialogs->desktopOpens = false;
+            Settings settings;
+            settings.aboutUrl = "https://college.example/kmt3";
+            settings.aboutEmail = "help@college.example";
+            auto w = f.openWindow(settings);
+            c.act(f, *w);
+            QVERIFY2(!f.dialogs->opened.empty(), c.name);
+            QVERIFY2(!f.dialogs->shown.empty(), c.name);
+            const auto& last = f.dialogs->shown.back();
+            const QString where = c.folder ? QDir::toNativeSeparators(path(c.folder(f.folder.folder))) : QString();
+            QCOMPARE(last.text, c.text + where);
+            QCOMPARE(last.caption, QStringLiteral("Сообщение"));
+            QCOMPARE(last.icon, app::UserDialogs::Icon::Warning);
+            w->close();
+        }
+        // The platform the tests run on has no desktop programs at all: the
+        // program's own dialogs hear that from it.
+        QVERIFY(!app::realDialogs()->openUrl(QUrl::fromLocalFile(path(std::filesystem::temp_directory_path()))));
     }
 };
 

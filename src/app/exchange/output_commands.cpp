@@ -77,7 +77,7 @@ void OutputCommands::OperationINOUT(Operation operation) {
         break;
     }
     }
-    dialogs().openUrl(QUrl::fromLocalFile(qs(toUtf8(folder))));
+    openWithDesktop(ctx_.window, QUrl::fromLocalFile(qs(toUtf8(folder))));
 }
 
 std::optional<exchange::GatedOutput> OutputCommands::writeOutputFile(const exchange::OutputRequest& request) {

@@ -51,7 +51,7 @@ void LinkLabel::leaveEvent(QEvent* event) {
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) dialogs().openUrl(url_);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) openWithDesktop(window(), url_);
     QLabel::mouseReleaseEvent(event);
 }
 

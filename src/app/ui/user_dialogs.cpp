@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -188,7 +189,7 @@ public:
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
         return chooseFile(parent, caption, dir, filter, QFileDialog::AcceptSave);
     }
-    void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
 std::unique_ptr<UserDialogs>& current() {
@@ -245,7 +246,25 @@ void showMessage(QWidget* parent, const Message& message) {
 
 void showSavedFile(QWidget* parent, const QString& path) {
     showNotice(parent, QStringLiteral("Файл сохранён:\r\n") + QDir::toNativeSeparators(path));
-    dialogs().openUrl(QUrl::fromLocalFile(path));
+    openWithDesktop(parent, QUrl::fromLocalFile(path));
+}
+
+void openWithDesktop(QWidget* parent, const QUrl& url) {
+    if (dialogs().openUrl(url)) return;
+    QString text;
+    if (!url.isLocalFile()) {
+        text = QStringLiteral("Адрес не открыт: на компьютере нет программы, которая его открывает.\r\n") +
+               url.toString();
+    } else if (const QFileInfo file(url.toLocalFile()); file.isDir()) {
+        text = QStringLiteral("Папка не открыта: на компьютере нет программы, которая открывает папки.\r\n"
+                              "Файлы находятся в папке\r\n") +
+               QDir::toNativeSeparators(file.absoluteFilePath());
+    } else {
+        text = QStringLiteral("Файл не открыт: на компьютере нет программы, которая открывает такие файлы.\r\n"
+                              "Файл «%1» находится в папке\r\n%2")
+                   .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    }
+    showNotice(parent, text, UserDialogs::Icon::Warning);
 }
 
 }  // namespace kmt3::app

@@ -33,9 +33,14 @@ public:
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     // Opens a folder, a file, a web address or an e-mail address with the
-    // desktop's program for it.
-    virtual void openUrl(const QUrl& url) = 0;
+    // desktop's program for it; false when the desktop has none.
+    virtual bool openUrl(const QUrl& url) = 0;
 };
+
+// Where the clerk keeps documents: the user's Documents, else the home
+// folder. The files the clerk saves or receives are proposed there, never in
+// a folder of the program's own.
+QString documentsFolder();
 
 // The captions of the program's boxes (core keeps the list).
 QString errorCaption();    // "Ошибка"
@@ -56,6 +61,10 @@ void showMessage(QWidget* parent, const Message& message);
 // The one way an export ends: a message naming the file saved, then the file
 // opened with the desktop's program for it.
 void showSavedFile(QWidget* parent, const QString& path);
+// Opens a folder, a file or an address with the desktop's program for it;
+// when the desktop has none (a system without a file manager), says so in
+// Russian, and where the folder or the file is.
+void openWithDesktop(QWidget* parent, const QUrl& url);
 
 // The guard of a window: what `work` throws is shown as it comes (its text
 // after `prefix`).
