@@ -295,7 +295,10 @@ private slots:
         QCOMPARE(name(2), std::string("Филиал"));
     }
 
-    void withoutBranchesOnlyAddIsOffered() {
+    // The head's first merge: no branch is listed yet, and the branch's
+    // details from the file show at once, before "Добавить филиал"; only
+    // adding is offered.
+    void withoutBranchesTheFilesDetailsShowAndOnlyAddIsOffered() {
         AppFixture f(0);
         BranchArchive archive;
         auto w = f.openWindow();
@@ -304,8 +307,25 @@ private slots:
             click(m, "ChooseFile");
             QVERIFY(m->command(QStringLiteral("AddDataOU"))->isEnabled());
             QVERIFY(!m->command(QStringLiteral("ReloadDataOU"))->isEnabled());
-            QVERIFY(m->filePanel()->isHidden());
+            QVERIFY(m->filePanel()->isVisible());
             QVERIFY(m->branchPanel()->isVisible());
+            // The row of the file's branch is seen, its name and codes in their
+            // cells, once the window is laid out as it is painted.
+            test::settle();
+            QTableView* grid = m->fileGrid();
+            const QRect row = grid->visualRect(grid->model()->index(0, 1));
+            QVERIFY(grid->viewport()->rect().contains(row.center()));
+            test::clickWhereSeen(grid->viewport(), row.center());
+            QCOMPARE(cell(grid, 0, 0), QStringLiteral("Филиал в Твери"));
+            QCOMPARE(cell(grid, 0, 1), QStringLiteral("12345678"));
+            QCOMPARE(cell(grid, 0, 2), QStringLiteral("Тверь"));
+            QCOMPARE(cell(grid, 0, 4), QStringLiteral("Петрова П. П."));
+            // Nothing to replace: its line is not shown.
+            QStringList shown;
+            for (auto* l : m->findChildren<QLabel*>())
+                if (l->isVisible()) shown << l->text();
+            QVERIFY(shown.filter(QStringLiteral("Заменить данные филиала")).isEmpty());
+            QVERIFY(!shown.filter(QStringLiteral("Добавить филиал")).isEmpty());
             click(m, "AddDataOU");
             // Now a branch is listed: both buttons and both lists.
             QVERIFY(m->command(QStringLiteral("ReloadDataOU"))->isEnabled());

@@ -107,7 +107,8 @@ MergeWindow::MergeWindow(Context context, QWidget* parent) : QDialog(parent), ct
     fileGrid_->setObjectName(QStringLiteral("DBGrid_OU_FROM_XML"));
     upper->addWidget(fileGrid_, 1);
     upper->addWidget(instruction(kAddInstruction, panel3_));
-    upper->addWidget(instruction(kReplaceInstruction, panel3_));
+    replaceInstruction_ = instruction(kReplaceInstruction, panel3_);
+    upper->addWidget(replaceInstruction_);
 
     panel2_ = new QFrame(splitter_);
     panel2_->setObjectName(QStringLiteral("Panel2"));
@@ -164,17 +165,14 @@ void MergeWindow::formShow() {
 
 void MergeWindow::afterOpen() {
     hint_->hide();
-    if (branches_.empty()) {
-        add_->setEnabled(true);
-        replace_->setEnabled(false);
-        panel3_->hide();
-        panel2_->show();
-    } else {
-        add_->setEnabled(true);
-        replace_->setEnabled(true);
-        panel2_->show();
-        panel3_->show();
-    }
+    // The branch's details from the file show at once, the first merge too:
+    // they are what the clerk checks before adding it. With no branch listed
+    // there is none to replace.
+    add_->setEnabled(true);
+    replace_->setEnabled(!branches_.empty());
+    replaceInstruction_->setVisible(!branches_.empty());
+    panel3_->show();
+    panel2_->show();
 }
 
 void MergeWindow::chooseFile() {

@@ -63,6 +63,7 @@ private:
     QAction* replace_;
     QSplitter* splitter_;
     QLabel* hint_;
+    QLabel* replaceInstruction_;
     QFrame* panel3_;
     QFrame* panel2_;
     QTableView* fileGrid_;
