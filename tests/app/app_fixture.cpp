@@ -6,6 +6,8 @@
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
 #include "app/exchange/merge_window.h"
+#include "app/reports/report_preview_window.h"
+#include "app/reports/reports_window.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/institution_selector.h"
 #include "core/datagen/datagen.h"
@@ -204,6 +206,33 @@ void useMergeWindow(app::MainWindow& w, const QStringList& commands) {
         clickCommand(bar, QStringLiteral("Close"));
     });
     clickCommand(w, QStringLiteral("LoadDataFil"));
+}
+
+void openFileDialogOf(app::MainWindow& w, const QString& which) {
+    if (which == QLatin1String("merge")) {
+        useMergeWindow(w, {QStringLiteral("ChooseFile")});
+    } else if (which == QLatin1String("restore")) {
+        clickCommand(w, QStringLiteral("LoadFromBackup"));
+    } else if (which == QLatin1String("compare")) {
+        clickCommand(w, QStringLiteral("CompareWithOutputFile"));
+    } else if (which == QLatin1String("list")) {
+        clickCommand(w, QStringLiteral("LoadInstitutionList"));
+    } else if (which.startsWith(QLatin1String("protocol"))) {
+        clickCommand(w, QStringLiteral("Control"));
+        clickCommand(w.findChild<QWidget*>(QStringLiteral("ProtocolPanel"))->findChild<QToolBar*>(),
+                     which == QLatin1String("protocol") ? QStringLiteral("ExportProtocol")
+                                                        : QStringLiteral("ExportProtocolXlsx"));
+    } else {
+        whenShown<app::ReportsWindow>([which](app::ReportsWindow* r) {
+            whenShown<app::ReportPreviewWindow>([which](app::ReportPreviewWindow* p) {
+                p->findChild<QAction*>(which)->trigger();
+                p->close();
+            });
+            QTest::mouseClick(r->showButton(), Qt::LeftButton, {}, QPoint(8, r->showButton()->height() / 2));
+            QTest::mouseClick(r->findChild<QAbstractButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
+        });
+        clickCommand(w, QStringLiteral("Report"));
+    }
 }
 
 std::vector<GridKind> gridKinds(bool withLocked) {

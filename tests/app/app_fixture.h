@@ -99,6 +99,15 @@ void leaveEditor();
 // (the file chosen is the next of the recorded file names), then "Закрыть".
 void useMergeWindow(app::MainWindow& w, const QStringList& commands);
 
+// Opens, as the user does, the file dialog of one of the program's commands
+// (what the dialog does then is the caller's, by whenShown<QFileDialog>):
+// "merge" ("Выбрать файл" of the merge window), "restore", "compare" (with
+// no output file yet), "list" ("Загрузить список учреждений…"), "protocol"
+// and "protocolXlsx" (the protocol's exports, the protocol shown first) and
+// the exports of the printed form's preview ("ExportPdf", "ExportRtf",
+// "ExportText", "ExportXlsx").
+void openFileDialogOf(app::MainWindow& w, const QString& which);
+
 // A kind of grid of figures: how to reach one of its members, and the grid.
 struct GridKind {
     QString name;

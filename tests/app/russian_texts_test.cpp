@@ -490,30 +490,7 @@ private slots:
         test::ShownTexts texts;
         FileDialogSeen seen;
         readFileDialog(seen, texts);
-        if (window == QLatin1String("merge")) {
-            test::useMergeWindow(*w, {QStringLiteral("ChooseFile")});
-        } else if (window == QLatin1String("restore")) {
-            clickCommand(*w, QStringLiteral("LoadFromBackup"));
-        } else if (window.startsWith(QLatin1String("protocol"))) {
-            clickCommand(*w, QStringLiteral("Control"));
-            auto* panel = w->findChild<QWidget*>(QStringLiteral("ProtocolPanel"));
-            clickCommand(panel->findChild<QToolBar*>(), window == QLatin1String("protocol")
-                                                            ? QStringLiteral("ExportProtocol")
-                                                            : QStringLiteral("ExportProtocolXlsx"));
-        } else if (window == QLatin1String("compare")) {
-            // No output file yet: the user is asked for one.
-            clickCommand(*w, QStringLiteral("CompareWithOutputFile"));
-        } else {
-            whenShown<app::ReportsWindow>([&](app::ReportsWindow* r) {
-                whenShown<app::ReportPreviewWindow>([&](app::ReportPreviewWindow* p) {
-                    p->findChild<QAction*>(window)->trigger();
-                    p->close();
-                });
-                QTest::mouseClick(r->showButton(), Qt::LeftButton, {}, QPoint(8, r->showButton()->height() / 2));
-                clickButton(r, "btnClose");
-            });
-            clickCommand(*w, QStringLiteral("Report"));
-        }
+        test::openFileDialogOf(*w, window);
 
         QVERIFY2(!seen.texts.isEmpty(), "no file dialog");
         for (const QString& e : texts.english()) qWarning().noquote() << "English:" << e;

@@ -7,6 +7,7 @@
 #include "core/startup/startup.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -177,7 +178,9 @@ void MergeWindow::afterOpen() {
 
 void MergeWindow::chooseFile() {
     const QString chosen =
-        dialogs().openFile(this, QStringLiteral("Открыть"), qs(toUtf8(ctx_.folder.dir / exchange::kBranchArchiveName)),
+        // The file comes by mail or on a stick: where the clerk keeps documents.
+        dialogs().openFile(this, QStringLiteral("Открыть"),
+                           QDir(documentsFolder()).filePath(QString::fromUtf8(exchange::kBranchArchiveName)),
                            // Every archive: a branch's file often comes renamed (by its branch, by the mail).
                            QStringLiteral("Архив ZIP (*.zip *.ZIP)"));
     if (chosen.isEmpty()) return;

@@ -73,7 +73,8 @@ FirstStartDialog::FirstStartDialog(const ProgramFolder& folder, QWidget* parent)
 }
 
 void FirstStartDialog::chooseList() {
-    const QString file = dialogs().openFile(this, QStringLiteral("Список образовательных учреждений"), QDir::homePath(),
+    const QString file = dialogs().openFile(this, QStringLiteral("Список образовательных учреждений"),
+                                            QDir(documentsFolder()).filePath(QStringLiteral("InfoScriptGenerate.xml")),
                                             QStringLiteral("Список учреждений (*.xml)"));
     if (file.isEmpty()) return;
     chosen_ = fromUtf8(file.toStdString());

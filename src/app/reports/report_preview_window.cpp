@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -113,9 +112,8 @@ bool ReportPreviewWindow::exportTo(reports::FileFormat format) {
         kind = {QStringLiteral("Экспорт в RTF"), QStringLiteral(".rtf"), QStringLiteral("Документ RTF (*.rtf)")};
     if (format == reports::FileFormat::Xlsx)
         kind = {QStringLiteral("Экспорт в Excel"), QStringLiteral(".xlsx"), QStringLiteral("Книга Excel (*.xlsx)")};
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path =
-        dialogs().saveFile(this, kind.caption, dir + QStringLiteral("/Форма КМТ-3") + kind.suffix, kind.filter);
+    const QString path = dialogs().saveFile(this, kind.caption, documentsFolder() + QStringLiteral("/Форма КМТ-3") + kind.suffix,
+                                            kind.filter);
     if (path.isEmpty()) return false;
     if (!guarded(this, [&] { front::writeReportFile(preview_->report(), format, fromUtf8(path.toStdString())); }))
         return false;

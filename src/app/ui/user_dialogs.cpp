@@ -13,11 +13,13 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace kmt3::app {
 
@@ -66,11 +68,43 @@ public:
     }
 };
 
+bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+// The folder chosen last for each kind of file while the program runs: a
+// file saved by its type (".pdf", ".xlsx"), a file opened by the name
+// proposed for it ("dbkmt3f.zip"), else by the folder proposed.
+std::map<QString, QString>& lastFolders() {
+    static std::map<QString, QString> folders;
+    return folders;
+}
+
+QString kindOf(const QString& proposed, QFileDialog::AcceptMode mode) {
+    const QFileInfo file(proposed);
+    if (isFolder(proposed)) return QStringLiteral("open:") + QDir::cleanPath(file.absoluteFilePath());
+    if (mode == QFileDialog::AcceptSave) return QStringLiteral("save:") + file.suffix().toLower();
+    return QStringLiteral("open:") + file.fileName().toLower();
+}
+
+// The folder and file a dialog opens on: the folder chosen last for that
+// kind of file, else the one proposed, else the user's Documents. Qt's
+// dialog would open a missing folder's place on whichever folder a dialog
+// visited last, the hidden folder of the backups among them.
+QString startOf(const QString& proposed, QFileDialog::AcceptMode mode) {
+    const QFileInfo file(proposed);
+    const bool folderOnly = isFolder(proposed);
+    QString folder = folderOnly ? proposed : file.absolutePath();
+    if (const auto last = lastFolders().find(kindOf(proposed, mode)); last != lastFolders().end() && isFolder(last->second))
+        folder = last->second;
+    else if (proposed.isEmpty() || !isFolder(folder))
+        folder = documentsFolder();
+    return folderOnly || file.fileName().isEmpty() ? folder : QDir(folder).filePath(file.fileName());
+}
+
 // Qt's own file dialog, not the desktop's: it speaks the program's language
 // whatever the system's.
 QString chooseFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                    QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, startOf(dir, mode), filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -89,7 +123,9 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& dir, 
         dialog.move(before.center() - dialog.rect().center());
     });
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles().value(0);
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (!chosen.isEmpty()) lastFolders()[kindOf(dir, mode)] = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 // When the keyboard was last used, anywhere in the program.
@@ -202,6 +238,11 @@ std::unique_ptr<UserDialogs>& current() {
 void watchKeyboard() { KeyboardClock::instance(); }
 
 UserDialogs& dialogs() { return *current(); }
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return isFolder(documents) ? documents : QDir::homePath();
+}
 
 std::unique_ptr<UserDialogs> realDialogs() { return std::make_unique<MessageBoxDialogs>(); }
 

@@ -29,7 +29,11 @@ public:
     // A question; true for OK or Yes. The answer that changes nothing ("Нет",
     // "Отмена") is the default button, so Enter never deletes or replaces.
     virtual bool ask(QWidget* parent, const QString& text, const QString& caption, Icon icon, Buttons buttons) = 0;
-    // A file to open or to save; empty when cancelled.
+    // A file to open or to save; empty when cancelled. `dir` proposes the
+    // folder and the file's name. The dialog opens on the folder chosen last
+    // for that kind of file while the program runs (a file saved by its
+    // type, one opened by the name proposed), else on the folder proposed,
+    // else on the user's Documents (documentsFolder).
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     // Opens a folder, a file, a web address or an e-mail address with the
