@@ -6,16 +6,21 @@
 #include "app/exchange/folder_window.h"
 #include "app/reports/about_box.h"
 #include "app/main/main_window.h"
+#include "app/main/start.h"
 #include "app_fixture.h"
 #include "core/datagen/datagen.h"
+#include "core/db/institutions.h"
+#include "core/exchange/archive.h"
 #include "core/exchange/output_reader.h"
 #include "core/platform/paths.h"
 #include "fixtures/collection_server.h"
+#include "front/program_setup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QDir>
@@ -344,6 +349,83 @@ private slots:
         QCOMPARE(boxes.seen.size(), std::size_t{1});
     }
 
+    // A setting a message asks the clerk to change in kmt3.ini counts as soon
+    // as the file says it, without a restart: the program reads kmt3.ini
+    // again when a command uses it. A file that became unusable meanwhile is
+    // said so, never taken for the defaults.
+    void whatAMessageAsksToChangeInTheSettingsCountsWithoutARestart() {
+        struct Case {
+            const char* name;
+            std::string before;  // kmt3.ini when the command is first given; empty: none
+            QString message;     // what the first try says (its start)
+            std::string after;   // kmt3.ini as the clerk then writes it (%URL% the server's address)
+            std::function<void(AppFixture&, app::MainWindow&)> command;
+            std::function<bool(AppFixture&, test::CollectionServer&)> done;
+        };
+        const auto send = [](AppFixture&, app::MainWindow& w) { test::clickCommand(w, QStringLiteral("MakeXMLAndSend")); };
+        const auto sent = [](AppFixture&, test::CollectionServer& server) { return server.uploads() == 1; };
+        const auto federalFile = [](AppFixture&, app::MainWindow& w) {
+            // A file that cannot be written keeps the folder window for another try.
+            whenShown<app::FolderWindow>([](app::FolderWindow* window) {
+                clickButton(window, "btnOK");
+                if (window->isVisible()) clickButton(window, "btnClose");
+            });
+            test::clickCommand(w, QStringLiteral("MakeXML"));
+        };
+        const auto chooseBranchFile = [](AppFixture& f, app::MainWindow& w) {
+            const test::BranchArchive archive;
+            f.dialogs->fileNames = {archive.name()};
+            test::useMergeWindow(w, {QStringLiteral("ChooseFile"), QStringLiteral("AddDataOU")});
+        };
+        const QString emptyPassword = QString::fromUtf8(exchange::kEmptyArchivePasswordMessage.data());
+        const Case cases[] = {
+            {"the server's address", "", QStringLiteral("Не задан адрес сервера"), "[server]\nurl=%URL%\n", send, sent},
+            {"a proxy without its port", "[server]\nurl=%URL%\n[proxy]\nserver=127.0.0.1\n",
+             QStringLiteral("Не указан порт прокси-сервера"), "[server]\nurl=%URL%\n", send, sent},
+            {"the archive password of the federal file", "[archive]\npassword=\n", emptyPassword, "", federalFile,
+             [](AppFixture& f, test::CollectionServer&) {
+                 return !std::filesystem::is_empty(f.folder.folder.outputDataFolder());
+             }},
+            {"the archive password of a branch's file", "[archive]\npassword=\n", emptyPassword,
+             "[archive]\npassword=qmvtalro,sekgnuzpw586\n", chooseBranchFile,
+             [](AppFixture& f, test::CollectionServer&) { return db::institutionCount(f.folder.open()) == 4; }},
+        };
+        for (const Case& c : cases) {
+            AppFixture f;
+            consistentFigures(f);
+            test::CollectionServer server(Settings{}.archivePassword);
+            const auto ini = f.folder.folder.settingsFile();
+            const auto write = [&](std::string text) {
+                for (std::size_t at; (at = text.find("%URL%")) != std::string::npos;) text.replace(at, 5, server.url());
+                if (text.empty())
+                    std::filesystem::remove(ini);
+                else
+                    test::writeText(ini, text);
+            };
+            write(c.before);
+            // Started as the program starts: the settings read, and read again for each command.
+            const ProgramFolder folder = f.folder.folder;
+            QPointer<app::MainWindow> w =
+                app::startProgram(folder, front::loadSettings(folder), [folder] { return front::loadSettings(folder); });
+            QVERIFY2(w != nullptr, c.name);
+            c.command(f, *w);
+            QVERIFY2(!f.dialogs->shown.empty() && f.dialogs->shown.back().text.startsWith(c.message),
+                     qPrintable(f.dialogs->texts().join(QLatin1Char('\n'))));
+            QVERIFY2(!c.done(f, server), c.name);
+            write(c.after);
+            c.command(f, *w);
+            QVERIFY2(c.done(f, server), qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), f.dialogs->texts().join(QLatin1Char('\n')))));
+
+            // The file spoilt meanwhile: said, naming it; nothing is sent with the defaults.
+            test::writeText(ini, "не параметр\n");
+            const auto uploads = server.uploads();
+            test::clickCommand(*w, QStringLiteral("MakeXMLAndSend"));
+            QVERIFY2(f.dialogs->shown.back().text.contains(QStringLiteral("kmt3.ini")), qPrintable(f.dialogs->shown.back().text));
+            QCOMPARE(server.uploads(), uploads);
+            w->close();
+        }
+    }
+
     // Every folder the program makes in its folder is its user's alone
     // (rwx------) whatever the umask, as the program folder is: the default
     // folders of the output files, of the backup and of the copy sent, and a
@@ -378,13 +460,13 @@ private slots:
             // The copy sent goes without a folder window.
             if (c.folder(f.folder.folder) != f.folder.folder.sendDataFolder())
                 whenShown<app::FolderWindow>([&](app::FolderWindow* window) {
-                if (c.newFolder) {
-                    QApplication::setActiveWindow(window);
-                    clickButton(window, "btnNewFolder");
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                    QTRY_COMPARE_WITH_TIMEOUT(window->selectedPath(), path(c.folder(f.folder.folder)), 2000);
-                }
-                clickButton(window, "btnOK");
+                    if (c.newFolder) {
+                        QApplication::setActiveWindow(window);
+                        clickButton(window, "btnNewFolder");
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                        QTRY_COMPARE_WITH_TIMEOUT(window->selectedPath(), path(c.folder(f.folder.folder)), 2000);
+                    }
+                    clickButton(window, "btnOK");
                 });
             test::clickCommand(*w, QString::fromLatin1(c.command));
             const auto folder = c.folder(f.folder.folder);

@@ -197,7 +197,7 @@ void MergeWindow::chooseFile() {
     exchange::OutputFileTables file;
     // Read against this database's form: a file it cannot take is refused
     // now, before the user picks what to do with it.
-    if (!guarded(this, [&] { file = exchange::readBranchFile(ctx_.db, path, ctx_.settings.archivePassword); }))
+    if (!guarded(this, [&] { file = exchange::readBranchFile(ctx_.db, path, ctx_.settings().archivePassword); }))
         return;
     file_ = std::move(file);
     fileModel_->removeRows(0, fileModel_->rowCount());

@@ -28,7 +28,8 @@ public:
     struct Context {
         db::Database& db;
         ProgramFolder folder;
-        Settings settings;
+        // Read when a file is chosen: the archive password kmt3.ini gives then.
+        SettingsReader settings;
         // The PARENT_ID of the institution selected in the main window: the
         // head the branch is put under.
         std::function<int()> selectedParent;

@@ -47,13 +47,15 @@ QString federalFileLine(const db::Database& db, int head) {
 OutputCommands::OutputCommands(Context context, QObject* parent) : QObject(parent), ctx_(std::move(context)) {}
 
 void OutputCommands::OperationINOUT(Operation operation) {
+    Settings settings;
+    if (operation != Operation::Backup && !guarded(ctx_.window, [&] { settings = ctx_.settings(); })) return;
     std::filesystem::path folder;
     switch (operation) {
     case Operation::HeadFile:
     case Operation::FederalFile: {
         const bool federal = operation == Operation::FederalFile;
         const exchange::OutputRequest request{federal ? exchange::OutputKind::Federal : exchange::OutputKind::Head,
-                                              federal ? ctx_.selectedParent() : 0, ctx_.settings.archivePassword};
+                                              federal ? ctx_.selectedParent() : 0, settings.archivePassword};
         const auto written = writeOutputFile(request);
         if (!written) return;
         folder = written->folder;
@@ -62,7 +64,7 @@ void OutputCommands::OperationINOUT(Operation operation) {
         break;
     }
     case Operation::SendCopy:
-        sendXmlToServer();
+        sendXmlToServer(settings);
         return;
     case Operation::Backup: {
         QString message;
@@ -123,16 +125,16 @@ bool OutputCommands::chooseFolderAndWrite(const std::filesystem::path& start, co
     return true;
 }
 
-void OutputCommands::sendXmlToServer() {
+void OutputCommands::sendXmlToServer(const Settings& settings) {
     // Without the server's address there is nothing to send to: said before
     // any check runs.
-    if (const auto missing = exchange::uploadNotConfigured(ctx_.settings, ctx_.folder.settingsFile())) {
+    if (const auto missing = exchange::uploadNotConfigured(settings, ctx_.folder.settingsFile())) {
         showMessage(ctx_.window, *missing);
         return;
     }
     const int head = ctx_.selectedParent();
     exchange::SendCopy copy;
-    if (!guarded(ctx_.window, [&] { copy = exchange::writeSendCopy(ctx_.db, ctx_.folder, ctx_.settings, head); }))
+    if (!guarded(ctx_.window, [&] { copy = exchange::writeSendCopy(ctx_.db, ctx_.folder, settings, head); }))
         return;
     if (!copy.gate.pass) {
         ctx_.checks.showRefusedGate(copy.gate);
@@ -145,7 +147,7 @@ void OutputCommands::sendXmlToServer() {
         return;
     }
 
-    const exchange::UploadResult result = upload(exchange::uploadRequest(ctx_.settings, copy.archive, head));
+    const exchange::UploadResult result = upload(exchange::uploadRequest(settings, copy.archive, head));
     // The progress is gone before the one box that tells how the sending ended.
     if (result.plainMessage)
         dialogs().message(ctx_.window, qs(result.message.text), QString(), UserDialogs::Icon::None);

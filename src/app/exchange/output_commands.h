@@ -31,7 +31,9 @@ public:
     struct Context {
         db::Database& db;
         ProgramFolder folder;
-        Settings settings;
+        // Read when a command runs: the server's address, the proxy and the
+        // archive password are those kmt3.ini gives then.
+        SettingsReader settings;
         ProtocolController& checks;
         // The PARENT_ID of the institution selected in the main window.
         std::function<int()> selectedParent;
@@ -58,7 +60,7 @@ private:
     bool chooseFolderAndWrite(const std::filesystem::path& start, const QString& title, const QString& written,
                               const std::function<void(const std::filesystem::path&)>& work,
                               std::filesystem::path& chosen);
-    void sendXmlToServer();
+    void sendXmlToServer(const Settings& settings);
     // Posts the archive while a progress window shows it going; "Отмена"
     // stops it. The progress window is gone when this returns.
     exchange::UploadResult upload(const exchange::UploadRequest& request);

@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     if (!ready) return 2;
     front::installEventLog(folder);
 
-    if (app::startProgram(folder, settings) == nullptr) return 0;
+    // The settings a message asks the clerk to change in kmt3.ini are read
+    // again when a command uses them.
+    if (app::startProgram(folder, settings, [folder] { return front::loadSettings(folder); }) == nullptr) return 0;
     return app.exec();
 }

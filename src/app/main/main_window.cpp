@@ -105,7 +105,9 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     checks_ = new ProtocolController(db_, description_, folder_, protocol_, splitter_, this);
     QObject::connect(checks_, &ProtocolController::violationActivated, this, &MainWindow::goToViolation);
     outputs_ = new OutputCommands(
-        OutputCommands::Context{db_, folder_, settings_, *checks_, [this] { return currentParent(); }, this}, this);
+        OutputCommands::Context{db_, folder_, [this] { return settingsNow(); }, *checks_,
+                                [this] { return currentParent(); }, this},
+        this);
     backups_ = new BackupCommands(BackupCommands::Context{db_, folder_, settings_, this,
                                                           [this] {
                                                               pages_->flushPendingTotals();
@@ -366,7 +368,9 @@ void MainWindow::openDetails() {
 
 void MainWindow::openMerge() {
     changingData(QStringLiteral("загружены данные филиала"), [this] {
-        MergeWindow window(MergeWindow::Context{db_, folder_, settings_, [this] { return currentParent(); }}, this);
+        MergeWindow window(
+            MergeWindow::Context{db_, folder_, [this] { return settingsNow(); }, [this] { return currentParent(); }},
+            this);
         window.exec();
     });
     dbActivate();
@@ -440,8 +444,10 @@ void MainWindow::compareWithOutputFile() {
     if (institution == nullptr || !db_.isOpen()) return;
     const auto start =
         dbType_ == db::DatabaseType::Branch ? folder_.submitDataFolder() : folder_.outputDataFolder();
+    Settings settings;
+    if (!guarded(this, [&] { settings = settingsNow(); })) return;
     // The archive made last, else the one the user names.
-    const auto last = exchange::lastOutputArchive(folder_, settings_.archivePassword);
+    const auto last = exchange::lastOutputArchive(folder_, settings.archivePassword);
     if (!last.sameTime.empty()) app::showMessage(this, exchange::sameTimeArchivesMessage(last));
     auto archive = last.archive;
     if (!archive) {
@@ -452,7 +458,7 @@ void MainWindow::compareWithOutputFile() {
     }
     std::optional<exchange::CellChange> chosen;
     {
-        FileChangesWindow window(FileChangesWindow::Context{db_, description_, settings_.archivePassword, institution->id,
+        FileChangesWindow window(FileChangesWindow::Context{db_, description_, settings.archivePassword, institution->id,
                                                             QString::fromStdString(institution->name), start},
                                  this);
         window.compare(*archive);

@@ -43,6 +43,9 @@ public:
     // then opens the database itself).
     MainWindow(ProgramFolder folder, Settings settings, db::Database db, QWidget* parent = nullptr);
     ~MainWindow() override;
+    // How the settings a command uses are read when it runs (kmt3.ini read
+    // again); without it, those given at start.
+    void readSettingsWith(SettingsReader read) { readSettings_ = std::move(read); }
 
     // Reconnects to the database and reopens the institution list, as the
     // windows that change the database ask when they close; false after
@@ -127,6 +130,9 @@ private:
 
     ProgramFolder folder_;
     Settings settings_;
+    SettingsReader readSettings_;
+    // The settings as a command is to use them now.
+    Settings settingsNow() const { return readSettings_ ? readSettings_() : settings_; }
     db::Database db_;
     form::FormDescription description_;
     std::unique_ptr<PageEnv> env_;

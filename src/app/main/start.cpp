@@ -18,7 +18,7 @@ QIcon programIcon() {
     return icon;
 }
 
-MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings) {
+MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings, SettingsReader reread) {
     // Every window without an icon of its own shows the application's; the
     // desktop name ties the windows to the menu entry kmt3.desktop.
     QApplication::setWindowIcon(programIcon());
@@ -40,6 +40,7 @@ MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings) 
         if (dialog.exec() != QDialog::Accepted) return nullptr;
     }
     auto* window = new MainWindow(folder, settings, std::move(db));
+    if (reread) window->readSettingsWith(std::move(reread));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->showMaximized();
     return window;

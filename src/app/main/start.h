@@ -14,8 +14,9 @@ class MainWindow;
 // decides the first window. On a branch database's first run the branch's
 // name is asked first. Returns the main window, shown maximised and deleted
 // when it closes, or nullptr when the program ends (after the error message,
-// or "Отмена").
-MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings);
+// or "Отмена"). `settings` are those read at start; `reread`, when given,
+// reads them again for each command that uses them.
+MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings, SettingsReader reread = {});
 
 // The program's icon in every size it is drawn in.
 QIcon programIcon();

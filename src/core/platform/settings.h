@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace kmt3 {
@@ -34,5 +35,11 @@ struct Settings {
     int databaseWaitSeconds = 5;
     std::chrono::milliseconds databaseWait() const { return std::chrono::seconds(databaseWaitSeconds); }
 };
+
+// The settings as they stand when an operation uses them: a front end reads
+// kmt3.ini (and the environment) again, so that a value a message asked the
+// clerk to change there counts at once, without a restart. Throws a Failure
+// when the file cannot be used.
+using SettingsReader = std::function<Settings()>;
 
 }  // namespace kmt3
