@@ -1,10 +1,13 @@
 #include "cli/details_command.h"
 
 #include "cli/open_database.h"
+#include "cli/protocol_output.h"
 #include "cli/selected_institution.h"
 #include "core/details/institution_details.h"
 #include "core/details/reference_lists.h"
 #include "core/platform/date_text.h"
+#include "core/platform/paths.h"
+#include "core/startup/institution_import.h"
 
 #include <ostream>
 #include <utility>
@@ -15,7 +18,10 @@ namespace kmt3::cli {
 std::vector<Syntax> DetailsCommand::syntaxes() const {
     return {{.options = {institutionOption("учреждение (по умолчанию головное)"),
                          {"--set", "ПОЛЕ=ЗНАЧЕНИЕ", "изменение поля; можно указать несколько раз", false, true},
-                         databaseOption()}}};
+                         {"--from-list", "СПИСОК",
+                          "реквизиты головного учреждения из списка учреждений, полученного с программой"},
+                         databaseOption()},
+             .atMostOne = {{"--from-list", "--set"}, {"--from-list", "--institution"}}}};
 }
 
 std::string DetailsCommand::description() const {
@@ -28,6 +34,10 @@ std::string DetailsCommand::description() const {
            "  цифры, пробелы, «+», скобки и дефисы, Data в виде дд.ММ.гггг, TER и TYPE_OU —\n"
            "  коды из справочников; пустое ЗНАЧЕНИЕ очищает поле. Несколько --set\n"
            "  записываются вместе или не записываются вовсе.\n"
+           "  --from-list СПИСОК берёт реквизиты головного учреждения из списка учреждений\n"
+           "  (InfoScriptGenerate.xml), полученного после первого запуска: наименование, коды\n"
+           "  и всё, что в списке есть; остальные реквизиты и все цифры сохраняются. Список\n"
+           "  другого учреждения, чем то, чьи цифры хранит база данных, не принимается.\n"
            "  Поля:" + fields + "\n"
            "  Код завершения: 0 — выведено или изменено, 2 — ошибка (ничего не изменено).\n";
 }
@@ -44,6 +54,11 @@ int DetailsCommand::run(Context& ctx, const Args& args) {
         changes.emplace_back(*field, assignment.substr(equals + 1));
     }
     db::Database db = openDatabase(ctx, args);
+    if (args.has("--from-list")) {
+        const auto list = fromUtf8(args.value("--from-list"));
+        const auto done = startup::replaceHeadDetailsFromList(db, list, ctx.folder.institutionList());
+        ctx.out << terminalText(startup::headFromListMessage(done, list)) << "\n";
+    }
     const int id = selectedInstitution(args, db);
     if (!changes.empty()) details::saveDetails(db, id, changes);
 

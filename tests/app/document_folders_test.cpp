@@ -64,6 +64,7 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("file");  // the name of a file of its kind
         QTest::newRow("merge: Выбрать файл") << "merge" << "dbkmt3f.zip";
+        QTest::newRow("Сервис: Загрузить список учреждений") << "list" << "InfoScriptGenerate.xml";
         QTest::newRow("first start: the institution list") << "firstStart" << "InfoScriptGenerate.xml";
         QTest::newRow("protocol: Экспорт в текст") << "protocol" << "Протокол.txt";
         QTest::newRow("protocol: Экспорт в Excel") << "protocolXlsx" << "Протокол.xlsx";

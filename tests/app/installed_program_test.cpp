@@ -16,6 +16,7 @@
 #include "front/program_setup.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -219,6 +220,8 @@ private slots:
                  QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ChooseList")), Qt::LeftButton);
                  QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("InstitutionList"))->text(),
                           QString::fromStdString(toUtf8(own)));
+                 // The warning about the sample goes with it.
+                 QVERIFY(!d->findChild<QLabel*>(QStringLiteral("SampleWarning"))->isVisible());
                  QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Create")), Qt::LeftButton);
              },
              {},
@@ -259,6 +262,61 @@ private slots:
             w->command(QStringLiteral("Exit"))->trigger();
             QTRY_VERIFY(w.isNull());
         }
+    }
+
+    // A clerk who clicks through the first start with the sample is told
+    // plainly what the sample gives; the list received later is loaded
+    // from "Сервис": the head's name and codes come from it, the figure
+    // typed meanwhile stays; a list of another institution is refused then.
+    void theSampleIsSaidToBeOneAndTheOwnListIsLoadedLaterKeepingTheFigures() {
+        InstalledTree tree;
+        Recorder recorder;
+        const auto folder = front::resolveProgramFolder({}, tree.binDir);
+        test::whenShown<app::FirstStartDialog>([](app::FirstStartDialog* d) {
+            auto* warning = d->findChild<QLabel*>(QStringLiteral("SampleWarning"));
+            QVERIFY(warning->isVisible());
+            QVERIFY2(warning->text().startsWith(QStringLiteral("Образец — только пример, а не список вашего учреждения: "
+                                                               "с ним учреждение будет называться «Образовательное "
+                                                               "учреждение»")),
+                     qPrintable(warning->text()));
+            QVERIFY(warning->text().contains(QStringLiteral("«Сервис» → «Загрузить список учреждений…»")));
+            QVERIFY(d->findChild<QLabel*>(QStringLiteral("ListHint"))->text().contains(QStringLiteral("полученный вместе с программой")));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Create")), Qt::LeftButton);
+        });
+        QPointer<app::MainWindow> w = app::startProgram(folder, Settings{});
+        QVERIFY(w != nullptr);
+        QCOMPARE(QString::fromStdString(w->selector()->current()->name), QStringLiteral("Образовательное учреждение"));
+        typeFirstFigure(*w, QStringLiteral("1"));
+
+        const auto own = tree.root / "Мой список.xml";
+        test::writeText(own, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Institutions><Institution><ID>5</ID>"
+                             "<PARENT_ID>5</PARENT_ID><NAME>ГБОУ СПО «Колледж связи № 7»</NAME><OKPO>01234567</OKPO>"
+                             "<TER>45</TER></Institution></Institutions>\n");
+        recorder.dialogs->fileNames = {QString::fromStdString(toUtf8(own))};
+        test::clickCommand(*w, QStringLiteral("LoadInstitutionList"));
+        QCOMPARE(recorder.dialogs->texts().join(QLatin1Char('\n')),
+                 QStringLiteral("Реквизиты головного учреждения загружены из списка «%1».\r\nНаименование: «ГБОУ СПО "
+                                "«Колледж связи № 7»» (было «Образовательное учреждение»).\r\nВсе введённые цифры "
+                                "сохранены.")
+                     .arg(QString::fromStdString(toUtf8(own))));
+        QCOMPARE(QString::fromStdString(w->selector()->current()->name), QStringLiteral("ГБОУ СПО «Колледж связи № 7»"));
+        const auto db = db::Database::open(folder.database(), test::kPassword);
+        QCOMPARE(db.scalarInt("SELECT count(*) FROM T_DATA WHERE ID = 1 AND ID_SECTION = 1 AND ID_ROW = 1 AND GR3 = 1", -1), 1);
+
+        // Another college's list, by mistake.
+        const auto other = tree.root / "Чужой список.xml";
+        test::writeText(other, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<L><I><ID>1</ID><PARENT_ID>1</PARENT_ID>"
+                               "<NAME>Лицей № 2</NAME><OKPO>76543210</OKPO></I></L>\n");
+        recorder.dialogs->shown.clear();
+        recorder.dialogs->fileNames = {QString::fromStdString(toUtf8(other))};
+        test::clickCommand(*w, QStringLiteral("LoadInstitutionList"));
+        QCOMPARE(recorder.dialogs->shown.size(), std::size_t{1});
+        QVERIFY2(recorder.dialogs->shown.front().text.contains(QStringLiteral("описывает другое учреждение")),
+                 qPrintable(recorder.dialogs->shown.front().text));
+        QCOMPARE(recorder.dialogs->shown.front().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(QString::fromStdString(w->selector()->current()->name), QStringLiteral("ГБОУ СПО «Колледж связи № 7»"));
+        w->command(QStringLiteral("Exit"))->trigger();
+        QTRY_VERIFY(w.isNull());
     }
 
     void aFirstStartThatFailsSaysWhichFolderItTried() {

@@ -110,6 +110,8 @@ private slots:
             auto w = f.openWindow();
             QCOMPARE(w->command(QStringLiteral("OutputMenu"))->isVisible(), c.outputMenu);
             QCOMPARE(w->command(QStringLiteral("LoadDataFil"))->isVisible(), c.loadBranch);
+            // A branch's database keeps the branch alone: it takes no list of institutions.
+            QCOMPARE(w->command(QStringLiteral("LoadInstitutionList"))->isVisible(), c.loadBranch);
             QCOMPARE(w->command(QStringLiteral("MakeForMainInst"))->isVisible(), c.forHead);
             QVERIFY(w->command(QStringLiteral("Exit"))->isEnabled());
             QCOMPARE(w->command(QStringLiteral("Exit"))->toolTip(), QStringLiteral("Выйти"));

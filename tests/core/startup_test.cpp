@@ -1,6 +1,7 @@
 #include "core/startup/startup.h"
 #include "core/platform/failure.h"
 #include "core/startup/institution_import.h"
+#include "fixtures/table_dump.h"
 #include "fixtures/test_support.h"
 
 #include <gtest/gtest.h>
@@ -445,4 +446,105 @@ TEST(InstitutionImport, ABranchDatabaseDoesNotTakeTheList) {
         EXPECT_EQ(std::string(e.what()), startup::kBranchTakesNoListMessage);
     }
     EXPECT_TRUE(startup::isFirstRun(db));
+}
+
+// The list of institutions received after the first start (made with the
+// sample list the program comes with, or another): the head's details come
+// from it and it keeps its ID, its branches, the details the list leaves out
+// and every figure; a list of another institution than the one whose
+// figures are kept is refused and changes nothing, unless there are no
+// figures yet; the list is checked as the first import checks it.
+TEST(InstitutionList, TheHeadsDetailsComeFromTheListReceivedLaterAndTheFiguresStay) {
+    const std::filesystem::path sample = std::filesystem::path(KMT3_DATA_DIR) / "InfoScriptGenerate.xml";
+    const auto list = [](const std::string& institutions) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Institutions>" + institutions + "</Institutions>\n";
+    };
+    const auto head = [](const std::string& id, const std::string& fields) {
+        return "<Institution><ID>" + id + "</ID><PARENT_ID>" + id + "</PARENT_ID>" + fields + "</Institution>";
+    };
+    const std::string college = head("7", "<NAME>Колледж связи № 7</NAME><OKPO>01234567</OKPO><TER>46</TER>");
+    struct Case {
+        const char* name;
+        std::string storedName;  // the head's details in the database
+        std::string storedOkpo;
+        bool figures;
+        std::string list;
+        std::string refusal;  // what the refusal says; empty: the list is taken
+        std::string after;    // the head's name afterwards
+    };
+    const std::vector<Case> cases = {
+        {"the sample's head with figures", "Образовательное учреждение", "", true, list(college), "",
+         "Колледж связи № 7"},
+        {"the same code", "Колледж", "01234567", true,
+         list(head("1", "<NAME>ГБОУ Колледж связи № 7</NAME><OKPO>01234567</OKPO>")), "", "ГБОУ Колледж связи № 7"},
+        {"another code", "Колледж", "76543210", true, list(college),
+         "Список «list.xml» описывает другое учреждение: «Колледж связи № 7» (ОКПО 01234567), а в базе данных "
+         "хранятся цифры учреждения «Колледж» (ОКПО 76543210)",
+         ""},
+        {"another code, no figures yet", "Колледж", "76543210", false, list(college), "", "Колледж связи № 7"},
+        {"another name, neither coded", "Колледж", "", true, list(head("1", "<NAME>Лицей</NAME>")),
+         "описывает другое учреждение: «Лицей», а в базе данных хранятся цифры учреждения «Колледж».", ""},
+        {"the same name, the list coded", "Колледж связи № 7", "", true, list(college), "", "Колледж связи № 7"},
+        {"the sample's head with its code typed", "Образовательное учреждение", "11111111", true, list(college),
+         "описывает другое учреждение", ""},
+        {"no head in the list", "Образовательное учреждение", "", true,
+         list("<I><ID>2</ID><PARENT_ID>1</PARENT_ID><NAME>Филиал</NAME></I>"),
+         "В списке «list.xml» нет головного учреждения (учреждения, у которого PARENT_ID равен ID).", ""},
+        {"two heads", "Образовательное учреждение", "", true, list(college + head("8", "<NAME>Лицей</NAME>")),
+         "не одно головное учреждение", ""},
+        {"a code longer than its column", "Образовательное учреждение", "", false,
+         list(head("1", "<NAME>Колледж</NAME><OKPO>012345678</OKPO>")), "значение поля OKPO длиннее допустимого", ""},
+        {"a name of two lines", "Образовательное учреждение", "", false,
+         list(head("1", "<NAME>Колледж\nсвязи</NAME>")), "управляющий знак с кодом 10", ""},
+        {"a document type", "Образовательное учреждение", "", false,
+         "<?xml version=\"1.0\"?><!DOCTYPE L [<!ENTITY e \"x\">]><L>" + head("1", "<NAME>&e;</NAME>") + "</L>",
+         "содержит объявление типа документа", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder f;
+        auto db = f.open();
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME, OKPO, Responsible_Fio) VALUES (1, 1, ?1, ?2, ?3)",
+                c.storedName, c.storedOkpo, std::string("Петрова П. П."));
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (2, 1, 'Филиал в Твери')");
+        if (c.figures)
+            db.exec("INSERT INTO T_DATA (ID, ID_FORM, ID_VO, ID_SECTION, ID_ROW, DIC_VAL, GR3) VALUES "
+                    "(1, 22, 1, 6, 1, 0, 40), (2, 22, 1, 6, 1, 0, 25)");
+        test::writeText(f.dir / "list.xml", c.list);
+        const std::string before = test::dumpTables(db);
+        std::string refusal;
+        try {
+            const auto done = startup::replaceHeadDetailsFromList(db, f.dir / "list.xml", sample);
+            EXPECT_EQ(done.id, 1);
+            EXPECT_EQ(done.oldName, c.storedName);
+            EXPECT_EQ(done.newName, c.after);
+        } catch (const Failure& e) {
+            refusal = e.what();
+        }
+        if (!c.refusal.empty()) {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+            EXPECT_EQ(test::dumpTables(db), before);
+            continue;
+        }
+        EXPECT_EQ(refusal, "");
+        const auto rows = institutions(db);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].id, 1);  // the head keeps its ID, and its branch
+        EXPECT_EQ(rows[0].parent, 1);
+        EXPECT_EQ(rows[0].name, c.after);
+        EXPECT_EQ(rows[1].parent, 1);
+        EXPECT_EQ(rows[1].name, "Филиал в Твери");
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM T_DATA WHERE (ID = 1 AND GR3 = 40) OR (ID = 2 AND GR3 = 25)", -1),
+                  c.figures ? 2 : 0);
+        auto kept = db.prepare("SELECT Responsible_Fio FROM T_INSTITUTION WHERE ID = 1");
+        ASSERT_TRUE(kept.step());
+        EXPECT_EQ(kept.getText(0), "Петрова П. П.");
+    }
+
+    // A branch's database takes no list.
+    TestFolder branch(true);
+    auto db = branch.open();
+    db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (9999, 0, 'Филиал')");
+    test::writeText(branch.dir / "list.xml", list(college));
+    EXPECT_THROW(startup::replaceHeadDetailsFromList(db, branch.dir / "list.xml", sample), Failure);
 }

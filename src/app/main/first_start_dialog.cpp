@@ -3,6 +3,7 @@
 #include "app/ui/plain_text.h"
 #include "app/ui/user_dialogs.h"
 #include "core/platform/paths.h"
+#include "core/startup/institution_import.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -44,17 +45,36 @@ FirstStartDialog::FirstStartDialog(const ProgramFolder& folder, QWidget* parent)
     list_ = new QLineEdit(listBox);
     list_->setObjectName(QStringLiteral("InstitutionList"));
     list_->setReadOnly(true);
-    list_->setText(QStringLiteral("образец из поставки программы"));
+    list_->setText(QStringLiteral("образец из поставки программы (только пример)"));
     auto* browse = new QPushButton(QStringLiteral("Выбрать файл…"), listBox);
     browse->setObjectName(QStringLiteral("ChooseList"));
     listLayout->addWidget(list_, 1, 0);
     listLayout->addWidget(browse, 1, 1);
-    auto* hint = new QLabel(QStringLiteral("Выберите файл InfoScriptGenerate.xml, полученный вместе с программой: из него в "
-                                           "выходной файл и на титульный лист попадут наименование и коды вашего "
-                                           "учреждения."),
-                            listBox);
+    auto* hint = plainLabel(new QLabel(QStringLiteral("Выберите файл InfoScriptGenerate.xml, полученный вместе с программой: "
+                                                      "наименование и коды учреждения берутся только из этого списка и "
+                                                      "попадают в выходной файл и на титульный лист; в программе "
+                                                      "наименование головного учреждения не меняется."),
+                                       listBox));
+    hint->setObjectName(QStringLiteral("ListHint"));
     hint->setWordWrap(true);
     listLayout->addWidget(hint, 2, 0, 1, 2);
+    // What the sample gives, said before the clerk clicks through with it.
+    const auto sampleName = startup::listHeadName(folder.institutionList());
+    const QString named = sampleName ? QStringLiteral("«%1»").arg(QString::fromStdString(*sampleName))
+                                     : QStringLiteral("так, как в образце");
+    sampleWarning_ = plainLabel(new QLabel(
+        QStringLiteral("Образец — только пример, а не список вашего учреждения: с ним учреждение будет называться "
+                       "%1, и это наименование встанет на титульный лист и в выходной файл. Если списка пока нет, "
+                       "его можно загрузить позже: «Сервис» → «Загрузить список учреждений…»; введённые цифры "
+                       "сохранятся.")
+            .arg(named),
+        listBox));
+    sampleWarning_->setObjectName(QStringLiteral("SampleWarning"));
+    sampleWarning_->setWordWrap(true);
+    QFont bold = sampleWarning_->font();
+    bold.setBold(true);
+    sampleWarning_->setFont(bold);
+    listLayout->addWidget(sampleWarning_, 3, 0, 1, 2);
     layout->addWidget(listBox);
     layout->addWidget(branch_);
 
@@ -79,6 +99,8 @@ void FirstStartDialog::chooseList() {
     if (file.isEmpty()) return;
     chosen_ = fromUtf8(file.toStdString());
     list_->setText(file);
+    sampleWarning_->hide();
+    resize(width(), sizeHint().height());
 }
 
 front::FirstDatabase FirstStartDialog::choice() const {

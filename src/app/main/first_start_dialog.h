@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -28,6 +29,7 @@ private:
     QRadioButton* head_;
     QRadioButton* branch_;
     QLineEdit* list_;
+    QLabel* sampleWarning_;
     std::filesystem::path chosen_;
 };
 

@@ -9,6 +9,7 @@
 #include "app/entry/section_pages.h"
 #include "app/entry/violation_marks.h"
 #include "app/details/details_window.h"
+#include "app/details/institution_list.h"
 #include "app/exchange/backup_commands.h"
 #include "app/exchange/file_changes_window.h"
 #include "app/exchange/merge_window.h"
@@ -231,6 +232,13 @@ void MainWindow::buildCommandBar() {
          QStyle::SP_CustomBase, Shown::Always, [this] { outputs_->OperationINOUT(Operation::Backup); }},
         {QStringLiteral("LoadFromBackup"), QStringLiteral("Восстановить резервную копию БД"),
          QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { backups_->loadFromBackup(); }},
+        {QStringLiteral("LoadInstitutionList"), QStringLiteral("Загрузить список учреждений…"),
+         QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::HeadOnly,
+         [this] {
+             if (!loadInstitutionList(this, db_, folder_)) return;
+             entry_->cut(QStringLiteral("загружен список учреждений"));
+             dbActivate();
+         }},
         {QStringLiteral("Report"), QStringLiteral("Отчет"), QStringLiteral("PrintMenu"), QStyle::SP_CustomBase,
          Shown::Always,
          [this] {
