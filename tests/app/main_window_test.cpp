@@ -112,6 +112,11 @@ private slots:
             QCOMPARE(w->command(QStringLiteral("LoadDataFil"))->isVisible(), c.loadBranch);
             // A branch's database keeps the branch alone: it takes no list of institutions.
             QCOMPARE(w->command(QStringLiteral("LoadInstitutionList"))->isVisible(), c.loadBranch);
+            // Its access key is its own in "Сервис"; its hint is its caption.
+            QCOMPARE(QKeySequence::mnemonic(w->command(QStringLiteral("LoadInstitutionList"))->text()),
+                     QKeySequence(Qt::ALT | static_cast<Qt::Key>(QChar(u'У').unicode())));
+            QCOMPARE(w->command(QStringLiteral("LoadInstitutionList"))->toolTip(),
+                     QStringLiteral("Загрузить список учреждений…"));
             QCOMPARE(w->command(QStringLiteral("MakeForMainInst"))->isVisible(), c.forHead);
             QVERIFY(w->command(QStringLiteral("Exit"))->isEnabled());
             QCOMPARE(w->command(QStringLiteral("Exit"))->toolTip(), QStringLiteral("Выйти"));

@@ -22,11 +22,13 @@ CommandBar::CommandBar(const std::vector<Menu>& menus, const std::vector<Command
     for (const auto& c : commands) {
         auto* action = new QAction(style()->standardIcon(c.icon), c.caption, this);
         action->setObjectName(c.id);
-        action->setToolTip(c.caption);
+        // The hint shows the caption without the mark of its access key.
+        const QString hint = QString(c.caption).remove(QLatin1Char('&'));
+        action->setToolTip(hint);
         action->setEnabled(static_cast<bool>(c.handler));
         if (!c.keys.isEmpty()) {
             action->setShortcuts(c.keys);
-            action->setToolTip(c.caption + QStringLiteral(" (") + c.keys.front().toString(QKeySequence::NativeText) +
+            action->setToolTip(hint + QStringLiteral(" (") + c.keys.front().toString(QKeySequence::NativeText) +
                                QStringLiteral(")"));
         }
         if (c.checkable) {

@@ -232,7 +232,7 @@ void MainWindow::buildCommandBar() {
          QStyle::SP_CustomBase, Shown::Always, [this] { outputs_->OperationINOUT(Operation::Backup); }},
         {QStringLiteral("LoadFromBackup"), QStringLiteral("Восстановить резервную копию БД"),
          QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { backups_->loadFromBackup(); }},
-        {QStringLiteral("LoadInstitutionList"), QStringLiteral("Загрузить список учреждений…"),
+        {QStringLiteral("LoadInstitutionList"), QStringLiteral("Загрузить список &учреждений…"),
          QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::HeadOnly,
          [this] {
              if (!loadInstitutionList(this, db_, folder_)) return;
