@@ -45,8 +45,13 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("program folder"), QStringLiteral("PATH"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("DIR"));
+    // The window's size in points (a laptop at 150 %: QT_SCALE_FACTOR=1.5
+    // with --size 910x512).
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("window size in points"), QStringLiteral("WxH"),
+                                        QStringLiteral("1600x1000"));
     parser.addOption(dirOption);
     parser.addOption(outOption);
+    parser.addOption(sizeOption);
     parser.process(app);
     const QString out = parser.value(outOption).isEmpty() ? QStringLiteral(".") : parser.value(outOption);
     QDir().mkpath(out);
@@ -54,7 +59,8 @@ int main(int argc, char** argv) {
     app::setDialogs(std::make_unique<PrintedDialogs>());
     const auto folder = front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
     app::MainWindow window(folder, front::loadSettings(folder), db::Database{});
-    window.resize(1600, 1000);
+    const QStringList size = parser.value(sizeOption).split(QLatin1Char('x'));
+    window.resize(size.value(0).toInt(), size.value(1).toInt());
     window.show();
 
     struct Shot {

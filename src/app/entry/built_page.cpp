@@ -50,6 +50,7 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
     const int id = section.id;
     auto* heading = headingLabel(QString::fromStdString(section.heading()), this);
     heading->setObjectName(QStringLiteral("lblName_%1").arg(id));
+    makeFoldable(heading);
     layout->addWidget(heading);
     addStudyFormGroup(layout);
 
@@ -82,6 +83,8 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
         auto* okei = plainLabel(new QLabel(QString::fromStdString(section.appendix->okei), panel));
         okei->setObjectName(QStringLiteral("lblOKEI_%1_Appendix").arg(id));
         okei->setWordWrap(true);
+        makeFoldable(okei);
+        caption->setToolTip(plainToolTip(caption->text() + QStringLiteral("\n") + okei->text()));
         panelLayout->addWidget(caption);
         panelLayout->addWidget(okei);
         lowerLayout->addWidget(panel);

@@ -203,6 +203,8 @@ QVariant DataRowsModel::headerData(int section, Qt::Orientation orientation, int
     const auto& c = columns_[static_cast<std::size_t>(section)];
     switch (role) {
     case Qt::DisplayRole: return c.title;
+    // The whole title, all its levels: read where the titles are cut short.
+    case Qt::ToolTipRole: return plainToolTip(c.title.split(QLatin1Char('|'), Qt::SkipEmptyParts).join(QStringLiteral(" — ")));
     case Qt::TextAlignmentRole: return static_cast<int>(c.alignment);
     case FooterRole:
         if (!footer_) return {};

@@ -55,6 +55,7 @@ DesignedPage::DesignedPage(const PageEnv& env, const form::SectionInfo& section,
     layout->setSpacing(4);
     auto* heading = boldLabel(QString::fromStdString(section.heading()), this, true);
     heading->setObjectName(QStringLiteral("lblName_%1").arg(section.id));
+    makeFoldable(heading);
     layout->addWidget(heading);
     addStudyFormGroup(layout);
     inner_ = new MarkedTabWidget(this);
@@ -69,8 +70,12 @@ QWidget* DesignedPage::makeInnerPage(const form::InnerPage& page) {
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(2, 4, 2, 2);
     layout->setSpacing(2);
-    layout->addWidget(boldLabel(QString::fromStdString(page.rowCaption), w, false));
-    layout->addWidget(new QLabel(QStringLiteral("Код по ОКЕИ: человек-792"), w));
+    auto* caption = boldLabel(QString::fromStdString(page.rowCaption), w, false);
+    auto* okei = new QLabel(QStringLiteral("Код по ОКЕИ: человек-792"), w);
+    caption->setToolTip(plainToolTip(caption->text() + QStringLiteral("\n") + okei->text()));
+    makeFoldable(okei);
+    layout->addWidget(caption);
+    layout->addWidget(okei);
     if (!page.isTotals()) {
         auto* grid = makeSpecialityGrid(w, page);
         layout->addWidget(grid, 1);

@@ -61,7 +61,9 @@ void SectionPage::addStudyFormGroup(QBoxLayout* layout) {
     const int items = static_cast<int>(forms.size());
     auto* box = new QGroupBox(QStringLiteral("Выберите форму обучения"), this);
     box->setObjectName(QStringLiteral("RadioGroup_%1").arg(section_.id));
+    box->setAccessibleName(box->title());
     box->setFixedHeight(45);
+    radioBox_ = box;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(8, 0, 8, 0);
     radio_ = new QButtonGroup(this);
@@ -78,6 +80,26 @@ void SectionPage::addStudyFormGroup(QBoxLayout* layout) {
     radio_->button(forms.front().vo)->setChecked(true);
     connect(radio_, &QButtonGroup::idClicked, this, [this] { emit pageChanged(); });
     layout->addWidget(box);
+}
+
+namespace {
+constexpr const char* kFoldable = "kmt3Foldable";
+}  // namespace
+
+void SectionPage::makeFoldable(QWidget* widget) { widget->setProperty(kFoldable, true); }
+
+void SectionPage::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->property(kFoldable).toBool()) w->setVisible(!compact);
+    for (FormGrid* grid : findChildren<FormGrid*>()) grid->setNameLines(compact ? 2 : 0);
+    if (radioBox_ != nullptr) {
+        // One line: the radio buttons without the group's title above them.
+        radioBox_->setTitle(compact ? QString() : radioBox_->accessibleName());
+        radioBox_->setFlat(compact);
+        radioBox_->setFixedHeight(compact ? radioBox_->fontMetrics().height() + 10 : 45);
+    }
 }
 
 int SectionPage::studyForm() const {

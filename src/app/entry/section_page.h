@@ -12,6 +12,7 @@
 
 class QButtonGroup;
 class QBoxLayout;
+class QGroupBox;
 
 namespace kmt3::app {
 
@@ -70,6 +71,10 @@ public:
     virtual void setMarks(const std::shared_ptr<const ViolationMarks>& marks);
     // Whether a grid of the page shows a cell whose value was refused.
     bool showsRefusedCells() const;
+    // On a small screen the grids come first: the heading and the unit
+    // lines fold away (their texts stay in the tabs' and captions' tool
+    // tips) and the forms of study take one line.
+    void setCompact(bool compact);
 
 signals:
     // A radio button or an inner page was picked: the window rebinds.
@@ -92,6 +97,8 @@ protected:
     // The radio group "Выберите форму обучения" of the section's forms of
     // study, added to the layout; none for a section without a split.
     void addStudyFormGroup(QBoxLayout* layout);
+    // A label that folds away on a small screen.
+    static void makeFoldable(QWidget* widget);
     void connectGrid(FormGrid* grid);
 
     PageEnv env_;
@@ -99,6 +106,8 @@ protected:
 private:
     const form::SectionInfo& section_;
     QButtonGroup* radio_ = nullptr;
+    QGroupBox* radioBox_ = nullptr;
+    bool compact_ = false;
 };
 
 }  // namespace kmt3::app

@@ -58,6 +58,7 @@ SectionPage* SectionPages::pageAt(int index) {
         page = new BuiltPage(env_, section, this);
     connectPage(page);
     if (marks_ != nullptr) page->setMarks(marks_);
+    page->setCompact(compact_);
     // The page takes its placeholder's place; the tab stays as it was.
     const bool shown = currentIndex() == index;
     const QString text = tabText(index);
@@ -107,6 +108,12 @@ void SectionPages::fitTabTexts() {
         setTabText(i, QString::fromStdString(full ? section.name : section.nameShort));
         setTabToolTip(i, plainToolTip(QString::fromStdString(section.name + ". " + section.caption)));
     }
+}
+
+void SectionPages::setCompact(bool compact) {
+    compact_ = compact;
+    for (int i = 0; i < count(); ++i)
+        if (auto* p = qobject_cast<SectionPage*>(widget(i))) p->setCompact(compact);
 }
 
 void SectionPages::stepPage(int step) {

@@ -71,6 +71,9 @@ public:
     void stepInnerPage(int step);
     void pickStudyForm(int place);
 
+    // Every page compact (a small screen) or not; pages built later too.
+    void setCompact(bool compact);
+
     // The colour of the information panel for a form of study.
     static QColor studyFormColor(int vo);
 
@@ -112,6 +115,7 @@ private:
     // The institution and form of study of a speciality page last bound.
     std::optional<std::pair<int, int>> pendingTotals_;
     std::shared_ptr<const ViolationMarks> marks_;
+    bool compact_ = false;
 };
 
 }  // namespace kmt3::app

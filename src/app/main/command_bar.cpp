@@ -82,6 +82,18 @@ void CommandBar::setDatabaseType(int type) {
     for (const auto& [id, a] : menus_) a->setVisible(visible(shown_.at(id)));
 }
 
+void CommandBar::setCompact(bool compact) {
+    const auto style = compact ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon;
+    setIconSize(compact ? QSize(16, 16) : QSize(32, 32));
+    setToolButtonStyle(style);
+    // The menus' buttons are widgets of their own.
+    for (const auto& [id, entry] : menus_)
+        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(entry))) {
+            button->setToolButtonStyle(style);
+            button->setIconSize(iconSize());
+        }
+}
+
 QAction* CommandBar::action(const QString& id) const {
     if (const auto it = commands_.find(id); it != commands_.end()) return it->second;
     if (const auto it = menus_.find(id); it != menus_.end()) return it->second;

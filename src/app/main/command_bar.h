@@ -48,7 +48,8 @@ struct BarEntry {
     QString command;
 };
 
-// The command bar: large icons, captions under them, no customising. Built
+// The command bar: large icons, captions under them (small icons with the
+// captions beside them on a small screen), no customising. Built
 // from tables of commands and menus; every handler runs after `beforeEach`
 // (the window posts pending edits there).
 class CommandBar : public QToolBar {
@@ -59,6 +60,8 @@ public:
 
     // Shows the commands and menus of this kind of database (1: a branch's).
     void setDatabaseType(int type);
+    // Small icons with their captions beside them: a small screen's bar.
+    void setCompact(bool compact);
     // The action of a command, or of a menu's button on the bar; nullptr
     // when there is none.
     QAction* action(const QString& id) const;

@@ -19,6 +19,7 @@
 #include "app/main/program_event_filter.h"
 #include "app/reports/about_box.h"
 #include "app/reports/reports_window.h"
+#include "app/ui/screen_fit.h"
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
 #include "app/widgets/institution_selector.h"
@@ -53,6 +54,9 @@ namespace {
 
 const QString kCaption = QStringLiteral("Форма № КМТ-3 (2012)");
 
+// Below this height (points) the window is laid out for a small screen.
+constexpr int kCompactHeight = 800;
+
 }  // namespace
 
 MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db, QWidget* parent)
@@ -60,6 +64,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kCaption);
     watchKeyboard();
+    keepWindowsOnScreen();
     entry_ = new DataEntry(db_, description_, this);
     liveCheck_ = new LiveCheck(db_, description_, this);
     liveCheck_->setEnabled(settings_.liveCheck);
@@ -295,6 +300,19 @@ void MainWindow::showEvent(QShowEvent* event) {
         shown_ = true;
         formShow();
     }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // A laptop's screen at 125 or 150 %: the bar and the pages make room
+    // for the grids' rows.
+    const bool compact = height() < kCompactHeight;
+    if (compact == compact_) return;
+    compact_ = compact;
+    bar_->setCompact(compact);
+    pages_->setCompact(compact);
+    // The panel says what the page's tab and its form of study say.
+    infoPanel_->setVisible(!compact);
 }
 
 void MainWindow::formShow() {

@@ -90,6 +90,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -138,6 +139,7 @@ private:
     std::unique_ptr<PageEnv> env_;
     db::DatabaseType dbType_ = db::DatabaseType::Head;
     bool shown_ = false;
+    bool compact_ = false;
 
     CommandBar* bar_ = nullptr;
     InstitutionSelector* selector_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/widgets/branch_name_dialog.h"
 #include "app/main/first_start_dialog.h"
 #include "app/main/main_window.h"
+#include "app/ui/screen_fit.h"
 #include "app/ui/user_dialogs.h"
 #include "core/startup/startup.h"
 #include "front/program_setup.h"
@@ -23,6 +24,7 @@ MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings, 
     // desktop name ties the windows to the menu entry kmt3.desktop.
     QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("kmt3"));
+    keepWindowsOnScreen();
     front::FirstDatabase first;
     if (front::isFirstStart(folder)) {
         FirstStartDialog dialog(folder);

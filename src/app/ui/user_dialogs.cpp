@@ -1,5 +1,6 @@
 #include "app/ui/user_dialogs.h"
 
+#include "app/ui/screen_fit.h"
 #include "core/startup/startup.h"
 
 #include <QAbstractButton>
@@ -121,6 +122,7 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& dir, 
         if (before.width() >= 860) return;
         dialog.resize(860, std::max(before.height(), 520));
         dialog.move(before.center() - dialog.rect().center());
+        fitOnScreen(&dialog);
     });
     if (dialog.exec() != QDialog::Accepted) return {};
     const QString chosen = dialog.selectedFiles().value(0);

@@ -9,8 +9,8 @@
 
 namespace kmt3::app {
 
-AppendixSplitter::AppendixSplitter(QWidget* main, QWidget* pane, FormGrid* appendix, QWidget* parent)
-    : QSplitter(Qt::Vertical, parent), pane_(pane), appendix_(appendix) {
+AppendixSplitter::AppendixSplitter(FormGrid* main, QWidget* pane, FormGrid* appendix, QWidget* parent)
+    : QSplitter(Qt::Vertical, parent), main_(main), pane_(pane), appendix_(appendix) {
     setHandleWidth(8);
     setChildrenCollapsible(false);
     setOpaqueResize(true);
@@ -20,6 +20,8 @@ AppendixSplitter::AppendixSplitter(QWidget* main, QWidget* pane, FormGrid* appen
     setStretchFactor(1, 0);
     // Only the user's own drags move the handle: from then on it stays.
     connect(this, &QSplitter::splitterMoved, this, [this] { dragged_ = true; });
+    // The main grid's rows come first: the appendix gives way.
+    appendix->view()->setLeastRows(2);
     if (auto* m = appendix->model()) {
         connect(m, &QAbstractItemModel::modelReset, this, &AppendixSplitter::fit);
         connect(m, &QAbstractItemModel::rowsInserted, this, &AppendixSplitter::fit);
@@ -33,8 +35,11 @@ void AppendixSplitter::fit() {
     const int rowsShown = appendix_->view()->viewport()->height();
     const int needed = pane_->height() - rowsShown + appendix_->rowsHeight();
     const int total = height() - handleWidth();
-    const int mainLeast = std::max(widget(0)->minimumSizeHint().height(), total / 3);
-    const int pane = std::clamp(needed, pane_->minimumSizeHint().height(), std::max(0, total - mainLeast));
+    // The main grid keeps room for a few rows (and its footer).
+    const int mainRows = main_->view()->leastHeight() + main_->height() - main_->view()->height();
+    const int mainLeast = std::max({main_->minimumSizeHint().height(), mainRows, total / 3});
+    const int paneLeast = pane_->minimumSizeHint().height();
+    const int pane = std::max(paneLeast, std::min(needed, total - mainLeast));
     setSizes({total - pane, pane});
 }
 

@@ -64,8 +64,10 @@ FormGridView::FormGridView(QWidget* parent) : QTableView(parent) {
     viewport()->stackUnder(frozen_);
 
     // Rows keep one height in both views (a wrapped row name makes its row taller).
-    connect(verticalHeader(), &QHeaderView::sectionResized, frozen_,
-            [this](int row, int, int size) { frozen_->verticalHeader()->resizeSection(row, size); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, frozen_, [this](int row, int, int size) {
+        frozen_->verticalHeader()->resizeSection(row, size);
+        limitTitles();
+    });
     connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
@@ -185,8 +187,35 @@ void FormGridView::updateFrozenGeometry() {
     frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
 }
 
+int FormGridView::leastHeight() const {
+    const int line = QFontMetrics(header_->font()).height() + 6;
+    const int count = model() != nullptr ? model()->rowCount() : 0;
+    int rows = 0;
+    for (int r = 0; r < std::max(1, std::min(leastRows_, count)); ++r)
+        rows += r < count ? rowHeight(r) : verticalHeader()->defaultSectionSize();
+    return 2 * frameWidth() + header_->levelCount() * line + rows + horizontalScrollBar()->sizeHint().height();
+}
+
+void FormGridView::setLeastRows(int rows) {
+    leastRows_ = rows;
+    limitTitles();
+}
+
+void FormGridView::limitTitles() {
+    // On a small screen the titles give way to the rows: a few of them are
+    // always seen under the titles, as tall as they are (a long name wraps).
+    int rows = 0;
+    const int count = model() != nullptr ? model()->rowCount() : 0;
+    const int first = std::max(0, rowAt(0));
+    for (int r = first; r < first + leastRows_; ++r)
+        rows += r < count ? rowHeight(r) : verticalHeader()->defaultSectionSize();
+    const int bar = horizontalScrollBar()->sizeHint().height();
+    header_->setHeightLimit(std::max(0, height() - 2 * frameWidth() - bar - rows));
+}
+
 void FormGridView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
+    limitTitles();
     updateFrozenGeometry();
     placeEmptyRowButton();
 }
@@ -519,7 +548,9 @@ void FormGrid::fitRowHeights() {
             const QString text = i.data(Qt::DisplayRole).toString();
             const int avail = std::max(1, width - (oneLine - textWidthCache_.value(text, textWidth(text, false))));
             const QRect wrapped = fm.boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
-            h = std::max(base, wrapped.height() + base - fm.height());
+            const int lines = std::max(1, nameLines_ > 0 ? std::min(nameLines_, wrapped.height() / fm.height())
+                                                         : wrapped.height() / fm.height());
+            h = std::max(base, lines * fm.height() + base - fm.height());
         }
         if (view_->rowHeight(r) != h) view_->setRowHeight(r, h);
     }
@@ -529,6 +560,12 @@ bool FormGrid::eventFilter(QObject* watched, QEvent* event) {
     // The free width changes with the viewport.
     if (watched == view_->viewport() && event->type() == QEvent::Resize) fitColumns();
     return QWidget::eventFilter(watched, event);
+}
+
+void FormGrid::setNameLines(int lines) {
+    if (lines == nameLines_) return;
+    nameLines_ = lines;
+    fitRowHeights();
 }
 
 void FormGrid::setNameColumn(int column) {

@@ -23,6 +23,11 @@ public:
 
     using QTableView::edit;
     void setModel(QAbstractItemModel* model) override;
+    // The height that shows a line of each title level and the least rows.
+    int leastHeight() const;
+    // The rows the grid shows under its titles however little room it has
+    // (an appendix under a main grid gives way first, with fewer).
+    void setLeastRows(int rows);
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void setFrozenColumns(int count);
     int frozenColumns() const { return frozenCount_; }
@@ -70,6 +75,8 @@ protected:
 private:
     void updateFrozenGeometry();
     void syncFrozenColumns();
+    // The titles' height limit for the rows' sake.
+    void limitTitles();
     void placeEmptyRowButton();
 
     QTableView* frozen_ = nullptr;
@@ -77,6 +84,7 @@ private:
     MultiLevelHeader* frozenHeader_ = nullptr;
     FormGridDelegate* delegate_ = nullptr;
     int frozenCount_ = 0;
+    int leastRows_ = 5;
     QToolButton* emptyRowButton_ = nullptr;
 };
 
@@ -101,6 +109,9 @@ public:
     // name it still cannot show on one line wraps onto more.
     void setNameColumn(int column);
     int nameColumn() const { return nameColumn_; }
+    // The lines a wrapped name takes at most, the rest cut short (read whole
+    // in its tool tip): on a small screen the rows come first. 0: no limit.
+    void setNameLines(int lines);
     void setFooterVisible(bool visible);
     bool isFooterVisible() const;
     QString footerText(int column) const;
@@ -137,6 +148,7 @@ private:
     FooterBar* footer_;
     bool hadFocus_ = false;
     int nameColumn_ = -1;
+    int nameLines_ = 0;
     std::vector<int> designed_;
     std::vector<int> needed_;        // per column: its widest text, padding included
     std::vector<qsizetype> longest_; // per column: the characters of its longest text

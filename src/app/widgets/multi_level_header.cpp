@@ -113,6 +113,14 @@ void MultiLevelHeader::followHeights(MultiLevelHeader* master) {
     refreshLayout();
 }
 
+void MultiLevelHeader::setHeightLimit(int limit) {
+    if (limit == heightLimit_) return;
+    heightLimit_ = limit;
+    computeHeights();
+    updateGeometry();
+    viewport()->update();
+}
+
 void MultiLevelHeader::computeHeights() {
     if (master_ != nullptr) {
         levelHeights_ = master_->levelHeights();
@@ -137,6 +145,20 @@ void MultiLevelHeader::computeHeights() {
         for (int l = cell.firstLevel; l <= cell.lastLevel; ++l) have += levelHeights_[l];
         const int need = textHeight(cell.text, width(cell));
         if (need > have) levelHeights_[cell.lastLevel] += need - have;
+    }
+    // Over the limit: each level gives up a share of what it has beyond its
+    // one line.
+    int total = 0;
+    for (const int h : levelHeights_) total += h;
+    if (heightLimit_ >= 0 && total > heightLimit_) {
+        const int spare = total - minimum * levels_;
+        const int cut = std::min(spare, total - heightLimit_);
+        int left = cut;
+        for (int l = 0; l < levels_ && spare > 0; ++l) {
+            const int give = l == levels_ - 1 ? left : (levelHeights_[l] - minimum) * cut / spare;
+            levelHeights_[l] -= std::min(give, levelHeights_[l] - minimum);
+            left -= give;
+        }
     }
     emit heightsChanged();
 }
@@ -182,8 +204,12 @@ void MultiLevelHeader::paintEvent(QPaintEvent* event) {
         painter.setPen(palette().color(QPalette::ButtonText));
         const FittedText t = fitted(cell.text, rect.width());
         painter.setFont(t.font);
+        // A title cut short by the height limit stays inside its cell.
+        painter.save();
+        painter.setClipRect(rect.intersected(event->rect()));
         painter.drawText(rect.adjusted(kPadding, kPadding / 2, -kPadding, -kPadding / 2),
                          Qt::AlignCenter | Qt::TextWordWrap, t.text);
+        painter.restore();
         // Grid lines between merged cells, as on the printed form.
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawLine(rect.topRight(), rect.bottomRight());

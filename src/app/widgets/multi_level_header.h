@@ -39,6 +39,11 @@ public:
     // header, so both draw their levels at the same heights.
     void followHeights(MultiLevelHeader* master);
 
+    // The most height the titles may take (the grid's rows come first on a
+    // small screen): the levels give way down to a line each, and a title
+    // cut short is read whole in its tool tip. Negative: no limit.
+    void setHeightLimit(int limit);
+
 signals:
     void heightsChanged();
 
@@ -65,6 +70,7 @@ private:
     mutable QHash<QPair<QString, int>, FittedText> fitCache_;
 
     MultiLevelHeader* master_ = nullptr;
+    int heightLimit_ = -1;
     QVector<Cell> cells_;
     QVector<int> levelHeights_;
     int levels_ = 1;
