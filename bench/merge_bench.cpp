@@ -66,7 +66,7 @@ static void BM_MergeBranchFile_5000Rows(benchmark::State& state) {
         if (yardstickFirst) yardstick();
         const auto t1 = Clock::now();
         const auto file = exchange::readBranchFile(archive, kArchivePassword);
-        const int id = exchange::addBranchFromFile(db, file, 0, 1);
+        const int id = *exchange::addBranchFromFile(db, file, 0, 1).id;
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(bench::bareRead(db, "ID = " + std::to_string(id)));
         const auto t3 = Clock::now();

@@ -3,7 +3,6 @@
 #include "cli/open_database.h"
 #include "cli/protocol_output.h"
 #include "core/db/institutions.h"
-#include "core/exchange/branch_match.h"
 #include "core/exchange/branch_merge.h"
 #include "core/platform/date_text.h"
 #include "core/platform/paths.h"
@@ -72,7 +71,8 @@ int MergeCommand::run(Context& ctx, const Args& args) {
                       "в базе данных нет головного учреждения: файлы филиалов принимает база данных головного");
     if (add) {
         // The same branch is not added twice: the one listed is replaced, on a yes.
-        if (const auto listed = exchange::matchingBranch(db, file, index)) {
+        const auto added = exchange::addBranchFromFile(db, file, index, *head);
+        if (const auto& listed = added.listed) {
             ctx.out << terminalText(exchange::alreadyListedQuestion(*listed, name)) << "\n";
             if (!yes) {
                 ctx.out << "(ответа нет: заменить позволяет --yes)\n";
@@ -82,8 +82,7 @@ int MergeCommand::run(Context& ctx, const Args& args) {
             ctx.out << terminalText(exchange::replacedMessage(name)) << "\n" << "ID " << listed->id << "\n";
             return kExitOk;
         }
-        const int id = exchange::addBranchFromFile(db, file, index, *head);
-        ctx.out << terminalText(exchange::addedMessage(name)) << "\n" << "ID " << id << "\n";
+        ctx.out << terminalText(exchange::addedMessage(name)) << "\n" << "ID " << *added.id << "\n";
         return kExitOk;
     }
     std::optional<std::string> targetName;

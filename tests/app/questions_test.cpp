@@ -133,8 +133,8 @@ private slots:
         if (question.startsWith(QStringLiteral("В БД уже есть филиал"))) {
             // The branch's file added once already.
             auto db = f.folder.open();
-            const int id =
-                exchange::addBranchFromFile(db, exchange::readBranchFile(archive.path, Settings{}.archivePassword), 0, 1);
+            const int id = *exchange::addBranchFromFile(
+                db, exchange::readBranchFile(archive.path, Settings{}.archivePassword), 0, 1).id;
             db.exec("UPDATE T_DATA SET GR3 = GR3 + 1 WHERE ID = ?1", id);  // a replace changes it back
             w->dbActivate();
         }

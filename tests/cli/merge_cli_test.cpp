@@ -12,8 +12,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <thread>
@@ -72,15 +74,20 @@ struct Head {
     }
 };
 
-// kmt3-cli started in the background, to be killed.
 // kmt3-cli started and left running; what it says on its error output goes
-// into `errors` when given.
-pid_t startCli(const fs::path& dir, const std::vector<std::string>& arguments, const fs::path& errors = {}) {
+// into `errors` and what it prints into `output` when given; `environment`
+// is set for it ("NAME=value").
+pid_t startCli(const fs::path& dir, const std::vector<std::string>& arguments, const fs::path& errors = {},
+               const fs::path& output = {}, const std::vector<std::string>& environment = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(errors.empty() ? null : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        const auto into = [null](const fs::path& file) {
+            return file.empty() ? null : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        };
+        ::dup2(into(output), 1);
+        ::dup2(into(errors), 2);
+        for (const auto& assignment : environment) ::putenv(const_cast<char*>(assignment.c_str()));
         std::vector<std::string> all = {KMT3_CLI, "--dir", dir.string()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -165,6 +172,47 @@ TEST(MergeCommand, TheBranchsOwnRowsArriveValueForValue) {
     run = runCli(head.folder, "merge '" + branch.archive.string() + "' --replace 1 --yes");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.err, HasSubstr("в базе данных нет филиала с ID 1"));
+}
+
+// Two copies add the same branch's file at once: it is added once. Both
+// are held at the write lock by a third writer until each has read the
+// file and waits to add, then let go together; the second to get the lock
+// finds the branch the first added and asks about replacing it.
+TEST(MergeCommand, TwoCopiesAddingTheSameBranchAtOnceAddItOnce) {
+    Branch branch;
+    Head head;
+    auto writer = head.folder.open();
+    writer.execScript("BEGIN IMMEDIATE; UPDATE T_INSTITUTION SET NAME = NAME WHERE ID = 1;");
+    const std::string waiting = "kmt3-cli: в базу данных записывает другая копия программы, ожидание до 120 с…\n";
+    struct Copy {
+        fs::path output, errors;
+        pid_t pid = -1;
+    };
+    std::vector<Copy> copies(2);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        auto& c = copies[i];
+        c.output = head.folder.dir / ("out" + std::to_string(i) + ".txt");
+        c.errors = head.folder.dir / ("errors" + std::to_string(i) + ".txt");
+        c.pid = startCli(head.folder.dir.path(), {"merge", branch.archive.string(), "--add"}, c.errors, c.output,
+                         {"KMT3_DB_WAIT=120"});
+    }
+    for (const auto& c : copies)
+        ASSERT_TRUE(whileRunning(c.pid, [&] { return test::readText(c.errors) == waiting; })) << test::readText(c.errors);
+    writer.execScript("COMMIT;");
+    std::vector<int> codes;
+    std::string printed;
+    for (const auto& c : copies) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(c.pid, &status, 0), c.pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        codes.push_back(WEXITSTATUS(status));
+        printed += test::readText(c.output);
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{0, 1}));
+    EXPECT_THAT(printed, HasSubstr("Филиал в Твери добавлен в БД.\nID 5\n"));
+    EXPECT_THAT(printed, HasSubstr("В БД уже есть филиал с тем же ОКПО 12345678: Филиал в Твери\n"));
+    EXPECT_EQ(head.folder.open().scalarInt("SELECT count(*) FROM T_INSTITUTION WHERE OKPO = '12345678'", -1), 1);
 }
 
 // The process killed with SIGKILL while its transaction writes the rows:

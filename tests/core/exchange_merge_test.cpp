@@ -141,7 +141,7 @@ TEST(BranchMerge, AddAndReplaceCarryOverEveryValueAndLeaveTheOthers) {
     HeadDatabase h;
     const auto before2 = rowsOf(h.db, 2);
     const auto before1 = rowsOf(h.db, 1);
-    const int added = addBranchFromFile(h.db, file, 0, 1);
+    const int added = addBranchFromFile(h.db, file, 0, 1).id.value_or(0);
     EXPECT_EQ(added, 4);  // MAX(ID) + 1
     EXPECT_EQ(db::parentOf(h.db, added), 1);
     EXPECT_EQ(rowsOf(h.db, added), branchRows);
@@ -155,8 +155,13 @@ TEST(BranchMerge, AddAndReplaceCarryOverEveryValueAndLeaveTheOthers) {
     EXPECT_EQ(rowsOf(h.db, 1), before1);
     EXPECT_EQ(db::institutionCount(h.db), 4);
 
-    // The same file again is another new branch.
-    EXPECT_EQ(addBranchFromFile(h.db, file, 0, 1), 5);
+    // The same file again adds nothing: it names the branch listed.
+    const std::string listed = dumpTables(h.db);
+    const auto again = addBranchFromFile(h.db, file, 0, 1);
+    EXPECT_EQ(again.id, std::nullopt);
+    ASSERT_TRUE(again.listed);
+    EXPECT_EQ(again.listed->id, 3);  // the first with its OKPO
+    EXPECT_EQ(dumpTables(h.db), listed);
 }
 
 TEST(BranchMerge, EmptyAndMissingValuesAreStoredAsZero) {
@@ -168,7 +173,7 @@ TEST(BranchMerge, EmptyAndMissingValuesAreStoredAsZero) {
         "<Column Field=\"GR4\">2,5</Column></Row></Section></Sections></Data></Report>";
     writeArchiveEntry(dir / "dbkmt3f.zip", "dbkmt3f.xml", doc, kArchivePassword);
     HeadDatabase h;
-    const int id = addBranchFromFile(h.db, readBranchFile(dir / "dbkmt3f.zip", kArchivePassword), 0, 1);
+    const int id = *addBranchFromFile(h.db, readBranchFile(dir / "dbkmt3f.zip", kArchivePassword), 0, 1).id;
     const auto rows = rowsOf(h.db, id);
     ASSERT_EQ(rows.size(), 1u);
     std::vector<double> expected(form::kValueColumnCount, 0.0);
@@ -396,7 +401,7 @@ TEST(BranchMerge, RowsTheFormDoesNotHaveAreRefusedWithTheFirstOneNamed) {
     }
     // The same rows where the form has them are taken.
     const auto file = readBranchFile(h.db, branchArchive(dir, "good.zip", good), kArchivePassword);
-    const int id = addBranchFromFile(h.db, file, 0, 1);
+    const int id = *addBranchFromFile(h.db, file, 0, 1).id;
     EXPECT_EQ(rowsOf(h.db, id).size(), 2u);
 }
 
@@ -530,6 +535,6 @@ TEST(BranchMerge, ABranchsFileIsCheckedLikeTypedValues) {
     // The same figures typed as a branch types them are taken.
     const auto file = readBranchFile(h.db, branchArchive(dir, "good.zip", valueRow(6, 1, 1, "51,5"), two),
                                      kArchivePassword);
-    const int id = addBranchFromFile(h.db, file, 0, 1);
+    const int id = *addBranchFromFile(h.db, file, 0, 1).id;
     EXPECT_EQ(rowsOf(h.db, id).at({1, 6, 1, 0})[0], 51.5);
 }

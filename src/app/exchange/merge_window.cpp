@@ -235,9 +235,10 @@ void MergeWindow::addBranch() {
     if (!file_) return;
     const std::size_t index = currentFileInstitution();
     // The same branch is not added twice: the one listed is replaced, on a yes.
-    std::optional<exchange::MatchingBranch> listed;
-    if (!guarded(this, [&] { listed = exchange::matchingBranch(ctx_.db, *file_, index); })) return;
-    if (listed) {
+    exchange::BranchAdded added;
+    if (!guarded(this, [&] { added = exchange::addBranchFromFile(ctx_.db, *file_, index, ctx_.selectedParent()); }))
+        return;
+    if (const auto& listed = added.listed) {
         const std::string fileName = fileInstitutionName(index).toStdString();
         if (!askUser(this, qs(exchange::alreadyListedQuestion(*listed, fileName)), UserDialogs::Icon::Warning,
                      UserDialogs::Buttons::YesNo))
@@ -251,7 +252,6 @@ void MergeWindow::addBranch() {
         afterOpen();
         return;
     }
-    if (!guarded(this, [&] { exchange::addBranchFromFile(ctx_.db, *file_, index, ctx_.selectedParent()); })) return;
     showNotice(this, qs(exchange::addedMessage(fileInstitutionName(index).toStdString())));
     formShow();
     afterOpen();

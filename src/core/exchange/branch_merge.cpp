@@ -284,16 +284,19 @@ std::string replacedMessage(const std::string& fileName) { return fileName + " �
 
 namespace {
 
-int addOnce(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
+BranchAdded addOnce(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
     const auto& inst = institutionAt(file, index);
     checkTexts(inst);
     checkRows(db, file);
     db::Transaction tx(db);
     requireHead(db, headId);
+    // Looked up under the write lock: a branch another copy added a moment
+    // ago is found, not added a second time.
+    if (auto listed = matchingBranch(db, file, index)) return {std::nullopt, std::move(listed)};
     const int id = static_cast<int>(db.scalarInt("SELECT MAX(T_INSTITUTION.ID) AS MAXID FROM T_INSTITUTION", 0)) + 1;
     importInstitution(db, file, inst, id, headId);
     tx.commit();
-    return id;
+    return {id, std::nullopt};
 }
 
 void replaceOnce(db::Database& db, const OutputFileTables& file, std::size_t index, int targetId, int headId) {
@@ -311,12 +314,14 @@ void replaceOnce(db::Database& db, const OutputFileTables& file, std::size_t ind
     tx.commit();
 }
 
-// One line in the log for a merge, whatever its outcome.
-template <typename Merge>
-auto logged(const OutputFileTables& file, const std::string& done, Merge merge) {
+// One line in the log for a merge, whatever its outcome; none when it
+// found nothing to do (`done` gives no text).
+template <typename Merge, typename Done>
+auto logged(const OutputFileTables& file, Done done, Merge merge) {
     try {
         auto result = merge();
-        eventlog::record(eventlog::Event::Merge, file.source, done);
+        if (const std::string text = done(result); !text.empty())
+            eventlog::record(eventlog::Event::Merge, file.source, text);
         return result;
     } catch (const std::exception& e) {
         eventlog::record(eventlog::Event::Merge, file.source, std::string("ошибка: ") + e.what());
@@ -326,16 +331,20 @@ auto logged(const OutputFileTables& file, const std::string& done, Merge merge) 
 
 }  // namespace
 
-int addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
-    return logged(file, "филиал добавлен", [&] { return addOnce(db, file, index, headId); });
+BranchAdded addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId) {
+    return logged(
+        file, [](const BranchAdded& added) { return added.id ? std::string("филиал добавлен") : std::string(); },
+        [&] { return addOnce(db, file, index, headId); });
 }
 
 void replaceBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int targetId,
                            int headId) {
-    logged(file, "данные филиала " + std::to_string(targetId) + " заменены", [&] {
-        replaceOnce(db, file, index, targetId, headId);
-        return 0;
-    });
+    logged(
+        file, [&](int) { return "данные филиала " + std::to_string(targetId) + " заменены"; },
+        [&] {
+            replaceOnce(db, file, index, targetId, headId);
+            return 0;
+        });
 }
 
 }  // namespace kmt3::exchange

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/exchange/branch_match.h"
 #include "core/exchange/output_reader.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,11 +71,22 @@ std::string replaceQuestion(const std::string& targetName, const std::string& fi
 std::string addedMessage(const std::string& fileName);
 std::string replacedMessage(const std::string& fileName);
 
+// What "Добавить филиал" did: the id of the branch added, or, when the
+// head's database lists the file's branch already (matchingBranch), that
+// branch, and nothing added.
+struct BranchAdded {
+    std::optional<int> id;
+    std::optional<MatchingBranch> listed;
+};
+
 // "Добавить филиал": institution `index` of the file and its data rows as a
-// new branch of the head `headId`, with ID = MAX(ID) + 1. Returns the id.
-// The rows are checked against the form first (checkBranchRows). One
-// transaction: a failure anywhere leaves the database as it was.
-int addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId);
+// new branch of the head `headId`, with ID = MAX(ID) + 1, unless the
+// database lists that branch already. The rows are checked against the form
+// first (checkBranchRows). The look-up and the add are one transaction,
+// which holds the write lock from its start: two copies adding the same file
+// at once add it once, the second finding the branch the first added. A
+// failure anywhere leaves the database as it was.
+BranchAdded addBranchFromFile(db::Database& db, const OutputFileTables& file, std::size_t index, int headId);
 
 // "Заменить данные филиала": the listed branch `targetId` and its rows are
 // deleted and institution `index` of the file is written in its place with
