@@ -25,10 +25,12 @@ const Option* findOption(const Syntax& syntax, const std::string& name) {
     return nullptr;
 }
 
+// Digits with a minus sign or none; a minus before a zero ("-0", "-00") is
+// no number written so, and would be taken for 0.
 bool isWholeNumber(const std::string& text) {
     int value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size() && !(value == 0 && text[0] == '-');
 }
 
 // "-json" is read as "--json", as the parser reads it.

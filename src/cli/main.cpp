@@ -50,8 +50,10 @@ struct Global {
 };
 
 Global parseGlobal(int argc, char** argv) {
+    const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    requireTextArguments(arguments);
     QStringList list;
-    for (const std::string& argument : commandLineArguments(argc, argv)) list << QString::fromUtf8(argument);
+    for (const std::string& argument : arguments) list << QString::fromUtf8(argument);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);

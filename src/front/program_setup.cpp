@@ -10,6 +10,7 @@
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
 #include "core/platform/user_data_folder.h"
+#include "core/platform/utf8_text.h"
 #include "core/startup/institution_import.h"
 
 #include <QDir>
@@ -74,7 +75,16 @@ ProgramFiles findProgramFiles(const QString& executableDir) {
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir) {
     const ProgramFiles files = findProgramFiles(executableDir);
     QString dir = dirOption;
-    if (dir.isEmpty()) dir = qEnvironmentVariable("KMT3_HOME");
+    if (dir.isEmpty()) {
+        // A folder named by bytes that are no text would be taken for another.
+        const auto home = environmentValue("KMT3_HOME");
+        if (home && !isUtf8(*home))
+            throw Failure(FailureKind::Usage, "Папка «" + escapedNonUtf8(*home) +
+                                                  "» переменной окружения KMT3_HOME записана не в кодировке UTF-8: "
+                                                  "программа не может открыть её под этим именем. Переименуйте "
+                                                  "папку");
+        dir = home ? QString::fromStdString(*home) : QString();
+    }
     if (dir.isEmpty() && files.installed) return ProgramFolder{userDataFolder() / "kmt3", files.dir, true, true};
     if (dir.isEmpty()) dir = executableDir;
     const std::filesystem::path chosen = absolutePath(dir);

@@ -29,6 +29,8 @@ ProgramFiles findProgramFiles(const QString& executableDir);
 // XDG_DATA_HOME is ignored, and with no HOME Failure says so). The
 // program reads its own files where they come with the executable (beside
 // it, or `share/kmt3` of an installed tree) whatever folder it works in.
+// A KMT3_HOME that is no UTF-8 text is refused (Failure), as a --dir that
+// is none is before it gets here (requireTextArguments).
 ProgramFolder resolveProgramFolder(const QString& dirOption, const QString& executableDir);
 
 // What the first start of an installed program makes: a head institution's

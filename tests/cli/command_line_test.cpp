@@ -77,6 +77,9 @@ TEST(CommandLine, WrongUseIsRefusedWithTheUsageBeforeAnyDatabaseIsOpened) {
         {"gen --branches", "параметру --branches нужно значение N"},
         {"gen --branches two", "параметру --branches нужно целое число, а не «two»"},
         {"gen --branches -1", "число не может быть отрицательным"},
+        // A minus before a zero is no number written so.
+        {"gen --branches -0", "параметру --branches нужно целое число, а не «-0»"},
+        {"check --institution -00", "параметру --institution нужно целое число, а не «-00»"},
         {"gen --branches 501", "филиалов может быть не больше 500"},
         // An empty value would stand for the option not given: another
         // database or folder than the one meant.
@@ -153,6 +156,59 @@ TEST(CommandLine, WrongUseOfTheProgramItself) {
         EXPECT_THAT(empty.err, StartsWith("kmt3-cli: значение ПАПКА параметра --dir пусто\n\n")) << arguments;
         EXPECT_EQ(empty.out, "") << arguments;
     }
+}
+
+// A name the system gives as bytes that are no UTF-8 is refused, saying so,
+// and never read as another name: read as text it would have "�" (EF BF BD)
+// in place of the byte, and name another database, folder or archive, which
+// here exist and stay as they were. The settings' KMT3_HOME likewise.
+TEST(CommandLine, ANameThatIsNoUtf8IsRefusedAndNeverTakenForAnother) {
+    test::TestFolder f;
+    const std::string byte = "\xFF", replaced = "\xEF\xBF\xBD";
+    ASSERT_EQ(runCli(f, "gen --branches 1 --consistent").exitCode, 0);
+    ASSERT_EQ(runCli(f, "backup").exitCode, 0);
+    const std::string backup = (f.dir / "Copy" / "dbkmt3.zip").string();
+    const std::string dir = f.dir.path().string();
+    // What the names would turn into.
+    std::filesystem::copy_file(f.folder.database(), dir + "/db" + replaced + ".mdb");
+    std::filesystem::create_directory(dir + "/out" + replaced);
+    std::filesystem::copy_file(backup, dir + "/f" + replaced + ".zip");
+    std::filesystem::create_directory(dir + replaced);
+    const auto state = [&] {
+        std::string text;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(f.dir.path()))
+            if (e.path().filename() != "kmt3.log" && e.path().filename() != "cli.out" && e.path().filename() != "cli.err")
+                text += e.path().string() + (e.is_regular_file() ? " " + test::readText(e.path()) : "") + "\n";
+        return text;
+    };
+    const std::string before = state();
+    struct Case {
+        std::string arguments;  // the program's, --dir included
+        std::string name;       // as the message shows it
+    };
+    const std::string in = "--dir '" + dir + "' ";
+    const std::vector<Case> cases = {
+        {in + "restore --db '" + dir + "/db" + byte + ".mdb' '" + backup + "'", dir + "/db\\xFF.mdb"},
+        {in + "backup --out '" + dir + "/out" + byte + "'", dir + "/out\\xFF"},
+        {in + "export --federal --out '" + dir + "/out" + byte + "'", dir + "/out\\xFF"},
+        {"--dir '" + dir + byte + "' db info", dir + "\\xFF"},
+        {in + "merge '" + dir + "/f" + byte + ".zip'", dir + "/f\\xFF.zip"},
+        {in + "read '" + dir + "/f" + byte + ".zip'", dir + "/f\\xFF.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = test::runCliProgram(KMT3_CLI, f.dir.path(), c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, StartsWith("kmt3-cli: аргумент «" + c.name + "» командной строки записан не в кодировке "
+                                        "UTF-8"));
+        EXPECT_EQ(state(), before);
+    }
+    const auto run = test::runCliProgram(KMT3_CLI, f.dir.path(), "db info", "KMT3_HOME='" + dir + byte + "'");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, StartsWith("kmt3-cli: Папка «" + dir + "\\xFF» переменной окружения KMT3_HOME записана не в "
+                                    "кодировке UTF-8"));
+    EXPECT_EQ(state(), before);
 }
 
 // Every command run where it cannot work: no database, files that are no

@@ -4,6 +4,7 @@
 #include "app/main/russian_locale.h"
 #include "app/main/start.h"
 #include "app/ui/user_dialogs.h"
+#include "core/platform/command_line.h"
 #include "core/platform/executable_version.h"
 #include "front/event_log_file.h"
 #include "front/program_setup.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     ProgramFolder folder;
     Settings settings;
     const bool ready = app::guarded(nullptr, [&] {
+        // Read by Qt as text, a name of other bytes would stand for another folder.
+        requireTextArguments(commandLineArguments(argc, argv));
         folder = front::resolveProgramFolder(parser.value(dirOption), QCoreApplication::applicationDirPath());
         settings = front::loadSettings(folder);
         front::useDatabaseWait(settings);

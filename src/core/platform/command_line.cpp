@@ -1,5 +1,8 @@
 #include "core/platform/command_line.h"
 
+#include "core/platform/failure.h"
+#include "core/platform/utf8_text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -19,13 +22,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
-        const int length = static_cast<int>(std::char_traits<wchar_t>::length(wide[i]));
-        const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(bytes), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, wide[i], length, text.data(), bytes, nullptr, nullptr);
-        arguments.push_back(std::move(text));
-    }
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(utf8OfUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide[i]))));
     ::LocalFree(wide);
     return arguments;
 }
@@ -45,5 +43,15 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) { return st
 void useUtf8Console() {}
 
 #endif
+
+void requireTextArguments(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (!isUtf8(arguments[i]))
+            throw Failure(FailureKind::Usage,
+                          "аргумент «" + escapedNonUtf8(arguments[i]) +
+                              "» командной строки записан не в кодировке UTF-8: имена файлов и папок программа "
+                              "берёт такими, как их дала система, и не подменяет другими, а такое имя прочитать "
+                              "не может. Переименуйте файл или папку");
+}
 
 }  // namespace kmt3

@@ -11,6 +11,12 @@ namespace kmt3 {
 // a Cyrillic folder name on a machine of another language).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
+// Refuses (Failure, Usage) the first argument after the program's name
+// that is no UTF-8 text: a name of bytes that are not (POSIX), or of UTF-16
+// with a surrogate out of its pair (Windows). Turned into text it would
+// name another file: the same name with "�" in place of what it held.
+void requireTextArguments(const std::vector<std::string>& arguments);
+
 // Lets what the program writes to a console be read as the UTF-8 it is, and
 // its output be the same bytes on every system (Windows: the console's output
 // code page, and standard output and error written as they are, without a

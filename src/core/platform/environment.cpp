@@ -1,5 +1,7 @@
 #include "core/platform/environment.h"
 
+#include "core/platform/utf8_text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -19,11 +21,7 @@ std::optional<std::string> environmentValue(const char* name) {
     std::vector<wchar_t> wide(size);
     const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), wide.data(), size);
     if (length == 0) return std::string();
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr,
-                                            nullptr);
-    std::string value(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), value.data(), bytes, nullptr, nullptr);
-    return value;
+    return utf8OfUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), length));
 }
 
 #else

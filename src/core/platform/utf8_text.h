@@ -28,5 +28,22 @@ bool isUtf8(std::string_view bytes);
 std::optional<char32_t> controlCharacter(std::string_view utf8, bool lineBreaks = false);
 // How a message names one: "управляющий знак с кодом 27".
 std::string controlCharacterText(char32_t c);
+// The text with each control character (as controlCharacter finds them,
+// line breaks and tabs among them) replaced by U+FFFD "�": text from a file
+// printed on one line of a terminal, where it neither steers the terminal
+// nor breaks the line or its fields, and shows where something was.
+std::string withoutControlCharacters(std::string_view utf8);
+
+// The bytes as a message names them: their UTF-8 sequences as they are,
+// every other byte written "\xFF".
+std::string escapedNonUtf8(std::string_view bytes);
+
+// The character in UTF-8 (a surrogate too, as the three bytes it would be).
+void appendUtf8(std::string& out, char32_t c);
+
+// UTF-16 text (the system's names on Windows) as UTF-8. A surrogate
+// without its pair is kept as the three bytes it would be, which isUtf8
+// refuses: the text is told to be no text, never turned into another.
+std::string utf8OfUtf16(std::u16string_view units);
 
 }  // namespace kmt3
