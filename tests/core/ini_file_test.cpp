@@ -1,7 +1,8 @@
 // The settings file read line by line: sections, comments, line ends, a byte
-// order mark, a key given twice, and values taken as they stand. A file
-// that is there but cannot be used is refused, naming it and why: its
-// values are never replaced by the defaults without a word.
+// order mark, and values taken as they stand. A file that is there but
+// cannot be used (a key or a section given twice among it) is refused,
+// naming it and why: its values are never replaced by the defaults without
+// a word.
 
 #include "core/platform/ini_file.h"
 #include "core/platform/paths.h"
@@ -24,14 +25,15 @@ TEST(IniFile, SectionsCommentsAndLineEnds) {
     const IniFile ini = IniFile::parse(
         "\xEF\xBB\xBF; written by hand\r\n"
         "[database]\r\n"
-        "password=first\r\n"
+        "wait=7\r\n"
         "  # a comment after blanks\r\n"
         "password=second,one\r\n"
         "[ server ] ; the collection server\n"
         "  url  =http://h/up.php?a=1;b=2\n"
         "[proxy]\n"
         "server=https=H:1;http=H2:2");
-    EXPECT_EQ(ini.value("database/password"), "second,one");  // the last one given
+    EXPECT_EQ(ini.value("database/wait"), "7");
+    EXPECT_EQ(ini.value("database/password"), "second,one");
     EXPECT_EQ(ini.value("server/url"), "http://h/up.php?a=1;b=2");
     EXPECT_EQ(ini.value("proxy/server"), "https=H:1;http=H2:2");  // the last line needs no line end
     EXPECT_EQ(ini.value("archive/password"), std::nullopt);
@@ -39,10 +41,10 @@ TEST(IniFile, SectionsCommentsAndLineEnds) {
 }
 
 TEST(IniFile, KeysAndSectionsMatchWhateverTheirCase) {
-    const IniFile ini = IniFile::parse("[Archive]\nPassword=Secret1\n[DATABASE]\npassWORD=Другой\n[archive]\nURL=x\n");
+    const IniFile ini = IniFile::parse("[Archive]\nPassword=Secret1\n[DATABASE]\npassWORD=Другой\n[server]\nURL=x\n");
     EXPECT_EQ(ini.value("archive/password"), "Secret1");
     EXPECT_EQ(ini.value("database/password"), "Другой");
-    EXPECT_EQ(ini.value("Archive/Url"), "x");  // the same section given twice
+    EXPECT_EQ(ini.value("Server/Url"), "x");
 }
 
 TEST(IniFile, AValueIsTheTextAfterTheFirstEqualsSignAndLosesOnlyItsQuotes) {
@@ -91,6 +93,16 @@ TEST(IniFile, TextThatCannotBeReadAsSettingsIsRefusedWithTheLineAndWhy) {
         {"a section not closed", "[archive\npassword=Secret1\n", ", строка 1:", "закрывающей скобки"},
         {"a section without a name", "[ ]\npassword=Secret1\n", ", строка 1:", "нет имени"},
         {"text after a section", "[archive] password=Secret1\n", ", строка 1:", "после имени раздела"},
+        // Given twice, which value was meant is not told: the last is not
+        // taken in silence.
+        {"a key given twice", "[archive]\npassword=Secret1\npassword=Secret2\n", ", строка 3:",
+         "параметр «password» раздела [archive] уже задан в строке 2"},
+        {"a key given twice in other letters", "[archive]\npassword=a\n[database]\nwait=3\n[ARCHIVE]\n",
+         ", строка 5:", "раздел [ARCHIVE] уже начат в строке 1"},
+        {"a key in two sections of one name", "[Archive]\npassword=a\n[server]\n[archive]\nPassword=b\n",
+         ", строка 4:", "раздел [archive] уже начат в строке 1"},
+        {"a key given twice in one section", "[server]\nurl=a\n\n; comment\nURL = b\n", ", строка 5:",
+         "параметр «URL» раздела [server] уже задан в строке 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

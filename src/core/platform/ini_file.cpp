@@ -71,6 +71,9 @@ IniFile IniFile::parse(std::string_view text, const std::string& shownAs) {
     checkText(text, shownAs);
     IniFile ini;
     std::optional<std::string> section;
+    // Where each section began and each key was given: one given twice is
+    // refused, as which of its values the user meant is not told.
+    std::map<std::string, std::size_t, std::less<>> lines;
     std::size_t number = 0;
     while (!text.empty()) {
         ++number;
@@ -89,6 +92,10 @@ IniFile IniFile::parse(std::string_view text, const std::string& shownAs) {
             if (!after.empty() && after.front() != ';' && after.front() != '#')
                 refuse(shownAs, number, "после имени раздела стоит текст «" + std::string(after) + "»");
             section = lowerCase(name);
+            if (const auto [at, added] = lines.emplace("[" + *section + "]", number); !added)
+                refuse(shownAs, number,
+                       "раздел [" + std::string(name) + "] уже начат в строке " + std::to_string(at->second) +
+                           "; соберите его параметры в одном разделе");
             continue;
         }
         const auto equals = line.find('=');
@@ -99,7 +106,12 @@ IniFile IniFile::parse(std::string_view text, const std::string& shownAs) {
         if (!section)
             refuse(shownAs, number,
                    "параметр «" + std::string(key) + "» стоит до первого раздела; укажите раздел, например [database]");
-        ini.values_[*section + "/" + lowerCase(key)] = valueText(line.substr(equals + 1));
+        const std::string name = *section + "/" + lowerCase(key);
+        if (const auto [at, added] = lines.emplace(name, number); !added)
+            refuse(shownAs, number,
+                   "параметр «" + std::string(key) + "» раздела [" + *section + "] уже задан в строке " +
+                       std::to_string(at->second) + "; оставьте одно значение");
+        ini.values_[name] = valueText(line.substr(equals + 1));
     }
     return ini;
 }

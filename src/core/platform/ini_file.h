@@ -18,8 +18,7 @@ namespace kmt3 {
 // wrapped in double quotes loses them (and the blanks outside them), so a
 // value may begin or end with a blank. Blanks around a key and a section
 // name do not count, nor does their case ("[Database]", "Password"); a line
-// that starts with ";" or "#" is a comment; a key given twice keeps its last
-// value. The file is UTF-8 (a byte order mark is skipped); its line ends may
+// that starts with ";" or "#" is a comment. The file is UTF-8 (a byte order mark is skipped); its line ends may
 // be LF or CR LF.
 //
 // A file that is there is used whole or not at all: one that cannot be read
@@ -34,7 +33,9 @@ public:
     // Refuses a text that is not UTF-8 (UTF-16 among others), holds a NUL
     // byte or a line end of a lone CR, or has a line that is none of a
     // section, a key with its value, a comment or blanks (a key before any
-    // section among them). `shownAs` names the file in messages.
+    // section among them), and a section begun twice or a key given twice
+    // (any case): which value was meant is not told. `shownAs` names the
+    // file in messages.
     static IniFile parse(std::string_view text, const std::string& shownAs = "kmt3.ini");
     // No file at the path gives no values. A file that cannot be used is
     // refused with the reason: not a regular file (a folder, a pipe, a
