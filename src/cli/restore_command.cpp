@@ -36,7 +36,7 @@ int RestoreCommand::run(Context& ctx, const Args& args) {
         ctx.out << terminalText(exchange::kRestoreInUseMessage) << "\n";
         return kExitFinding;
     }
-    ctx.out << terminalText(exchange::restoredMessage(database)) << "\n";
+    ctx.out << terminalText(exchange::restoredMessage(database, outcome)) << "\n";
     return kExitOk;
 }
 

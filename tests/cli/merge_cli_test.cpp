@@ -313,6 +313,20 @@ TEST(BackupCommand, BackupChangeRestoreGivesTheDataBack) {
     EXPECT_THAT(log, ::testing::Not(HasSubstr("tovak")));
 }
 
+// A restore where no database is yet replaces nothing and keeps nothing:
+// it says so, naming no earlier database.
+TEST(BackupCommand, ARestoreWhereNoDatabaseIsNamesNoEarlierOne) {
+    Head head;
+    ASSERT_EQ(runCli(head.folder, "backup").exitCode, 0);
+    const fs::path archive = head.folder.dir / "Copy" / "dbkmt3.zip";
+    const fs::path fresh = head.folder.dir / "NEW.mdb";
+    const auto run = runCli(head.folder, "restore --db '" + fresh.string() + "' '" + archive.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Резервная копия БД восстановлена\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fresh.string() + ".bak")));
+    EXPECT_EQ(test::dumpTables(db::Database::open(fresh, test::kPassword)), test::dumpTables(head.folder.open()));
+}
+
 TEST(DetailsCommand, PrintsAndChangesByTheWindowsRules) {
     Head head;
     auto run = runCli(head.folder, "details --institution 2 --set OKPO=0251 --set 'Leader_Tel=(4822) 11-22' "

@@ -11,6 +11,7 @@
 #include "fixtures/table_dump.h"
 #include "fixtures/test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,8 @@
 
 using namespace kmt3;
 using kmt3::test::TestFolder;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -609,3 +612,39 @@ TEST(Database, APasswordWithANulByteIsRefused) {
     }
     EXPECT_FALSE(std::filesystem::exists(f.dir / "new.mdb"));
 }
+
+#ifndef _WIN32  // links and folders of these names are made on POSIX here
+// The engine keeps its log, its index and its journal beside the database
+// and writes them where their names lead: a symbolic link or another kind
+// of file standing at one of those names is refused before the database is
+// opened, and what the link names stays as it was (the log frames would
+// overwrite it).
+TEST(Database, ALinkOrAFolderWhereTheEngineKeepsItsLogIsRefused) {
+    for (const char* journal : {"-wal", "-shm", "-journal"}) {
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(std::string(journal) + (link ? ", a link" : ", a folder"));
+            TestFolder f;
+            const auto target = f.dir / "victim.txt";
+            test::writeText(target, "kept as it is");
+            std::filesystem::path name = f.folder.database();
+            name += journal;
+            if (link)
+                std::filesystem::create_symlink(target, name);
+            else
+                std::filesystem::create_directory(name);
+            try {
+                auto db = db::Database::open(f.folder.database(), test::kPassword);
+                db.execScript("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Колледж')");
+                FAIL() << "opened";
+            } catch (const Failure& e) {
+                EXPECT_THAT(e.what(), AllOf(HasSubstr("База данных «" + toUtf8(f.folder.database()) + "» не открыта"),
+                                            HasSubstr("«" + toUtf8(name) + "» — " +
+                                                      (link ? "символическая ссылка" : "не обычный файл")),
+                                            HasSubstr("Удалите")));
+            }
+            EXPECT_EQ(test::readText(target), "kept as it is");
+            EXPECT_TRUE(std::filesystem::is_symlink(name) || std::filesystem::is_directory(name));
+        }
+    }
+}
+#endif

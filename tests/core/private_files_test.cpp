@@ -78,7 +78,7 @@ TEST(PrivateFiles, WhatHoldsTheFiguresIsItsUsersAloneWhateverTheUmask) {
     const fs::path restored = dir / "restored" / "DBKMT3.mdb";
     createPrivateFolders(restored.parent_path());
     ASSERT_EQ(exchange::restoreBackup(restored, folder / "Copy" / "dbkmt3.zip", test::kPassword),
-              exchange::RestoreOutcome::Restored);
+              exchange::RestoreOutcome::RestoredFirst);
     files.push_back(restored);
 
     for (const auto& f : {dir / "home", dir / "home" / ".local", dir / "home" / ".local" / "share", folder,

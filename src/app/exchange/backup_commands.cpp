@@ -47,7 +47,7 @@ void BackupCommands::loadFromBackup() {
         showNotice(ctx_.window, QString::fromUtf8(exchange::kRestoreInUseMessage), UserDialogs::Icon::Error);
         return;
     }
-    showNotice(ctx_.window, QString::fromStdString(exchange::restoredMessage(ctx_.folder.database())));
+    showNotice(ctx_.window, QString::fromStdString(exchange::restoredMessage(ctx_.folder.database(), outcome)));
 }
 
 }  // namespace kmt3::app

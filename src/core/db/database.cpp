@@ -91,6 +91,17 @@ int refuseCommitToMovedFile(void* handle) {
 
 }  // namespace
 
+std::optional<fs::path> journalNotAFile(const fs::path& database) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        fs::path journal = database;
+        journal += suffix;
+        std::error_code ec;
+        const auto status = fs::symlink_status(journal, ec);
+        if (fs::exists(status) && !fs::is_regular_file(status)) return journal;
+    }
+    return std::nullopt;
+}
+
 Database Database::openWith(const fs::path& file, const std::string& password, bool create, OpenOptions options) {
     if (password.empty()) throw Failure(FailureKind::Database, std::string(kEmptyPasswordMessage));
     if (password.find('\0') != std::string::npos)
@@ -105,6 +116,17 @@ Database Database::openWith(const fs::path& file, const std::string& password, b
     // first write; the write-ahead log and the lock file live in the folder.
     if (!create && !writable(file)) throw Failure(FailureKind::Database, readOnlyFileMessage(file), SQLITE_READONLY);
     if (!writable(folder)) throw Failure(FailureKind::Database, readOnlyFolderMessage(folder), SQLITE_CANTOPEN);
+    // The engine writes its log beside the file, and through a link standing
+    // there into whatever file the link names: it is refused, as a link at
+    // the name of kmt3.log is.
+    if (const auto journal = journalNotAFile(file))
+        throw Failure(FailureKind::Database,
+                      "База данных " + quotedPath(file) + " не открыта: рядом с ней " + quotedPath(*journal) +
+                          (fs::is_symlink(fs::symlink_status(*journal, ec)) ? " — символическая ссылка"
+                                                                            : " — не обычный файл") +
+                          ", а движок базы данных записывает туда свой журнал и записал бы его в другой файл. "
+                          "Удалите " + quotedPath(*journal) + " и откройте базу данных снова",
+                      SQLITE_CANTOPEN);
 
     // A new database is its user's alone; the engine gives its log files
     // the permissions of the database file.

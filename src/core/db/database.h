@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,12 @@ struct OpenOptions {
     std::function<void()> waiting;
 };
 
+// The files the engine keeps beside a database ("-wal", "-shm",
+// "-journal"): the first that stands there as something else than a
+// regular file (a symbolic link, a folder, a pipe), which the engine would
+// write through or into; none when all are regular files or absent.
+std::optional<std::filesystem::path> journalNotAFile(const std::filesystem::path& database);
+
 class Database {
 public:
     Database() = default;
@@ -48,7 +55,9 @@ public:
     // Opens an existing file; throws a Failure with a message that says what to
     // do when the password is empty, the file is missing, damaged, keyed with
     // another password, of another schema version, read-only or in a
-    // read-only folder, or in use by a backup or restore past the lock wait.
+    // read-only folder, in use by a backup or restore past the lock wait, or
+    // when one of its engine's files beside it is no regular file
+    // (journalNotAFile).
     static Database open(const std::filesystem::path& file, const std::string& password, OpenOptions options = {});
     // Creates a new, empty file (the database builder's use only).
     static Database create(const std::filesystem::path& file, const std::string& password);

@@ -37,7 +37,8 @@ std::string restoreQuestion(const fs::path& archive, const fs::path& database) {
            toUtf8(replacedDatabaseFile(database));
 }
 
-std::string restoredMessage(const fs::path& database) {
+std::string restoredMessage(const fs::path& database, RestoreOutcome outcome) {
+    if (outcome != RestoreOutcome::Restored) return kRestoredMessage;
     return std::string(kRestoredMessage) + "\r\nПрежняя БД сохранена в файле\r\n" + toUtf8(replacedDatabaseFile(database));
 }
 

@@ -31,10 +31,17 @@ struct BackupWritten {
 // was kept (caption "Сообщение", information).
 std::string backupWrittenMessage(const BackupWritten& written);
 inline constexpr const char* kRestoredMessage = "Резервная копия БД восстановлена";
+enum class RestoreOutcome {
+    Restored,       // the database replaced; the one it replaced kept as "<database>.bak"
+    RestoredFirst,  // no database was there: nothing was replaced or kept
+    InUse,          // another connection holds the database: nothing was touched
+};
+
 // The question before a restore (caption "Сообщение", warning, Yes and No)
-// and the message after it, which says where the database it replaced is.
+// and the message after it, which says where the database it replaced is
+// (when there was one).
 std::string restoreQuestion(const std::filesystem::path& archive, const std::filesystem::path& database);
-std::string restoredMessage(const std::filesystem::path& database);
+std::string restoredMessage(const std::filesystem::path& database, RestoreOutcome outcome);
 // Where a restore keeps the database it replaces.
 std::filesystem::path replacedDatabaseFile(const std::filesystem::path& database);
 inline constexpr const char* kNoBackupChosenMessage = "Файл dbkmt3.zip не выбран.";
@@ -61,11 +68,6 @@ BackupWritten makeBackup(const db::Database& db, const std::filesystem::path& fo
 // The name an archive written at this time is kept under.
 std::string datedBackupName(std::time_t written);
 
-enum class RestoreOutcome {
-    Restored,
-    InUse,  // another connection holds the database: nothing was touched
-};
-
 // Puts the database `database` back from the entry "dbkmt3.mdb" (any case)
 // of a backup archive. Every connection of this process to it must be
 // closed first; while another one holds the lock file, or has the database
@@ -77,10 +79,13 @@ enum class RestoreOutcome {
 // password, has the form's tables and passes the engine's integrity check;
 // otherwise Failure says why and the database stays as it was. The
 // replacement is a rename, so the database is the old file or the new one
-// whenever the program stops; the old one is kept once as
+// whenever the program stops; the old one, where there was one
+// (RestoredFirst when there was none), is kept once as
 // "<database>.bak" (with every commit of its write-ahead log folded in),
 // and a database that cannot be opened (damaged, or its log is) as it is,
-// with its log beside it as "<database>.bak-wal". The database that comes
+// with its log beside it as "<database>.bak-wal"; a symbolic link where
+// the engine keeps its log, index or journal ("-wal", "-shm", "-journal")
+// is removed, never written through. The database that comes
 // back gets the permissions of the one it replaces. An entry larger than
 // kMaxRestoredBytes, or than the room on the disk, is refused before
 // anything is written. Checked first: every table, column and stored query

@@ -1,5 +1,6 @@
 #include "core/exchange/backup.h"
 
+#include "core/db/database.h"
 #include "core/db/engine_error.h"
 #include "core/db/lock_file.h"
 #include "core/db/schema_check.h"
@@ -135,10 +136,14 @@ bool keepPrevious(const fs::path& database, const std::string& password) {
     const fs::path nextWal = withSuffix(database, ".bak-wal.new");
     std::error_code ec;
     const bool linked = linkOrCopy(database, nextBak, bak);
-    const bool hasLog = fs::exists(wal, ec) && fs::file_size(wal, ec) > 0;
+    // A link (or another special file) where the engine keeps its log, its
+    // index or its journal is none of the database's: the engine is not let
+    // near them, and only a log that is a file of its own is kept.
+    const bool foreignLog = db::journalNotAFile(database).has_value();
+    const bool hasLog = fs::is_regular_file(fs::symlink_status(wal, ec)) && fs::file_size(wal, ec) > 0;
     // The log is copied: the engine may empty it where it lies.
     if (hasLog) linkOrCopy(wal, nextWal, bak, false);
-    const bool folded = foldWriteAheadLog(database, password);
+    const bool folded = !foreignLog && foldWriteAheadLog(database, password);
     if (folded) {
         if (!linked) linkOrCopy(database, nextBak, bak);  // the copy with the log folded in
         fs::remove(nextWal, ec);
@@ -208,6 +213,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
 
     const std::string refused = "Резервная копия БД не восстановлена: ";
     const std::string unchanged = "\r\nТекущая БД не изменена.";
+    bool existed = false;
     try {
         if (!hasEntry(archive, kBackupEntryName))
             throw Failure(FailureKind::Exchange, "в архиве " + quotedPath(archive) + " нет файла " + kBackupEntryName +
@@ -231,7 +237,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
             throw Failure(FailureKind::Exchange, "проверенный файл не закрылся");
         // The database that comes back may be read and written by whoever
         // could the one it replaces.
-        const bool exists = fs::exists(database, ec);
+        existed = fs::exists(database, ec);
         if (const std::error_code error = takePermissionsOf(database, candidate))
             throw Failure(FailureKind::Exchange,
                           "не удалось задать права файла " + quotedPath(candidate) + ": " + systemErrorText(error));
@@ -239,10 +245,9 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
 
         // A database that cannot be opened (what a crash leaves, and when a
         // backup is wanted most) is kept as it is, with its log.
-        const bool folded = exists ? keepPrevious(database, databasePassword) : true;
-        // No log of the old file may meet the new one.
-        fs::remove(withSuffix(database, "-wal"), ec);
-        fs::remove(withSuffix(database, "-shm"), ec);
+        const bool folded = existed ? keepPrevious(database, databasePassword) : true;
+        // No log or journal of the old file may meet the new one.
+        for (const char* journal : {"-wal", "-shm", "-journal"}) fs::remove(withSuffix(database, journal), ec);
         if (fs::exists(withSuffix(database, "-wal"), ec))
             throw Failure(FailureKind::Exchange, "не удалось удалить журнал " + quotedPath(withSuffix(database, "-wal")));
         // One rename: the database is the old file or the new one, never a part.
@@ -259,7 +264,7 @@ RestoreOutcome restoreOnce(const fs::path& database, const fs::path& archive, co
     }
     // The rename on the disk too; the database is in place whatever this says.
     syncDatabaseFolder(database);
-    return RestoreOutcome::Restored;
+    return existed ? RestoreOutcome::Restored : RestoreOutcome::RestoredFirst;
 }
 
 }  // namespace
@@ -268,7 +273,7 @@ RestoreOutcome restoreBackup(const fs::path& database, const fs::path& archive, 
     try {
         const RestoreOutcome outcome = restoreOnce(database, archive, databasePassword);
         eventlog::record(eventlog::Event::Restore, archive,
-                         outcome == RestoreOutcome::Restored ? "восстановлена" : "не восстановлена: база данных занята");
+                         outcome == RestoreOutcome::InUse ? "не восстановлена: база данных занята" : "восстановлена");
         return outcome;
     } catch (const std::exception& e) {
         eventlog::record(eventlog::Event::Restore, archive, std::string("ошибка: ") + e.what());
