@@ -2,6 +2,7 @@
 // temporary program folder.
 
 #include "cli/cli_runner.h"
+#include "core/exchange/archive.h"
 #include "core/exchange/digest.h"
 #include "core/exchange/output_reader.h"
 #include "fixtures/collection_server.h"
@@ -67,6 +68,25 @@ Rows fileRows(const exchange::OutputFileTables& t) {
     return rows;
 }
 
+// A document made by hand as the program writes one (windows-1251, the
+// form's template), its institutions given whole, each with a row of
+// section 1.1.
+std::string documentOf(const std::string& institutions, const std::vector<int>& ids, const std::string& after = {}) {
+    std::string data;
+    for (const int id : ids)
+        data += "<Sections INSTITUTION_ID=\"" + std::to_string(id) +
+                "\"><Section ID=\"1\"><Row ID=\"1\" VO=\"0\" DIC_VAL=\"0\"><Column Field=\"GR3\">1</Column></Row>"
+                "</Section></Sections>";
+    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Report><Service><CodeTemplate>0609517_2012_P"
+           "</CodeTemplate><Type_DB>1</Type_DB></Service><Institutions>" +
+           institutions + "</Institutions>" + after + "<Data>" + data + "</Data></Report>";
+}
+
+// A branch's document of one institution of that name.
+std::string branchDocument(const std::string& name) {
+    return documentOf("<Institution><ID>9999</ID><PARENT_ID>0</PARENT_ID><NAME>" + name + "</NAME></Institution>", {9999});
+}
+
 }  // namespace
 
 TEST(ExportCommand, TheFederalArchiveReadsBackToTheSameRows) {
@@ -116,6 +136,48 @@ TEST(ExportCommand, TheHeadsArchiveOfABranchDatabase) {
     run = runCli(f, "export --head");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, (f.dir / "SubmitData" / "dbkmt3f.zip").string() + "\n");
+}
+
+// An output archive holds its own document and nothing else, its user's
+// alone: nothing of what stood at its name is kept (another archive's
+// entries, a damaged file), and a symbolic link there is refused rather
+// than written through.
+TEST(ExportCommand, WhatStoodAtTheArchivesNameIsNeitherKeptNorWrittenThrough) {
+    TestFolder f(true);
+    {
+        auto db = f.open();
+        db.exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (9999, 0, 'Филиал')");
+    }
+    ASSERT_EQ(runCli(f, "gen --specialities 1 --consistent").exitCode, 0);
+    const auto submit = f.dir / "SubmitData";
+    const auto archive = submit / "dbkmt3f.zip";
+    std::filesystem::create_directories(submit);
+    const auto other = f.dir / "other.zip";
+    exchange::writeArchiveEntry(other, "other.txt", "another's", "");
+    std::filesystem::permissions(other, std::filesystem::perms(0644));
+    const std::string otherBytes = test::readText(other);
+
+    std::filesystem::create_symlink(other, archive);
+    auto run = runCli(f, "export --head");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("Не удалось записать архив «" + archive.string() + "»: на его месте стоит "
+                                   "символическая ссылка"));
+    EXPECT_TRUE(std::filesystem::is_symlink(archive));
+    EXPECT_EQ(test::readText(other), otherBytes);
+
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a damaged file" : "another archive");
+        std::filesystem::remove(archive);
+        if (damaged)
+            test::writeText(archive, otherBytes.substr(0, otherBytes.size() / 2));
+        else
+            std::filesystem::copy_file(other, archive);
+        run = runCli(f, "export --head");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(exchange::archiveEntryNames(archive), std::vector<std::string>{"dbkmt3f.xml"});
+        EXPECT_EQ(std::filesystem::status(archive).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms(0600));
+    }
 }
 
 TEST(ExportCommand, RefusedByTheChecks) {

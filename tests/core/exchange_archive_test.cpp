@@ -1,5 +1,6 @@
-// The output archive: one encrypted entry without a path, replaced in place,
-// never left broken; an entry read back into memory.
+// The output archive: one encrypted entry without a path, written anew,
+// never left broken, never through a link; the backup's, added to; an entry
+// read back into memory, unambiguously and encrypted when it must be.
 
 #include "core/exchange/archive.h"
 #include "core/platform/failure.h"
@@ -8,21 +9,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kmt3;
 using namespace kmt3::exchange;
 using kmt3::test::TempDir;
 using kmt3::test::readText;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -74,17 +75,150 @@ TEST(Archive, OneEncryptedEntryReadBackWithThePassword) {
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dbkmt3f.zip"});
 }
 
-TEST(Archive, AnEntryOfTheSameNameIsReplacedAndTheOthersKept) {
+// What stands at an archive's name when one is written. An output archive
+// is made anew: it holds its own entry and nothing else, and is its user's
+// alone. A backup keeps the other entries (and the permissions) of an
+// archive it can read, and is made anew over a file that is none (empty,
+// cut short, another kind of file), which otherwise would block every
+// backup there for good. Neither writes through a symbolic link, into a
+// folder, or names its temporary copy in a message.
+TEST(Archive, WhatStandsAtTheNameIsReplacedAddedToOrRefused) {
+    enum class Then { New, Kept, Refused };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& zip, const fs::path& other)> make;  // what stands at `zip`
+        Then output, backup;
+    };
+    const auto archiveWithAnotherEntry = [](const fs::path& zip) {
+        writeArchiveFileEntry(zip, "notes.txt", zip.parent_path() / "source");
+        fs::permissions(zip, fs::perms(0644));
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const fs::path&, const fs::path&) {}, Then::New, Then::New},
+        {"an archive with another entry", [&](const fs::path& zip, const fs::path&) { archiveWithAnotherEntry(zip); },
+         Then::New, Then::Kept},
+        {"an empty file", [](const fs::path& zip, const fs::path&) { test::writeText(zip, ""); }, Then::New, Then::New},
+        {"an archive cut short",
+         [&](const fs::path& zip, const fs::path&) {
+             archiveWithAnotherEntry(zip);
+             fs::resize_file(zip, fs::file_size(zip) / 2);
+         },
+         Then::New, Then::New},
+        {"a text", [](const fs::path& zip, const fs::path&) { test::writeText(zip, "not an archive"); }, Then::New,
+         Then::New},
+        {"a link to another archive",
+         [&](const fs::path& zip, const fs::path& other) {
+             archiveWithAnotherEntry(other);
+             fs::create_symlink(other, zip);
+         },
+         Then::Refused, Then::Refused},
+        {"a link to nothing", [](const fs::path& zip, const fs::path& other) { fs::create_symlink(other, zip); },
+         Then::Refused, Then::Refused},
+        {"a folder", [](const fs::path& zip, const fs::path&) { fs::create_directory(zip); }, Then::Refused,
+         Then::Refused},
+    };
+    for (const Case& c : cases) {
+        for (const bool backup : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (backup ? ", a backup" : ", an output archive"));
+            TempDir dir;
+            test::writeText(dir / "source", "figures");
+            const auto zip = dir / "a.zip";
+            const auto other = dir / "other.zip";
+            c.make(zip, other);
+            const auto contents = [&] {
+                std::error_code ec;
+                return fs::is_regular_file(fs::symlink_status(zip, ec)) ? readText(zip) : std::string();
+            };
+            const auto before = contents();
+            const auto otherBefore = fs::exists(other) ? readText(other) : std::string();
+            const std::string entry = backup ? "dbkmt3.mdb" : "a.xml";
+            const std::string refusal = message([&] {
+                if (backup)
+                    writeArchiveFileEntry(zip, entry, dir / "source");
+                else
+                    writeArchiveEntry(zip, entry, "document", kPassword);
+            });
+            const Then then = backup ? c.backup : c.output;
+            if (then == Then::Refused) {
+                EXPECT_THAT(refusal, AllOf(HasSubstr("«" + zip.string() + "»"), Not(HasSubstr(".tmp-"))));
+                EXPECT_EQ(contents(), before);
+                EXPECT_EQ(fs::is_symlink(fs::symlink_status(zip)), std::string_view(c.name).starts_with("a link"));
+                EXPECT_EQ(fs::exists(other) ? readText(other) : std::string(), otherBefore);
+                continue;
+            }
+            ASSERT_EQ(refusal, "no error");
+            auto names = archiveEntryNames(zip);
+            std::sort(names.begin(), names.end());
+            if (then == Then::Kept) {
+                EXPECT_EQ(names, (std::vector<std::string>{entry, "notes.txt"}));
+                EXPECT_EQ(fs::status(zip).permissions() & fs::perms::all, fs::perms(0644));
+            } else {
+                EXPECT_EQ(names, std::vector<std::string>{entry});
+                EXPECT_EQ(fs::status(zip).permissions() & fs::perms::all, fs::perms(0600));
+            }
+            EXPECT_EQ(backup ? readArchiveEntry(zip, entry, "", kMax) : readArchiveEntry(zip, entry, kPassword, kMax),
+                      backup ? "figures" : "document");
+        }
+    }
+}
+
+// An archive that holds two entries under the name looked for: this
+// archiver would read the first, other tools read the last, and which is
+// the document is not told. Every reading refuses it, by the name as each
+// looks for it (in any case; beneath a folder where folders do not count).
+TEST(Archive, TwoEntriesOfTheNameLookedForAreRefusedByEveryReading) {
     TempDir dir;
-    const auto zip = dir / "a.zip";
-    writeArchiveEntry(zip, "a.xml", "first", kPassword);
-    writeArchiveEntry(zip, "notes.txt", "kept", "another password");
-    writeArchiveEntry(zip, "a.xml", "second", kPassword);
-    auto names = archiveEntryNames(zip);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.xml", "notes.txt"}));
-    EXPECT_EQ(readArchiveEntry(zip, "a.xml", kPassword, kMax), "second");
-    EXPECT_EQ(readArchiveEntry(zip, "notes.txt", "another password", kMax), "kept");
+    test::writeText(dir / "source", "first");
+    test::writeText(dir / "later", "second");
+    // Archives whose second entry is renamed in their bytes: the archiver
+    // itself writes no two entries of one name.
+    const auto twice = [&](const std::string& file, const std::string& first, const std::string& second) {
+        const auto zip = dir / file;
+        std::string placeholder = second;
+        placeholder.back() = '#';
+        writeArchiveFileEntry(zip, first, dir / "source");
+        writeArchiveFileEntry(zip, placeholder, dir / "later");
+        std::string bytes = readText(zip);
+        for (std::size_t at; (at = bytes.find(placeholder)) != std::string::npos;)
+            bytes.replace(at, placeholder.size(), second);
+        test::writeText(zip, bytes);
+        return zip;
+    };
+    struct Reading {
+        const char* name;
+        std::function<void(const fs::path&)> read;
+    };
+    const std::vector<Reading> readings = {
+        {"into memory", [](const fs::path& zip) { readArchiveEntry(zip, "a.xml", "", kMax); }},
+        {"piece by piece", [](const fs::path& zip) { ArchiveEntryReader(zip, "a.xml", "", kMax, true); }},
+        {"its size", [](const fs::path& zip) { archiveEntrySize(zip, "a.xml"); }},
+        {"onto the disk",
+         [&](const fs::path& zip) { extractArchiveEntry(zip, "a.xml", "", dir / ("out-" + zip.stem().string()), kMax); }},
+    };
+    const fs::path exact = twice("exact.zip", "a.xml", "a.xml");
+    const fs::path cased = twice("cased.zip", "a.xml", "A.XML");
+    const fs::path foldered = twice("foldered.zip", "a.xml", "x/a.xml");
+    for (const auto& r : readings) {
+        SCOPED_TRACE(r.name);
+        for (const auto& zip : {exact, cased})
+            EXPECT_THAT(message([&] { r.read(zip); }), HasSubstr("несколько файлов a.xml")) << zip;
+        // Folders count where the name is looked for with them.
+        const bool folders = std::string_view(r.name) == "into memory";
+        EXPECT_EQ(message([&] { r.read(foldered); }).find("несколько файлов a.xml") != std::string::npos, !folders);
+    }
+}
+
+// What the program writes with a password is encrypted with it: an entry
+// read with a password that is not encrypted was made or changed by
+// someone who did not know it, and is refused, saying why.
+TEST(Archive, AnEntryReadWithAPasswordMustBeEncrypted) {
+    TempDir dir;
+    const auto plain = dir / "plain.zip";
+    writeArchiveEntry(plain, "a.xml", "document", "");
+    EXPECT_THAT(message([&] { readArchiveEntry(plain, "a.xml", kPassword, kMax); }),
+                AllOf(HasSubstr("Файл a.xml архива «" + plain.string() + "» не зашифрован"),
+                      HasSubstr("всегда зашифрованы паролем архивов")));
+    EXPECT_EQ(readArchiveEntry(plain, "a.xml", "", kMax), "document");  // a backup's, read without one
 }
 
 TEST(Archive, ReadingIsBounded) {
@@ -113,27 +247,12 @@ TEST(Archive, AFailureWhileWritingLeavesTheOldArchive) {
     TempDir dir;
     const auto zip = dir / "a.zip";
     writeArchiveEntry(zip, "a.xml", "good", kPassword);
-    writeArchiveEntry(zip, "other.txt", "kept", kPassword);
     const std::string before = readText(zip);
     ASSERT_LT(before.size(), 16u * 1024);
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            writeArchiveEntry(zip, "a.xml", randomBytes(512 * 1024), kPassword);
-        } catch (const Failure&) {
-            _exit(0);
-        }
-        _exit(1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail";
+    EXPECT_TRUE(test::throwsAtFileSizeLimit(64 * 1024, [&] {
+        writeArchiveEntry(zip, "a.xml", randomBytes(512 * 1024), kPassword);
+    })) << "the write did not fail";
     EXPECT_EQ(readText(zip), before);
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"a.zip"});
     EXPECT_EQ(readArchiveEntry(zip, "a.xml", kPassword, kMax), "good");
@@ -156,14 +275,6 @@ TEST(Archive, AFolderThatCannotBeWrittenLeavesTheOldArchive) {
     EXPECT_THROW(writeArchiveEntry(zip, "a.xml", "new", kPassword), Failure);
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(readText(zip), before);
-}
-
-TEST(Archive, SomethingElseUnderTheArchivesNameIsAnError) {
-    TempDir dir;
-    const auto zip = dir / "a.zip";
-    kmt3::test::writeText(zip, "not an archive");
-    EXPECT_THAT(message([&] { writeArchiveEntry(zip, "a.xml", "x", kPassword); }), HasSubstr("a.zip"));
-    EXPECT_EQ(readText(zip), "not an archive");
 }
 
 // An extracted entry is a plain file its owner may write and others read:

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -123,6 +124,72 @@ TEST_F(BackupFixture, TheCopyHoldsTheLastCommitAndTheArchiveKeepsItsOtherEntries
     EXPECT_EQ(db::Database::open(other / "dbkmt3.mdb", kPassword).scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 3);
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"DBKMT3.mdb-shm", "DBKMT3.mdb-wal", "dbkmt3.ldb"}));
 }
+
+#ifndef _WIN32  // the failing backup is a forked process at a file size limit
+// A file named dbkmt3.zip that is no archive (empty, cut short, not a ZIP)
+// does not stop every later backup: it is kept once under a dated name and
+// a new archive made in its place, which the next backup adds to. A backup
+// that fails (here at the file size limit, as at a full disk) leaves no
+// dated copy behind: the folder holds what it held.
+TEST_F(BackupFixture, AFileAtTheArchivesNameThatIsNoArchiveIsKeptAsideOnce) {
+    const fs::path archive = copyFolder / "dbkmt3.zip";
+    const std::string cutShort = [&] {
+        TempDir dir;
+        writeArchiveEntry(dir / "a.zip", "dbkmt3.mdb", std::string(4000, 'x'), "");
+        const std::string bytes = readText(dir / "a.zip");
+        return bytes.substr(0, bytes.size() / 2);
+    }();
+    const auto inCopy = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(copyFolder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const std::string& bad : {std::string(), std::string("not an archive"), cutShort}) {
+        SCOPED_TRACE("a file of " + std::to_string(bad.size()) + " bytes");
+        fs::remove_all(copyFolder);
+        fs::create_directory(copyFolder);
+        writeText(archive, bad);
+
+        EXPECT_TRUE(throwsAtFileSizeLimit(16 * 1024, [&] {
+            auto db = folder.open();
+            makeBackup(db, copyFolder, kPassword);
+        })) << "the backup did not fail";
+        EXPECT_EQ(inCopy(), std::vector<std::string>{"dbkmt3.zip"});
+        EXPECT_EQ(readText(archive), bad);
+
+        auto db = folder.open();
+        const auto first = makeBackup(db, copyFolder, kPassword);
+        ASSERT_TRUE(first.earlier);
+        EXPECT_EQ(readText(*first.earlier), bad);
+        EXPECT_EQ(archiveEntryNames(archive), std::vector<std::string>{"dbkmt3.mdb"});
+        const auto second = makeBackup(db, copyFolder, kPassword);
+        ASSERT_TRUE(second.earlier);
+        EXPECT_EQ(archiveEntryNames(*second.earlier), std::vector<std::string>{"dbkmt3.mdb"});
+        EXPECT_EQ(inCopy().size(), 3u);
+    }
+}
+
+// A link where the database's log belongs is no log of it: a restore over
+// that database neither lets the engine write through the link nor keeps
+// what it names, and the database that comes back opens.
+TEST_F(BackupFixture, ARestoreOverADatabaseWhoseLogIsALinkLeavesWhatTheLinkNames) {
+    fs::path archive;
+    {
+        auto db = folder.open();
+        archive = makeBackup(db, copyFolder, kPassword).archive;
+    }
+    const auto victim = folder.dir / "victim.txt";
+    writeText(victim, "kept as it is");
+    for (const char* journal : {"-wal", "-shm", "-journal"}) fs::create_symlink(victim, database.string() + journal);
+    EXPECT_EQ(restoreBackup(database, archive, kPassword), RestoreOutcome::Restored);
+    EXPECT_EQ(readText(victim), "kept as it is");
+    for (const char* journal : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(database.string() + journal))) << journal;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(database.string() + ".bak-wal")));
+    EXPECT_EQ(folder.open().scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 2);
+}
+#endif
 
 TEST_F(BackupFixture, WhatIsNotADatabaseOfTheProgramIsRefusedAndTheDatabaseStays) {
     TempDir dir;

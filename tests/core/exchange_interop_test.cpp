@@ -75,17 +75,21 @@ TEST(ArchiveInterop, UnzipPythonAndXmllintOpenTheFederalArchive) {
 
 TEST(ArchiveInterop, IncompressibleDataIsStored) {
     TempDir dir;
-    const auto zip = dir / "a.zip";
     std::mt19937 rng(3);
     std::string noise(20000, '\0');
     for (char& c : noise) c = static_cast<char>(rng());
-    writeArchiveEntry(zip, "noise.bin", noise, kArchivePassword);
-    writeArchiveEntry(zip, "text.xml", std::string(20000, 'a'), kArchivePassword);
+    writeArchiveEntry(dir / "noise.zip", "noise.bin", noise, kArchivePassword);
+    writeArchiveEntry(dir / "text.zip", "text.xml", std::string(20000, 'a'), kArchivePassword);
     const auto script = dir / "zipinfo.py";
     writeText(script, kZipInfoScript);
     const auto listing = dir / "listing.txt";
-    ASSERT_EQ(run("python3 " + quoted(script) + " " + quoted(zip) + " '" + kArchivePassword + "' > " + quoted(listing)), 0);
-    const std::string text = readText(listing);
+    std::string text;
+    for (const char* zip : {"noise.zip", "text.zip"}) {
+        ASSERT_EQ(run("python3 " + quoted(script) + " " + quoted(dir / zip) + " '" + kArchivePassword + "' > " +
+                      quoted(listing)),
+                  0);
+        text += readText(listing);
+    }
     EXPECT_NE(text.find("noise.bin 0 1 "), std::string::npos) << text;
     EXPECT_NE(text.find("text.xml 8 1 "), std::string::npos) << text;
 }

@@ -24,6 +24,8 @@
 #include <map>
 #include <tuple>
 
+#include <zip.h>
+
 using namespace kmt3;
 using namespace kmt3::exchange;
 using namespace kmt3::test;
@@ -226,10 +228,23 @@ TEST(BranchMerge, AFailureAnywhereLeavesTheDatabaseAsItWas) {
 
 TEST(BranchMerge, AFileThatCannotBeMergedIsRefusedWithOneMessage) {
     TempDir dir;
+    // An archive made by hand, which may hold several entries, each
+    // encrypted with the password (the program writes one).
     const auto write = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries,
                            const std::string& password = kArchivePassword) {
         const auto path = dir / name;
-        for (const auto& [entry, bytes] : entries) writeArchiveEntry(path, entry, bytes, password);
+        int code = 0;
+        zip_t* zip = zip_open(toUtf8(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        EXPECT_NE(zip, nullptr);
+        for (const auto& [entry, bytes] : entries) {
+            const zip_int64_t index = zip_file_add(zip, entry.c_str(),
+                                                   zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0);
+            EXPECT_GE(index, 0) << entry;
+            EXPECT_EQ(zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE,
+                                              password.c_str()),
+                      0);
+        }
+        EXPECT_EQ(zip_close(zip), 0);
         return path;
     };
     BranchFile good;

@@ -91,15 +91,20 @@ TEST(PrivateFiles, WhatHoldsTheFiguresIsItsUsersAloneWhateverTheUmask) {
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     makePrivateFolder(folder);
     EXPECT_EQ(modeOf(folder), 0700u);
-    // A replaced archive keeps what its user gave it.
+    // A backup archive added to keeps what its user gave it; an output
+    // archive is written anew, its user's alone whatever stood there.
     const fs::path branchArchive = files[0];
-    ASSERT_EQ(::chmod(branchArchive.c_str(), 0640), 0);
+    const fs::path backupArchive = files[1];
+    ASSERT_EQ(::chmod(branchArchive.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(backupArchive.c_str(), 0640), 0);
     {
         auto db = db::Database::open(database, test::kPassword);
         exchange::createOutputXmlForFil(db, folder / "SubmitData", kArchivePassword);
+        fs::remove(exchange::makeBackup(db, folder / "Copy", test::kPassword).earlier.value());
     }
-    EXPECT_EQ(modeOf(branchArchive), 0640u);
-    ASSERT_EQ(::chmod(branchArchive.c_str(), 0600), 0);
+    EXPECT_EQ(modeOf(branchArchive), 0600u);
+    EXPECT_EQ(modeOf(backupArchive), 0640u);
+    ASSERT_EQ(::chmod(backupArchive.c_str(), 0600), 0);
 
     // A second local user, whose folders are open to all, reads none of it.
     for (const auto& f : {dir.path(), dir / "home", dir / "home" / ".local", dir / "home" / ".local" / "share",

@@ -7,12 +7,14 @@
 #include "core/platform/private_files.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/system_messages.h"
+#include "core/platform/utf8_text.h"
 
 #include <zip.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -93,18 +95,45 @@ struct ZipDiscard {
 };
 using Zip = std::unique_ptr<zip_t, ZipDiscard>;
 
-Zip openZip(const fs::path& archive, int flags) {
+// The archive at `file`, named in a message as `shownAs` (the archive the
+// user knows, not the copy of it that is being changed).
+Zip openZip(const fs::path& file, int flags, const fs::path& shownAs) {
     int code = 0;
-    zip_t* z = zip_open(toUtf8(archive).c_str(), flags, &code);
+    zip_t* z = zip_open(toUtf8(file).c_str(), flags, &code);
     if (z == nullptr) {
         zip_error_t error;
         zip_error_init(&error);
         zip_error_set(&error, code, errno);
         const std::string text = zipErrorText(&error);
         zip_error_fini(&error);
-        throw Failure(FailureKind::Exchange, "Не удалось открыть архив " + quotedPath(archive) + ": " + text);
+        throw Failure(FailureKind::Exchange, "Не удалось открыть архив " + quotedPath(shownAs) + ": " + text);
     }
     return Zip(z);
+}
+
+Zip openZip(const fs::path& archive, int flags) { return openZip(archive, flags, archive); }
+
+// The one entry a name stands for (without regard to case, and to the
+// folders it is stored under with ZIP_FL_NODIR), -1 when none does. Two
+// entries of that name are refused: which of them is the document is not
+// told (this archiver would read the first, other tools read the last).
+zip_int64_t locateEntry(zip_t* zip, const std::string& entryName, zip_flags_t flags, const fs::path& archive) {
+    zip_int64_t found = -1;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* stored = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+        if (stored == nullptr) continue;
+        std::string_view name(stored);
+        if ((flags & ZIP_FL_NODIR) != 0 && name.find_last_of('/') != std::string_view::npos)
+            name.remove_prefix(name.find_last_of('/') + 1);
+        if (!equalsNoCase(name, entryName)) continue;
+        if (found >= 0)
+            throw Failure(FailureKind::Exchange, "В архиве " + quotedPath(archive) + " несколько файлов " + entryName +
+                                                     ": неясно, какой из них читать. Архив повреждён или составлен "
+                                                     "не программой.");
+        found = i;
+    }
+    return found;
 }
 
 }  // namespace
@@ -127,63 +156,81 @@ constexpr const char* kWorkTag = ".tmp-";
 
 using Fail = std::function<void(const std::string& what)>;
 
+// What becomes of a file that stands at the archive's name.
+enum class Existing {
+    Replaced,  // the archive is made anew: nothing of that file is read
+    AddedTo,   // its entries are kept, when it is an archive that can be read
+};
+
 // Changes the archive as a whole: a copy of it (or nothing, when there is no
-// archive yet) is changed in a private folder beside it, closed there (the
-// archiver's own temporary file lands in that folder too) and renamed over
-// the archive in one step. A failure or a kill leaves the archive as it was.
-void updateArchiveOnce(const fs::path& archive, const std::function<void(zip_t*, const Fail&)>& change,
+// archive yet or it is made anew) is changed in a private folder beside it,
+// closed there (the archiver's own temporary file lands in that folder too)
+// and renamed over the archive in one step. A failure or a kill leaves the
+// archive as it was. A symbolic link at the name is refused, as the log
+// refuses one: what is written goes to the name, never through it.
+void updateArchiveOnce(const fs::path& archive, Existing existing,
+                       const std::function<void(zip_t*, const Fail&)>& change,
                        const std::function<void(zip_t*, const Fail&)>& again) {
+    const std::string refused = "Не удалось записать архив " + quotedPath(archive) + ": ";
     std::error_code ec;
-    const auto status = fs::status(archive, ec);
+    const auto status = fs::symlink_status(archive, ec);
+    if (fs::is_symlink(status))
+        throw Failure(FailureKind::Exchange, refused + "на его месте стоит символическая ссылка, а архивы "
+                                                       "записываются только в обычный файл. Удалите ссылку или "
+                                                       "выберите другую папку.");
     if (fs::exists(status) && !fs::is_regular_file(status))
-        throw Failure(FailureKind::Exchange, "Не удалось записать архив " + quotedPath(archive) + ": это не обычный файл.");
+        throw Failure(FailureKind::Exchange, refused + "это не обычный файл.");
     const auto work = [&] {
         try {
             return std::make_unique<PrivateFolder>(archive, kWorkTag);
         } catch (const Failure& e) {
-            throw Failure(FailureKind::Exchange, "Не удалось записать архив " + quotedPath(archive) + ": " + e.what());
+            throw Failure(FailureKind::Exchange, refused + e.what());
         }
     }();
     const fs::path inner = work->path() / archive.filename();
-    if (fs::exists(status)) {
+    bool kept = existing == Existing::AddedTo && fs::exists(status);
+    if (kept) {
         fs::create_hard_link(archive, inner, ec);
         if (ec) {
             ec.clear();
             fs::copy_file(archive, inner, ec);
-            if (ec)
-                throw Failure(FailureKind::Exchange,
-                              "Не удалось записать архив " + quotedPath(archive) + ": " + systemErrorText(ec) + ".");
+            if (ec) throw Failure(FailureKind::Exchange, refused + systemErrorText(ec) + ".");
+        }
+        // A file there that is no archive this reads (empty, cut short,
+        // damaged, another kind of file) has no entries to keep: the archive
+        // is made anew in its place, or no backup could ever be made there.
+        int code = 0;
+        if (zip_t* z = zip_open(toUtf8(inner).c_str(), 0, &code)) {
+            zip_discard(z);
+        } else {
+            fs::remove(inner, ec);
+            kept = false;
         }
     }
     for (const auto* step : {&change, &again}) {
         if (!*step) continue;
-        Zip zip = openZip(inner, ZIP_CREATE);
+        Zip zip = openZip(inner, ZIP_CREATE, archive);
         const Fail fail = [&](const std::string& what) {
-            throw Failure(FailureKind::Exchange, "Не удалось записать архив " + quotedPath(archive) + ": " + what + ": " +
-                                                     zipErrorText(zip.get()) + ".");
+            throw Failure(FailureKind::Exchange, refused + what + ": " + zipErrorText(zip.get()) + ".");
         };
         (*step)(zip.get(), fail);
         if (zip_close(zip.get()) != 0) fail("запись на диск");
         zip.release();
     }
     // A new archive is its user's alone, as the database it comes from; one
-    // replaced keeps the permissions it had.
-    if (!fs::exists(status)) {
+    // added to keeps the permissions it had.
+    if (!kept) {
         fs::permissions(inner, kPrivateFilePerms, fs::perm_options::replace, ec);
-        if (ec)
-            throw Failure(FailureKind::Exchange,
-                          "Не удалось записать архив " + quotedPath(archive) + ": " + systemErrorText(ec) + ".");
+        if (ec) throw Failure(FailureKind::Exchange, refused + systemErrorText(ec) + ".");
     }
     fs::rename(inner, archive, ec);
-    if (ec)
-        throw Failure(FailureKind::Exchange,
-                      "Не удалось записать архив " + quotedPath(archive) + ": " + systemErrorText(ec) + ".");
+    if (ec) throw Failure(FailureKind::Exchange, refused + systemErrorText(ec) + ".");
 }
 
-void updateArchive(const fs::path& archive, const std::function<void(zip_t*, const Fail&)>& change,
+void updateArchive(const fs::path& archive, Existing existing, const std::function<void(zip_t*, const Fail&)>& change,
                    const std::function<void(zip_t*, const Fail&)>& again) {
     try {
-        updateArchiveOnce(archive, change, again);
+        updateArchiveOnce(archive, existing, change, again);
     } catch (const Failure& e) {
         eventlog::record(eventlog::Event::RefusedWrite, archive, e.what());
         throw;
@@ -226,7 +273,7 @@ bool deflatedLarger(zip_t* zip, const std::string& entryName) {
 void detail::writeArchiveEntry(const fs::path& archive, const std::string& entryName, std::string_view data,
                                const std::string& password, const std::function<void()>& beforeClose) {
     updateArchive(
-        archive,
+        archive, Existing::Replaced,
         [&](zip_t* zip, const Fail& fail) {
             addBufferEntry(zip, entryName, data, password, ZIP_CM_DEFLATE, fail);
             if (beforeClose) beforeClose();
@@ -254,7 +301,7 @@ std::vector<std::string> archiveEntryNames(const fs::path& archive) {
 
 std::uintmax_t archiveEntrySize(const fs::path& archive, const std::string& entryName) {
     Zip zip = openZip(archive, ZIP_RDONLY);
-    const zip_int64_t index = zip_name_locate(zip.get(), entryName.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
+    const zip_int64_t index = locateEntry(zip.get(), entryName, ZIP_FL_NODIR, archive);
     if (index < 0)
         throw Failure(FailureKind::Exchange, "В архиве " + quotedPath(archive) + " нет файла " + entryName + ".");
     zip_stat_t st;
@@ -284,8 +331,7 @@ ArchiveEntryReader::ArchiveEntryReader(const fs::path& archive, const std::strin
     s.zip = openZip(archive, ZIP_RDONLY);
     s.maxBytes = maxBytes;
     s.where = "файл " + entryName + " архива " + quotedPath(archive);
-    const zip_int64_t index =
-        zip_name_locate(s.zip.get(), entryName.c_str(), ZIP_FL_NOCASE | (ignoreFolders ? ZIP_FL_NODIR : 0));
+    const zip_int64_t index = locateEntry(s.zip.get(), entryName, ignoreFolders ? ZIP_FL_NODIR : 0, archive);
     if (index < 0)
         throw Failure(FailureKind::Exchange, "В архиве " + quotedPath(archive) + " нет файла " + entryName + ".");
     const auto entry = static_cast<zip_uint64_t>(index);
@@ -293,8 +339,16 @@ ArchiveEntryReader::ArchiveEntryReader(const fs::path& archive, const std::strin
                  std::to_string(maxBytes / (1024 * 1024)) + " МБ.";
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(s.zip.get(), entry, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 && st.size > maxBytes)
-        throw Failure(FailureKind::Exchange, s.tooLarge);
+    const bool stated = zip_stat_index(s.zip.get(), entry, 0, &st) == 0;
+    if (stated && (st.valid & ZIP_STAT_SIZE) != 0 && st.size > maxBytes) throw Failure(FailureKind::Exchange, s.tooLarge);
+    // What the program writes with a password is encrypted with it: an entry
+    // that is not was made or changed by someone else, who did not know it.
+    if (!password.empty() && stated && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
+        st.encryption_method == ZIP_EM_NONE)
+        throw Failure(FailureKind::Exchange, "Файл " + entryName + " архива " + quotedPath(archive) +
+                                                 " не зашифрован, а выходные файлы программы всегда зашифрованы "
+                                                 "паролем архивов: архив составлен не программой или изменён "
+                                                 "после неё.");
     s.file.reset(zip_fopen_index_encrypted(s.zip.get(), entry, 0, password.empty() ? nullptr : password.c_str()));
     if (!s.file) {
         const int code = zip_error_code_zip(zip_get_error(s.zip.get()));
@@ -365,7 +419,7 @@ void extractArchiveEntry(const fs::path& archive, const std::string& entryName, 
 
 void writeArchiveFileEntry(const fs::path& archive, const std::string& entryName, const fs::path& source) {
     updateArchive(
-        archive,
+        archive, Existing::AddedTo,
         [&](zip_t* zip, const Fail& fail) {
             const auto entry = addEntry(zip, entryName, zip_source_file(zip, toUtf8(source).c_str(), 0, -1), fail);
             if (zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 0) != 0) fail(entryName);

@@ -32,16 +32,19 @@ std::string archiveErrorText(int zipCode, int systemError = 0);
 // (kNulArchivePasswordMessage) when a NUL byte would cut it short.
 void requireArchivePassword(const std::string& password);
 
-// Writes `data` as the entry `entryName` (a bare name, no folder) of the
-// archive, encrypted with the traditional PKWARE method under the password
-// (none when it is empty) and compressed with deflate or stored, whichever
-// is smaller, and marked as a plain file its owner may write and others read
-// (rw-r--r--). An existing archive keeps its other entries; an entry of the
-// same name is replaced. The archive is written in a private folder beside
-// it ("<archive>.tmp-XXXXXX", which the next write removes if a killed one
-// left it) and renamed over the old one only when complete: a failure
-// leaves the old archive as it was. A path that names no regular file (a
-// folder, a pipe, a device) is never written. Throws a Failure.
+// Writes the archive anew with `data` as its one entry `entryName` (a bare
+// name, no folder), encrypted with the traditional PKWARE method under the
+// password (none when it is empty) and compressed with deflate or stored,
+// whichever is smaller, and marked as a plain file its owner may write and
+// others read (rw-r--r--). Nothing of a file already at the path is read
+// or kept: the archive holds its own entry and nothing else, and is its
+// user's alone (rw-------). The archive is written in a private folder
+// beside it ("<archive>.tmp-XXXXXX", which the next write removes if a
+// killed one left it) and renamed over the old one only when complete: a
+// failure leaves the old file as it was. A path that names no regular file
+// (a folder, a pipe, a device) or a symbolic link is never written: the
+// archive would go to another file, or keep what another file holds.
+// Throws a Failure.
 void writeArchiveEntry(const std::filesystem::path& archive, const std::string& entryName, std::string_view data,
                        const std::string& password);
 
@@ -56,6 +59,11 @@ std::uintmax_t archiveEntrySize(const std::filesystem::path& archive, const std:
 // The bytes of one entry (name compared without regard to case), decrypted
 // with the password, read into memory and never onto disk. An entry larger
 // than maxBytes is refused. Throws a Failure.
+//
+// Every reading of an entry refuses an archive with two entries of the name
+// it looks for (this archiver would read the first, other tools the last),
+// and, given a password, an entry that is not encrypted: what the program
+// writes with a password is encrypted with it.
 std::string readArchiveEntry(const std::filesystem::path& archive, const std::string& entryName,
                              const std::string& password, std::size_t maxBytes);
 
@@ -89,9 +97,14 @@ void extractArchiveEntry(const std::filesystem::path& archive, const std::string
                          const std::string& password, const std::filesystem::path& target, std::uintmax_t maxBytes);
 
 // Writes the file `source` as the entry `entryName` of the archive, without
-// a password, deflated, marked rw-r--r--. An existing archive keeps its other entries; an
-// entry of the same name is replaced. Like writeArchiveEntry, the archive is
-// replaced only once complete. Throws a Failure.
+// a password, deflated, marked rw-r--r--. An existing archive keeps its
+// other entries and its permissions; an entry of the same name is
+// replaced. A file at the path that is no archive this reads (empty, cut
+// short, damaged, another kind of file) has no entries to keep: the
+// archive is made anew in its place (the caller keeps that file if it
+// wants it). Like writeArchiveEntry, the archive is replaced only once
+// complete, and a link or a special file at the path is refused. Throws a
+// Failure.
 void writeArchiveFileEntry(const std::filesystem::path& archive, const std::string& entryName,
                            const std::filesystem::path& source);
 

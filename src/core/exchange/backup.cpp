@@ -53,7 +53,8 @@ namespace {
 // A copy of the folder's archive, named by the time it was written.
 std::optional<fs::path> keepEarlier(const fs::path& archive) {
     std::error_code ec;
-    if (!fs::is_regular_file(archive, ec)) return std::nullopt;
+    // A link there is refused by the writing: it is no earlier copy.
+    if (!fs::is_regular_file(fs::symlink_status(archive, ec))) return std::nullopt;
     const auto written = fs::last_write_time(archive, ec);
     if (ec)
         throw Failure(FailureKind::Exchange,
@@ -106,7 +107,15 @@ BackupWritten makeBackup(const db::Database& db, const fs::path& folder, const s
     try {
         BackupWritten written;
         written.earlier = keepEarlier(folder / kBackupArchiveName);
-        written.archive = backupOnce(db, folder, databasePassword);
+        try {
+            written.archive = backupOnce(db, folder, databasePassword);
+        } catch (...) {
+            // The archive stayed as it was: its copy would only be one more
+            // file each time a backup fails.
+            std::error_code ec;
+            if (written.earlier) fs::remove(*written.earlier, ec);
+            throw;
+        }
         eventlog::record(eventlog::Event::Backup, written.archive, "создана");
         return written;
     } catch (const std::exception& e) {

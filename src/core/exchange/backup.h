@@ -56,8 +56,10 @@ inline constexpr const char* kRestoreInUseMessage =
 // archive is not lost: a copy of it stays in the folder, named by the time
 // it was written ("dbkmt3 2026-12-13 14-01-40.zip", a number added to the
 // name of a second one written within the same second), so the newest copy is
-// always "dbkmt3.zip" and every earlier one is there beside it. A database
-// larger than kMaxRestoredBytes is refused.
+// always "dbkmt3.zip" and every earlier one is there beside it; a backup
+// that fails leaves no such copy. A file named "dbkmt3.zip" that is no
+// archive (empty, damaged) is kept so and a new archive made in its place.
+// A database larger than kMaxRestoredBytes is refused.
 // Throws a Failure; the folder then holds what it held. The
 // copy is made in a private folder beside the database
 // ("DBKMT3.mdb.backup-XXXXXX"), which the next backup removes if a killed
