@@ -5,6 +5,7 @@
 #include "core/exchange/file_digest.h"
 #include "core/exchange/output_reader.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8_text.h"
 
 #include <ostream>
 
@@ -38,9 +39,9 @@ int ReadCommand::run(Context& ctx, const Args& args) {
     ctx.out << "ID\tPARENT_ID\tNAME\tСТРОК" << (summary.federal ? "\tHASH" : "") << "\n";
     bool differs = false;
     for (const auto& s : summary.institutions) {
-        const auto& i = s.institution;
-        ctx.out << (i.id ? std::to_string(*i.id) : "") << "\t" << (i.parentId ? std::to_string(*i.parentId) : "")
-                << "\t" << i.name.value_or("") << "\t" << s.rows;
+        // A name from the file is one field of one line, whatever it holds.
+        ctx.out << (s.id ? std::to_string(*s.id) : "") << "\t" << (s.parentId ? std::to_string(*s.parentId) : "")
+                << "\t" << withoutControlCharacters(s.name.value_or("")) << "\t" << s.rows;
         if (summary.federal) {
             ctx.out << "\t" << (!s.hashMatches ? "пусто" : *s.hashMatches ? "совпадает" : "отличается");
             differs = differs || (s.hashMatches && !*s.hashMatches);

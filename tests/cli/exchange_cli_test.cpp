@@ -211,6 +211,57 @@ TEST(ReadCommand, AFileThatIsNoArchiveOrAWrongPassword) {
     EXPECT_THAT(run.err, HasSubstr("broken.zip"));
 }
 
+// A name from a file is printed as one field of its line: a control
+// character in it (a tab, DEL, the terminal's CSI U+009B) shows as "�".
+TEST(ReadCommand, ANameIsPrintedWithoutTheControlCharactersItHolds) {
+    TestFolder f;
+    const auto archive = f.dir / "dbkmt3f.zip";
+    exchange::writeArchiveEntry(archive, "dbkmt3f.xml", branchDocument("A&#155;[2J&#9;B&#127;C&#133;D"), kArchivePassword);
+    const auto run = runCli(f, "read '" + archive.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("\n9999\t0\tA\xEF\xBF\xBD[2J\xEF\xBF\xBD" "B\xEF\xBF\xBD" "C\xEF\xBF\xBD" "D\t1\n"));
+}
+
+// The program's output archives are encrypted with the archive password:
+// one that is not was made or changed by someone who did not know it, and
+// read, diff and the merge refuse it, saying why.
+TEST(ReadCommand, AnArchiveNotEncryptedIsRefusedByReadDiffAndTheMerge) {
+    TestFolder f;
+    f.open().exec("INSERT INTO T_INSTITUTION (ID, PARENT_ID, NAME) VALUES (1, 1, 'Колледж')");
+    const auto plain = f.dir / "dbkmt3f.zip";
+    exchange::writeArchiveEntry(plain, "dbkmt3f.xml", branchDocument("Filial"), "");
+    for (const std::string command : {"read", "diff", "merge", "merge --add"}) {
+        SCOPED_TRACE(command);
+        const std::string arguments = command.starts_with("merge") ? "merge '" + plain.string() + "'" +
+                                                                         command.substr(5)
+                                                                   : command + " '" + plain.string() + "'";
+        const auto run = runCli(f, arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_THAT(run.err, HasSubstr("Файл dbkmt3f.xml архива «" + plain.string() + "» не зашифрован"));
+    }
+    EXPECT_EQ(f.open().scalarInt("SELECT count(*) FROM T_INSTITUTION", -1), 1);
+}
+
+// read keeps of each institution what it prints: full names of 64 K
+// characters in a thousand institutions (some 130 MB held whole) are read
+// within the memory the form's own files take.
+TEST(ReadCommand, LongFullNamesOfManyInstitutionsAreReadInTheMemoryOfTheForm) {
+    TestFolder f;
+    const std::string fullName(65000, '\xC6');  // "Ж" in windows-1251
+    std::string institutions;
+    for (int i = 1; i <= 1000; ++i)
+        institutions += "<Institution><ID>" + std::to_string(i) + "</ID><PARENT_ID>1</PARENT_ID><NAME>N" +
+                        std::to_string(i) + "</NAME><NAME_FULL>" + fullName + "</NAME_FULL><Hash/></Institution>";
+    const auto archive = f.dir / "names.zip";
+    exchange::writeArchiveEntry(archive, "names.xml", documentOf(institutions, {1}, "<List_Filials/>"),
+                                kArchivePassword);
+    // At most 128 MB of data: the names held whole would take more.
+    const auto run = runCli(f.dir.path(), "read '" + archive.string() + "'", "ulimit -d 131072;");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("names.xml: итоговый файл для федерального органа, 1000 учреждений"));
+    EXPECT_THAT(run.out, HasSubstr("\n1000\t1\tN1000\t0\tпусто\n"));
+}
+
 TEST(SendCommand, WritesIntoSendDataAndPrintsTheServersMessage) {
     TestFolder f;
     generate(f);

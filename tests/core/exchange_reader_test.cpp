@@ -55,6 +55,35 @@ std::string row(const std::string& columns, const std::string& attributes = "ID=
 
 const std::string kGoodRow = row("<Column Field=\"GR3\">5</Column><Column Field=\"GR4\">0,5</Column>");
 
+// UTF-8 text in another encoding, by iconv.
+std::string encoded(const std::string& text, const char* encoding) {
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size(), outLeft = out.size();
+    char* o = out.data();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The two ways a document comes: declared UTF-8, read by libxml2, and
+// declared windows-1251, as the program writes it and people exchange it,
+// read by the program's own reader (which gives libxml2 what it does not
+// take). Every refusal holds both ways.
+struct Declaration {
+    const char* name;
+    std::string prolog;
+    const char* encoding;  // of the document's bytes
+    // The document (UTF-8 text) in the bytes of this declaration.
+    std::string bytes(const std::string& text) const { return encoded(text, encoding); }
+};
+const Declaration kDeclarations[] = {
+    {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "UTF-8"},
+    {"declared windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n", "WINDOWS-1251"},
+};
+
 std::string failure(const std::string& bytes, ReadMode mode = ReadMode::BranchFile) {
     try {
         readOutputDocument(bytes, mode);
@@ -70,9 +99,9 @@ std::string repeat(const std::string& s, int n) {
     return out;
 }
 
-// 256 Cyrillic characters: one more than NAME holds, in 512 bytes.
-std::string longName() {
-    return document("<Institution><ID>1</ID><NAME>" + repeat("Ж", 256) + "</NAME></Institution>", "");
+// 256 Cyrillic characters: one more than NAME holds.
+std::string longName(const std::string& prolog) {
+    return document("<Institution><ID>1</ID><NAME>" + repeat("Ж", 256) + "</NAME></Institution>", "", prolog);
 }
 
 }  // namespace
@@ -110,71 +139,101 @@ TEST(OutputReader, ReadsABranchFile) {
 }
 
 TEST(OutputReader, RefusesHostileAndBrokenFiles) {
-    const std::string laughs =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE Report [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>\n";
-    const std::string external =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE Report [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::vector<std::string> message;  // fragments
-    };
-    const std::vector<Case> cases = {
-        {"entity expansion", document("<Institution><ID>1</ID><NAME>&f;</NAME></Institution>", "", laughs),
-         {"DOCTYPE"}},
-        {"an external entity", document("<Institution><ID>1</ID><NAME>&x;</NAME></Institution>", "", external),
-         {"DOCTYPE"}},
-        {"an external document type",
-         document(kInstitution, "", "<?xml version=\"1.0\"?>\n<!DOCTYPE Report SYSTEM \"http://127.0.0.1:9/x.dtd\">\n"),
-         {"DOCTYPE"}},
-        {"not XML", "Report", {"не является правильным документом XML: строка 1"}},
-        {"empty", "", {"пуст"}},
-        {"no Institutions", "<Report><Data/></Report>", {"нет элемента Institutions"}},
-        {"no Data", "<Report><Institutions/></Report>", {"нет элемента Data"}},
-        {"a name longer than its column", longName(), {"/Report/Institutions/Institution/NAME", "«" + repeat("Ж", 40) + "…»", "длиннее 255 символов"}},
-        {"an OKPO of 9 characters", document("<Institution><ID>1</ID><OKPO>123456789</OKPO></Institution>", ""),
-         {"/Report/Institutions/Institution/OKPO", "«123456789»", "длиннее 8 символов"}},
-        {"a non-numeric ID", document("<Institution><ID>12a</ID></Institution>", ""),
-         {"/Report/Institutions/Institution/ID", "«12a»", "целое число"}},
-        {"a date that is none", document("<Institution><ID>1</ID><Data>31.02.2012</Data></Institution>", ""),
-         {"/Report/Institutions/Institution/Data", "«31.02.2012»", "дата"}},
-        {"a federal file's full name", document("<Institution><ID>1</ID><NAME_FULL>ГБОУ</NAME_FULL></Institution>", ""),
-         {"/Report/Institutions/Institution/NAME_FULL", "«ГБОУ»", "файла филиала нет такого поля"}},
-        {"a federal file's digest",
-         document("<Institution><ID>1</ID><Hash>D41D8CD98F00B204E9800998ECF8427E</Hash></Institution>", ""),
-         {"/Hash", "«D41D8CD98F00B204E9800998ECF8427E»"}},
-        {"an institution with fewer children than the first",
-         document(kInstitution + "<Institution><ID>2</ID><PARENT_ID>0</PARENT_ID></Institution>", ""),
-         {"/Report/Institutions/Institution[2]", "2 дочерних элементов", "в первом учреждении 3"}},
-        {"no INSTITUTION_ID", document(kInstitution, sections(kGoodRow, "")),
-         {"/Report/Data/Sections", "нет атрибута INSTITUTION_ID"}},
-        {"a section without ID", document(kInstitution, "<Sections INSTITUTION_ID=\"1\"><Section/></Sections>"),
-         {"/Report/Data/Sections/Section", "нет атрибута ID"}},
-        {"no VO in the second row", document(kInstitution, sections(kGoodRow + row("", "ID=\"2\" DIC_VAL=\"0\""))),
-         {"/Report/Data/Sections/Section/Row[2]", "нет атрибута VO"}},
-        {"a non-numeric DIC_VAL", document(kInstitution, sections(row("", "ID=\"1\" VO=\"1\" DIC_VAL=\"x1\""))),
-         {"атрибут /Report/Data/Sections/Section/Row/@DIC_VAL", "«x1»"}},
-        {"a value with a point", document(kInstitution, sections(row("<Column Field=\"GR3\">1.5</Column>"))),
-         {"/Report/Data/Sections/Section/Row/Column", "«1.5»", "запятой"}},
-        {"a value that is no number", document(kInstitution, sections(row("<Column Field=\"GR3\">abc</Column>"))),
-         {"/Column", "«abc»"}},
-        {"an infinite value", document(kInstitution, sections(row("<Column Field=\"GR3\">1E999</Column>"))),
-         {"/Column", "«1E999»"}},
-        {"a column that is not a value column",
-         document(kInstitution, sections(row("<Column Field=\"GR29\">1</Column>"))), {"/Column/@Field", "«GR29»"}},
-        {"a key column named as a value", document(kInstitution, sections(row("<Column Field=\"ID\">1</Column>"))),
-         {"/Column/@Field", "«ID»"}},
-        {"a column without Field", document(kInstitution, sections(row("<Column>1</Column>"))),
-         {"/Column", "нет атрибута Field"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string message = failure(c.bytes);
-        // Every message says which file: the output file, or the document by name.
-        EXPECT_THAT(message, AnyOf(HasSubstr("ыходно"), HasSubstr("«dbkmt3f.xml»"))) << message;
-        for (const auto& fragment : c.message) EXPECT_THAT(message, HasSubstr(fragment));
+    for (const Declaration& d : kDeclarations) {
+        SCOPED_TRACE(d.name);
+        const std::string laughs =
+            d.prolog +
+            "<!DOCTYPE Report [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+            "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>\n";
+        const std::string external = d.prolog + "<!DOCTYPE Report [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n";
+        const auto doc = [&](const std::string& institutions, const std::string& data) {
+            return document(institutions, data, d.prolog);
+        };
+        // Passed by unread, as the reader passes what it does not read.
+        const auto withPassed = [&](const std::string& passed) {
+            return d.prolog + "<Report><Service><CodeTemplate>0609517_2012_P</CodeTemplate></Service><Institutions>" +
+                   kInstitution + "</Institutions><List_Filials>" + passed + "</List_Filials><Data/></Report>";
+        };
+        std::string manyAttributes;
+        for (int i = 0; i < 20; ++i) manyAttributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        struct Case {
+            const char* name;
+            std::string text;
+            std::vector<std::string> message;  // fragments
+        };
+        const std::vector<Case> cases = {
+            {"entity expansion", doc("<Institution><ID>1</ID><NAME>&f;</NAME></Institution>", "").replace(0, d.prolog.size(), laughs),
+             {"DOCTYPE"}},
+            {"an external entity", doc("<Institution><ID>1</ID><NAME>&x;</NAME></Institution>", "").replace(0, d.prolog.size(), external),
+             {"DOCTYPE"}},
+            {"an external document type",
+             doc(kInstitution, "").replace(0, d.prolog.size(),
+                                           d.prolog + "<!DOCTYPE Report SYSTEM \"http://127.0.0.1:9/x.dtd\">\n"),
+             {"DOCTYPE"}},
+            {"not XML", "Report", {"не является правильным документом XML: строка 1"}},
+            {"empty", "", {"пуст"}},
+            {"no Institutions", d.prolog + "<Report><Data/></Report>", {"нет элемента Institutions"}},
+            {"no Data", d.prolog + "<Report><Institutions/></Report>", {"нет элемента Data"}},
+            {"a name longer than its column", longName(d.prolog),
+             {"/Report/Institutions/Institution/NAME", "«" + repeat("Ж", 40) + "…»", "длиннее 255 символов"}},
+            {"an OKPO of 9 characters", doc("<Institution><ID>1</ID><OKPO>123456789</OKPO></Institution>", ""),
+             {"/Report/Institutions/Institution/OKPO", "«123456789»", "длиннее 8 символов"}},
+            {"an apostrophe by its reference", doc("<Institution><ID>1</ID><OKPO>1234&apos;5678</OKPO></Institution>", ""),
+             {"/Report/Institutions/Institution/OKPO", "«1234'5678»", "длиннее 8 символов"}},
+            {"a non-numeric ID", doc("<Institution><ID>12a</ID></Institution>", ""),
+             {"/Report/Institutions/Institution/ID", "«12a»", "целое число"}},
+            {"a date that is none", doc("<Institution><ID>1</ID><Data>31.02.2012</Data></Institution>", ""),
+             {"/Report/Institutions/Institution/Data", "«31.02.2012»", "дата"}},
+            {"a federal file's full name", doc("<Institution><ID>1</ID><NAME_FULL>ГБОУ</NAME_FULL></Institution>", ""),
+             {"/Report/Institutions/Institution/NAME_FULL", "«ГБОУ»", "файла филиала нет такого поля"}},
+            {"a federal file's digest",
+             doc("<Institution><ID>1</ID><Hash>D41D8CD98F00B204E9800998ECF8427E</Hash></Institution>", ""),
+             {"/Hash", "«D41D8CD98F00B204E9800998ECF8427E»"}},
+            {"an institution with fewer children than the first",
+             doc(kInstitution + "<Institution><ID>2</ID><PARENT_ID>0</PARENT_ID></Institution>", ""),
+             {"/Report/Institutions/Institution[2]", "2 дочерних элементов", "в первом учреждении 3"}},
+            {"an institution with thousands of children",
+             doc("<Institution><ID>1</ID>" + repeat("<NAME>Ф</NAME>", 5000) + "</Institution>", ""),
+             {"/Report/Institutions/Institution", "в нём 5001 дочерних элементов", "не больше 16"}},
+            {"an institution larger than the form writes one",
+             doc("<Institution><ID>1</ID><POST>" + repeat("Ж", 1100 * 1024) + "</POST></Institution>", ""),
+             {"/Report/Institutions/Institution", "он больше 1024 КБ"}},
+            {"no INSTITUTION_ID", doc(kInstitution, sections(kGoodRow, "")),
+             {"/Report/Data/Sections", "нет атрибута INSTITUTION_ID"}},
+            {"a section without ID", doc(kInstitution, "<Sections INSTITUTION_ID=\"1\"><Section/></Sections>"),
+             {"/Report/Data/Sections/Section", "нет атрибута ID"}},
+            {"no VO in the second row", doc(kInstitution, sections(kGoodRow + row("", "ID=\"2\" DIC_VAL=\"0\""))),
+             {"/Report/Data/Sections/Section/Row[2]", "нет атрибута VO"}},
+            {"a non-numeric DIC_VAL", doc(kInstitution, sections(row("", "ID=\"1\" VO=\"1\" DIC_VAL=\"x1\""))),
+             {"атрибут /Report/Data/Sections/Section/Row/@DIC_VAL", "«x1»"}},
+            {"attributes without a blank between them",
+             doc(kInstitution, sections(row("", "ID=\"1\"VO=\"1\" DIC_VAL=\"0\""))),
+             {"не является правильным документом XML: строка"}},
+            {"more attributes than a document carries", doc(kInstitution, sections(row("", "ID=\"1\"" + manyAttributes))),
+             {"у элемента в строке", "больше 8 атрибутов"}},
+            {"elements nested deeper than a parser goes", withPassed(repeat("<a>", 300) + repeat("</a>", 300)),
+             {"превышает пределы, в которых он читается"}},
+            {"a value with a point", doc(kInstitution, sections(row("<Column Field=\"GR3\">1.5</Column>"))),
+             {"/Report/Data/Sections/Section/Row/Column", "«1.5»", "запятой"}},
+            {"a value that is no number", doc(kInstitution, sections(row("<Column Field=\"GR3\">abc</Column>"))),
+             {"/Column", "«abc»"}},
+            {"an infinite value", doc(kInstitution, sections(row("<Column Field=\"GR3\">1E999</Column>"))),
+             {"/Column", "«1E999»"}},
+            {"a column that is not a value column",
+             doc(kInstitution, sections(row("<Column Field=\"GR29\">1</Column>"))), {"/Column/@Field", "«GR29»"}},
+            {"a key column named as a value", doc(kInstitution, sections(row("<Column Field=\"ID\">1</Column>"))),
+             {"/Column/@Field", "«ID»"}},
+            {"a column without Field", doc(kInstitution, sections(row("<Column>1</Column>"))),
+             {"/Column", "нет атрибута Field"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string message = failure(d.bytes(c.text));
+            // Every message says which file: the output file, or the document by name.
+            EXPECT_THAT(message, AnyOf(HasSubstr("ыходно"), HasSubstr("«dbkmt3f.xml»"))) << message;
+            for (const auto& fragment : c.message) EXPECT_THAT(message, HasSubstr(fragment));
+        }
     }
 }
 
@@ -306,22 +365,6 @@ TEST_F(OutputRoundTrip, TheFileForTheHeadReadsBackToTheDatabasesRows) {
     EXPECT_THAT([&] { readOutputArchive(dir / "dbkmt3f.zip", "wrong"); }, ::testing::Throws<Failure>());
 }
 
-namespace {
-
-// UTF-8 text in another encoding, by iconv.
-std::string encoded(const std::string& text, const char* encoding) {
-    iconv_t cd = iconv_open(encoding, "UTF-8");
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size(), outLeft = out.size();
-    char* o = out.data();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-}  // namespace
 
 // The document type is looked for before the parser sees a byte of it:
 // after blanks, comments and processing instructions, in any encoding a
@@ -443,60 +486,66 @@ TEST(OutputReader, ReadAgainstTheFormADocumentHoldsNoMoreThanTheFormHolds) {
     auto db = head.open();
     const auto shape = FormShape::load(db);
     TempDir dir;
-    const auto archive = [&](const std::string& name, const std::string& doc) {
-        writeArchiveEntry(dir / (name + ".zip"), name + ".xml", doc, "пароль");
-        return dir / (name + ".zip");
-    };
-    std::string tooMany;
-    for (std::size_t i = 0; i <= shape.maxRowsPerInstitution(); ++i)
-        tooMany += row("", "ID=\"1\" VO=\"1\" DIC_VAL=\"0\"");
-    std::string manyInstitutions;
-    for (std::size_t i = 0; i <= kMaxDocumentInstitutions; ++i) manyInstitutions += "<I/>";
-    std::string wideRow;
-    for (int i = 0; i < 5000; ++i) wideRow += "<Column Field=\"GR3\">1</Column>";
-    const std::string withoutTemplate = "<Report><Service><Date>15.01.2013</Date></Service><Institutions>" +
-                                        kInstitution + "</Institutions><Data>" + sections(kGoodRow) +
-                                        "</Data></Report>";
-    struct Case {
-        const char* name;
-        std::filesystem::path archive;
-        std::string refusal;
-    };
-    const std::vector<Case> cases = {
-        {"more rows than the form holds", archive("rows", document(kInstitution, sections(tooMany))),
-         "/Report/Data/Sections: в нём больше строк, чем форма вмещает у одного учреждения (" +
-             std::to_string(shape.maxRowsPerInstitution()) + ")"},
-        {"a key the form lacks",
-         archive("key", document(kInstitution, "<Sections INSTITUTION_ID=\"9999\"><Section ID=\"99\">" + kGoodRow +
-                                                   "</Section></Sections>")),
-         "строка файла (учреждение 9999, раздел 99, форма обучения 1, строка 1, DIC_VAL 0) не соответствует форме: "
-         "такого раздела в форме нет"},
-        {"another year",
-         archive("year",
-                 [&] {
-                     auto doc = document(kInstitution, sections(kGoodRow));
-                     doc.replace(doc.find("0609517_2012_P"), 14, "0609517_2013_P");
-                     return doc;
-                 }()),
-         "документ другой формы или другого года: в нём CodeTemplate «0609517_2013_P»"},
-        {"no form named", archive("none", withoutTemplate), "нет элемента Service/CodeTemplate"},
-        {"more institutions than are read", archive("institutions", document(manyInstitutions, "")),
-         "в файле больше " + std::to_string(kMaxDocumentInstitutions) + " учреждений"},
-        {"a row far larger than the form writes one", archive("wide", document(kInstitution, sections(row(wideRow)))),
-         "/Report/Data/Sections/Section/Row: он больше 64 КБ"},
-    };
-    const auto thrown = [](const std::function<void()>& read) {
-        try {
-            read();
-        } catch (const Failure& e) {
-            return std::string(e.what());
+    for (const Declaration& d : kDeclarations) {
+        SCOPED_TRACE(d.name);
+        const auto archive = [&](const std::string& name, const std::string& doc) {
+            writeArchiveEntry(dir / (name + ".zip"), name + ".xml", d.bytes(doc), "пароль");
+            return dir / (name + ".zip");
+        };
+        const auto document = [&](const std::string& institutions, const std::string& data) {
+            return ::document(institutions, data, d.prolog);
+        };
+        std::string tooMany;
+        for (std::size_t i = 0; i <= shape.maxRowsPerInstitution(); ++i)
+            tooMany += row("", "ID=\"1\" VO=\"1\" DIC_VAL=\"0\"");
+        std::string manyInstitutions;
+        for (std::size_t i = 0; i <= kMaxDocumentInstitutions; ++i) manyInstitutions += "<I/>";
+        std::string wideRow;
+        for (int i = 0; i < 5000; ++i) wideRow += "<Column Field=\"GR3\">1</Column>";
+        const std::string withoutTemplate = d.prolog + "<Report><Service><Date>15.01.2013</Date></Service><Institutions>" +
+                                            kInstitution + "</Institutions><Data>" + sections(kGoodRow) +
+                                            "</Data></Report>";
+        struct Case {
+            const char* name;
+            std::filesystem::path archive;
+            std::string refusal;
+        };
+        const std::vector<Case> cases = {
+            {"more rows than the form holds", archive("rows", document(kInstitution, sections(tooMany))),
+             "/Report/Data/Sections: в нём больше строк, чем форма вмещает у одного учреждения (" +
+                 std::to_string(shape.maxRowsPerInstitution()) + ")"},
+            {"a key the form lacks",
+             archive("key", document(kInstitution, "<Sections INSTITUTION_ID=\"9999\"><Section ID=\"99\">" + kGoodRow +
+                                                       "</Section></Sections>")),
+             "строка файла (учреждение 9999, раздел 99, форма обучения 1, строка 1, DIC_VAL 0) не соответствует форме: "
+             "такого раздела в форме нет"},
+            {"another year",
+             archive("year",
+                     [&] {
+                         auto doc = document(kInstitution, sections(kGoodRow));
+                         doc.replace(doc.find("0609517_2012_P"), 14, "0609517_2013_P");
+                         return doc;
+                     }()),
+             "документ другой формы или другого года: в нём CodeTemplate «0609517_2013_P»"},
+            {"no form named", archive("none", withoutTemplate), "нет элемента Service/CodeTemplate"},
+            {"more institutions than are read", archive("institutions", document(manyInstitutions, "")),
+             "в файле больше " + std::to_string(kMaxDocumentInstitutions) + " учреждений"},
+            {"a row far larger than the form writes one", archive("wide", document(kInstitution, sections(row(wideRow)))),
+             "/Report/Data/Sections/Section/Row: он больше 64 КБ"},
+        };
+        const auto thrown = [](const std::function<void()>& read) {
+            try {
+                read();
+            } catch (const Failure& e) {
+                return std::string(e.what());
+            }
+            return std::string("read without an error");
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_THAT(thrown([&] { summarizeOutputArchive(c.archive, "пароль", shape); }), HasSubstr(c.refusal));
+            EXPECT_THAT(thrown([&] { compareWithOutputArchive(db, 9999, c.archive, "пароль"); }), HasSubstr(c.refusal));
+            EXPECT_THAT(thrown([&] { readBranchFile(db, c.archive, "пароль"); }), HasSubstr(c.refusal));
         }
-        return std::string("read without an error");
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_THAT(thrown([&] { summarizeOutputArchive(c.archive, "пароль", shape); }), HasSubstr(c.refusal));
-        EXPECT_THAT(thrown([&] { compareWithOutputArchive(db, 9999, c.archive, "пароль"); }), HasSubstr(c.refusal));
-        EXPECT_THAT(thrown([&] { readBranchFile(db, c.archive, "пароль"); }), HasSubstr(c.refusal));
     }
 }

@@ -39,8 +39,12 @@ OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, c
         std::string digest;  // MD5 of the block's digest text
     };
     std::map<int, Block> blocks;
+    std::vector<std::optional<std::string>> hashes;  // of the institutions, until their rows are read
     OutputDocumentHandler h;
-    h.institution = [&](InstitutionFromXml&& i) { summary.institutions.push_back({std::move(i), 0, std::nullopt}); };
+    h.institution = [&](InstitutionFromXml&& i) {
+        summary.institutions.push_back({i.id, i.parentId, std::move(i.name), 0, std::nullopt});
+        hashes.push_back(std::move(i.hash));
+    };
     h.sections = [&](int id, std::vector<DataFromXml>&& rows, const std::string& where) {
         summary.rows += rows.size();
         std::vector<const DataFromXml*> list;
@@ -54,12 +58,13 @@ OutputFileSummary summarizeOutputArchive(const std::filesystem::path& archive, c
     const auto info = readOutputStream(archiveEntryBytes(archive, summary.entry, password, kMaxDocumentBytes),
                                        ReadMode::AnyOutputFile, summary.entry, h, &shape);
     summary.federal = info.federal;
-    for (auto& s : summary.institutions) {
-        const auto& i = s.institution;
-        const auto block = i.id ? blocks.find(*i.id) : blocks.end();
+    for (std::size_t n = 0; n < summary.institutions.size(); ++n) {
+        auto& s = summary.institutions[n];
+        const auto& hash = hashes[n];
+        const auto block = s.id ? blocks.find(*s.id) : blocks.end();
         if (block != blocks.end()) s.rows = block->second.rows;
-        if (i.hash && !i.hash->empty() && i.id)
-            s.hashMatches = (block != blocks.end() ? block->second.digest : md5("")) == *i.hash;
+        if (hash && !hash->empty() && s.id)
+            s.hashMatches = (block != blocks.end() ? block->second.digest : md5("")) == *hash;
     }
     return summary;
 }

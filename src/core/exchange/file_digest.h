@@ -17,9 +17,14 @@ namespace kmt3::exchange {
 // institutions, how many rows each has, and whether each one's `Hash` is
 // the MD5 of its rows in the file (none when it has no `Hash` or an empty
 // one). Read as a stream (readOutputStream); an institution whose rows the
-// file gives twice is refused, as its digest could not be told.
+// file gives twice is refused, as its digest could not be told. Of an
+// institution only what is told of it is kept (a full name may be 64 K
+// characters long), so the memory is that of the form's bounds whatever
+// the file holds.
 struct InstitutionSummary {
-    InstitutionFromXml institution;
+    std::optional<int> id;
+    std::optional<int> parentId;
+    std::optional<std::string> name;  // at most the 255 characters of its column
     std::size_t rows = 0;
     std::optional<bool> hashMatches;
 };

@@ -155,28 +155,31 @@ InstitutionFromXml readInstitution(const XmlTree& inst, const std::string& where
         const XmlElement& child = children[j];
         const std::string& text = child.text;
         if (text.empty()) continue;
-        const std::string at = where + "/" + childSegment(children, j);
+        // Where the child is, spelled out only when it is refused: counting
+        // its namesakes for every child would take the square of their number.
+        const auto refuse = [&](const std::string& problem) {
+            failValue(where + "/" + childSegment(children, j), {}, text, problem);
+        };
         const Field* field = findField(child.name, mode);
         if (field == nullptr)
-            failValue(at, {}, text,
-                      mode == ReadMode::BranchFile ? "в таблице учреждений файла филиала нет такого поля"
-                                                   : "у учреждения нет такого поля");
+            refuse(mode == ReadMode::BranchFile ? "в таблице учреждений файла филиала нет такого поля"
+                                                : "у учреждения нет такого поля");
         switch (field->column.kind) {
         case ColumnKind::Integer: {
             const auto value = toInteger(text);
-            if (!value) failValue(at, {}, text, "ожидается целое число");
+            if (!value) refuse("ожидается целое число");
             record.*(field->integer) = *value;
             break;
         }
         case ColumnKind::Date: {
             auto stored = parseDateText(text);
-            if (!stored) failValue(at, {}, text, "ожидается дата");
+            if (!stored) refuse("ожидается дата");
             record.*(field->text) = std::move(*stored);
             break;
         }
         case ColumnKind::Text:
             if (characterCount(text) > field->column.maxChars)
-                failValue(at, {}, text, "значение длиннее " + std::to_string(field->column.maxChars) + " символов");
+                refuse("значение длиннее " + std::to_string(field->column.maxChars) + " символов");
             record.*(field->text) = text;
             break;
         }
@@ -304,6 +307,11 @@ private:
 constexpr std::uint64_t kMaxServiceBytes = 64 * 1024;
 constexpr std::uint64_t kMaxInstitutionBytes = 1024 * 1024;  // NAME_FULL may be long
 constexpr std::uint64_t kMaxRowBytes = 64 * 1024;            // 26 columns of a number each
+// The children of an institution: the form writes 16 (the file for the
+// federal body), and a file with a few more is read as the first
+// institution's count says; one with thousands (each read in turn) is none
+// the form writes.
+constexpr std::size_t kMaxInstitutionChildren = 64;
 // Siblings of one name are counted for the places messages name; past this
 // many names at one depth a new one is named without its count.
 constexpr std::size_t kMaxNamesCounted = 1024;
@@ -386,6 +394,10 @@ OutputDocumentInfo DocumentStream::run() {
                 fail(where(), "в файле больше " + std::to_string(kMaxDocumentInstitutions) +
                                   " учреждений, столько программа не читает");
             const XmlTree& inst = expand(where, kMaxInstitutionBytes);
+            if (inst.children().size() > kMaxInstitutionChildren)
+                fail(where(), "в нём " + std::to_string(inst.children().size()) +
+                                  " дочерних элементов, а форма пишет у учреждения не больше 16; файл повреждён "
+                                  "или составлен не программой");
             if (!k) k = inst.children().size();
             handler_.institution(readInstitution(inst, where(), mode_, *k));
             if (!stream_.skip()) break;

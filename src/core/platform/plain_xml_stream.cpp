@@ -92,24 +92,6 @@ bool isXmlChar(unsigned long c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void appendUtf8(std::string& out, unsigned long c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A reference "&…;" at `p` (within [p, end)), its character appended;
 // answers where the text goes on.
 const char* appendReference(const char* p, const char* end, std::string& out) {
@@ -144,7 +126,7 @@ const char* appendReference(const char* p, const char* end, std::string& out) {
             value = value * (hex ? 16u : 10u) + static_cast<unsigned long>(v);
         }
         if (!isXmlChar(value)) notPlain();
-        appendUtf8(out, value);
+        appendUtf8(out, static_cast<char32_t>(value));
     } else {
         notPlain();
     }
@@ -301,6 +283,9 @@ struct PlainXmlStream::State {
             // xmlns, xml:… and the like: namespaces and the parser's own.
             if (n >= 3 && (p[0] == 'x' || p[0] == 'X') && (p[1] == 'm' || p[1] == 'M') && (p[2] == 'l' || p[2] == 'L'))
                 notPlain();
+            // More than a document of the program has is for the full
+            // parser to refuse, before a quadratic comparison of them.
+            if (count == kMaxXmlAttributes) notPlain();
             for (std::size_t i = 0; i < count; ++i)
                 if (attributes[i].first == attributeName) notPlain();
             p += n;

@@ -19,7 +19,8 @@ struct NotPlainXml {};
 // formed: a comment, a processing instruction, CDATA, a document type, a
 // namespace, a name or a byte beyond ASCII names and the code page, text
 // where the program writes none, an element deeper than an expanded
-// element's children or larger than its limit, a document cut short: all
+// element's children or larger than its limit, more than kMaxXmlAttributes
+// attributes, a document cut short: all
 // throw NotPlainXml, never a verdict on the document. A source that throws
 // ends the reading with what it threw.
 class PlainXmlStream final : public XmlElementStream {

@@ -295,9 +295,208 @@ std::string notWellFormed(const std::string& file, const FirstError& error) {
     return text;
 }
 
+std::string tooManyAttributes(const std::string& file, long line) {
+    return "Файл " + file + " не является документом, который читает программа: у элемента в строке " +
+           std::to_string(line) + " больше " + std::to_string(kMaxXmlAttributes) +
+           " атрибутов, а в её документах их не больше трёх";
+}
+
 std::string emptyDocument(const std::string& file) { return "Файл " + file + " пуст: в нём нет документа XML"; }
 
 std::string noMemory(const std::string& file) { return "Недостаточно памяти для чтения файла " + file; }
+
+// What is looked at in the bytes before the parser sees them. Before the
+// root element only the XML declaration, comments, processing
+// instructions and blanks may stand; a declaration "<!…" there is a
+// document type. From the root on, the attributes of every start tag are
+// counted (an attribute is a quoted value), past comments, processing
+// instructions and CDATA sections, whose text is no markup. Read as bytes
+// of an ASCII-compatible text (a document in UTF-16 or UTF-32 is looked at
+// through its ASCII characters); what is looked at is let go as soon as it
+// is passed.
+class MarkupScan {
+public:
+    enum class Verdict { Fine, Doctype, TooManyAttributes };
+
+    Verdict feed(std::string_view bytes, bool atEnd) {
+        for (const char c : bytes) {
+            if (verdict_ != Verdict::Fine) return verdict_;
+            if (width_ == 0) {
+                head_ += c;
+                if (head_.size() == 4) startWith(head_);
+                continue;
+            }
+            take(c);
+        }
+        if (width_ == 0 && atEnd) startWith(head_);
+        if (width_ != 0 && inProlog_) judge(atEnd);
+        return verdict_;
+    }
+    // The line of what the verdict found: the document type, the tag.
+    long line() const { return line_; }
+
+private:
+    void startWith(const std::string& head) {
+        const auto b = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+        if ((b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0) || (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)) {
+            width_ = 4, skip_ = 4, offset_ = b(0) == 0xFF ? 0 : 3;
+        } else if ((b(0) == '<' && b(1) == 0 && b(2) == 0 && b(3) == 0) || (b(0) == 0 && b(1) == 0 && b(2) == 0 && b(3) == '<')) {
+            width_ = 4, offset_ = b(0) == '<' ? 0 : 3;
+        } else if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)) {
+            width_ = 2, skip_ = 2, offset_ = b(0) == 0xFF ? 0 : 1;
+        } else if ((b(0) == '<' && b(1) == 0) || (b(0) == 0 && b(1) == '<')) {
+            width_ = 2, offset_ = b(0) == '<' ? 0 : 1;
+        } else {
+            width_ = 1, skip_ = b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF ? 3 : 0;
+        }
+        for (const char c : head) take(c);
+    }
+    // One byte of the document: the characters as ASCII, anything else as
+    // 0x80.
+    void take(char c) {
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (width_ == 1) {
+            character(c);
+        } else {
+            if (inUnit_ == 0) unit_ = 0;
+            if (inUnit_ == offset_) {
+                if (unit_ == 0) unit_ = byte < 0x80 ? byte : 0x80;
+            } else if (byte != 0) {
+                unit_ = 0x80;
+            }
+            if (++inUnit_ == width_) {
+                character(static_cast<char>(unit_ == 0 ? 0x80 : unit_));
+                inUnit_ = 0;
+            }
+        }
+    }
+    void character(char c) {
+        if (inProlog_)
+            text_ += c;
+        else if (verdict_ == Verdict::Fine)
+            body(c);
+    }
+    // Passes what is complete of the prolog: blanks, comments, processing
+    // instructions; at the root the rest goes on to the body.
+    void judge(bool atEnd) {
+        for (;;) {
+            std::size_t pos = 0;
+            while (pos < text_.size() && (text_[pos] == ' ' || text_[pos] == '\t' || text_[pos] == '\r' || text_[pos] == '\n'))
+                ++pos;
+            consume(pos);
+            if (text_.size() < 4) {
+                if (atEnd) toBody();
+                return;
+            }
+            const std::string_view rest = text_;
+            std::string_view close;
+            if (rest.substr(0, 4) == "<!--")
+                close = "-->";
+            else if (rest.substr(0, 2) == "<?")
+                close = "?>";
+            else if (rest.substr(0, 2) == "<!") {
+                line_ = lines_ + 1;
+                verdict_ = Verdict::Doctype;
+                return;
+            } else {
+                toBody();
+                return;
+            }
+            const auto end = rest.find(close, std::max<std::size_t>(2, searchFrom_));
+            if (end == std::string_view::npos) {
+                searchFrom_ = rest.size() >= close.size() ? rest.size() - close.size() + 1 : 0;
+                if (atEnd) toBody();
+                return;
+            }
+            searchFrom_ = 0;
+            consume(end + close.size());
+        }
+    }
+    void consume(std::size_t n) {
+        lines_ += std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(n), '\n');
+        text_.erase(0, n);
+    }
+    void toBody() {
+        inProlog_ = false;
+        const std::string rest = std::move(text_);
+        text_.clear();
+        for (const char c : rest) character(c);
+    }
+
+    // Where the body's characters are.
+    enum class Body { Text, Open, Bang, Tag, Value, Until };
+    void body(char c) {
+        if (c == '\n') ++lines_;
+        switch (body_) {
+        case Body::Text:
+            if (c == '<') body_ = Body::Open;
+            break;
+        case Body::Open:
+            if (c == '!')
+                body_ = Body::Bang;
+            else if (c == '?')
+                until("?>");
+            else if (c == '/')
+                until(">");
+            else {
+                body_ = Body::Tag;
+                attributes_ = 0;
+            }
+            break;
+        case Body::Bang:  // "<!--" a comment, "<![CDATA[" a section, else a declaration
+            until(c == '-' ? "-->" : c == '[' ? "]]>" : ">");
+            break;
+        case Body::Tag:
+            if (c == '>') {
+                body_ = Body::Text;
+            } else if (c == '"' || c == '\'') {
+                quote_ = c;
+                body_ = Body::Value;
+                if (++attributes_ > kMaxXmlAttributes) {
+                    verdict_ = Verdict::TooManyAttributes;
+                    line_ = lines_ + 1;
+                }
+            }
+            break;
+        case Body::Value:
+            if (c == quote_) body_ = Body::Tag;
+            break;
+        case Body::Until:
+            // The last characters of what ends it, in a row ("--->" ends a comment too).
+            if (c == close_[matched_]) {
+                if (++matched_ == close_.size()) body_ = Body::Text;
+            } else if (c == close_[0]) {
+                matched_ = matched_ > 0 && close_.size() == 3 && close_[1] == c ? 2 : 1;
+            } else {
+                matched_ = 0;
+            }
+            break;
+        }
+    }
+    void until(std::string_view close) {
+        body_ = Body::Until;
+        close_ = close;
+        matched_ = 0;
+    }
+
+    Verdict verdict_ = Verdict::Fine;
+    std::string head_;
+    std::string text_;  // of the prolog, looked at, not yet passed
+    std::size_t width_ = 0, skip_ = 0, offset_ = 0, inUnit_ = 0, searchFrom_ = 0;
+    unsigned unit_ = 0;
+    bool inProlog_ = true;
+    Body body_ = Body::Text;
+    std::string_view close_;
+    std::size_t matched_ = 0;
+    char quote_ = 0;
+    std::size_t attributes_ = 0;
+    long lines_ = 0;
+    long line_ = 0;
+};
 
 // --- The whole document -------------------------------------------------
 
@@ -340,6 +539,8 @@ XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name)
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
         throw Failure(FailureKind::Input, "Файл " + file + " слишком велик для документа XML");
     const char* encoding = undeclaredEncoding(bytes, true);
+    if (MarkupScan scan; scan.feed(bytes, true) == MarkupScan::Verdict::TooManyAttributes)
+        throw Failure(FailureKind::Input, tooManyAttributes(file, scan.line()));
     silenceXmlLibrary();
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (!context) throw Failure(FailureKind::Input, noMemory(file));
@@ -359,112 +560,6 @@ XmlDocument parseUntrustedXml(const std::string& bytes, const std::string& name)
 
 namespace {
 
-// Before the root element only the XML declaration, comments, processing
-// instructions and blanks may stand; a declaration "<!…" there is a
-// document type. Read as bytes of an ASCII-compatible text (a document in
-// UTF-16 or UTF-32 is looked at through its ASCII characters); what is
-// looked at is let go as soon as it is passed.
-class PrologScan {
-public:
-    enum class Verdict { NeedMore, Doctype, Done };
-
-    Verdict feed(std::string_view bytes, bool atEnd) {
-        if (verdict_ != Verdict::NeedMore) return verdict_;
-        for (const char c : bytes) {
-            if (width_ == 0) {
-                head_ += c;
-                if (head_.size() == 4) startWith(head_);
-                continue;
-            }
-            take(c);
-        }
-        if (width_ == 0 && atEnd) startWith(head_);
-        if (width_ != 0) verdict_ = judge(atEnd);
-        return verdict_;
-    }
-    long doctypeLine() const { return line_; }
-
-private:
-    void startWith(const std::string& head) {
-        const auto b = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
-        if ((b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0) || (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)) {
-            width_ = 4, skip_ = 4, offset_ = b(0) == 0xFF ? 0 : 3;
-        } else if ((b(0) == '<' && b(1) == 0 && b(2) == 0 && b(3) == 0) || (b(0) == 0 && b(1) == 0 && b(2) == 0 && b(3) == '<')) {
-            width_ = 4, offset_ = b(0) == '<' ? 0 : 3;
-        } else if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)) {
-            width_ = 2, skip_ = 2, offset_ = b(0) == 0xFF ? 0 : 1;
-        } else if ((b(0) == '<' && b(1) == 0) || (b(0) == 0 && b(1) == '<')) {
-            width_ = 2, offset_ = b(0) == '<' ? 0 : 1;
-        } else {
-            width_ = 1, skip_ = b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF ? 3 : 0;
-        }
-        for (const char c : head) take(c);
-    }
-    // One byte of the document: the characters as ASCII, anything else as
-    // 0x80.
-    void take(char c) {
-        if (skip_ > 0) {
-            --skip_;
-            return;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (width_ == 1) {
-            text_ += c;
-        } else {
-            if (inUnit_ == 0) unit_ = 0;
-            if (inUnit_ == offset_) {
-                if (unit_ == 0) unit_ = byte < 0x80 ? byte : 0x80;
-            } else if (byte != 0) {
-                unit_ = 0x80;
-            }
-            if (++inUnit_ == width_) {
-                text_ += static_cast<char>(unit_ == 0 ? 0x80 : unit_);
-                inUnit_ = 0;
-            }
-        }
-    }
-    // Passes what is complete: blanks, comments, processing instructions.
-    Verdict judge(bool atEnd) {
-        for (;;) {
-            std::size_t pos = 0;
-            while (pos < text_.size() && (text_[pos] == ' ' || text_[pos] == '\t' || text_[pos] == '\r' || text_[pos] == '\n'))
-                ++pos;
-            consume(pos);
-            if (text_.size() < 4) return atEnd ? Verdict::Done : Verdict::NeedMore;
-            const std::string_view rest = text_;
-            std::string_view close;
-            if (rest.substr(0, 4) == "<!--")
-                close = "-->";
-            else if (rest.substr(0, 2) == "<?")
-                close = "?>";
-            else if (rest.substr(0, 2) == "<!") {
-                line_ = lines_ + 1;
-                return Verdict::Doctype;
-            } else
-                return Verdict::Done;
-            const auto end = rest.find(close, std::max<std::size_t>(2, searchFrom_));
-            if (end == std::string_view::npos) {
-                searchFrom_ = rest.size() >= close.size() ? rest.size() - close.size() + 1 : 0;
-                return atEnd ? Verdict::Done : Verdict::NeedMore;
-            }
-            searchFrom_ = 0;
-            consume(end + close.size());
-        }
-    }
-    void consume(std::size_t n) {
-        lines_ += std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(n), '\n');
-        text_.erase(0, n);
-    }
-
-    Verdict verdict_ = Verdict::NeedMore;
-    std::string head_;
-    std::string text_;  // looked at, not yet passed
-    std::size_t width_ = 0, skip_ = 0, offset_ = 0, inUnit_ = 0, searchFrom_ = 0;
-    unsigned unit_ = 0;
-    long lines_ = 0;
-    long line_ = 0;
-};
-
 // Enough of the start to tell an undeclared encoding.
 constexpr std::size_t kEncodingLookahead = 64 * 1024;
 
@@ -475,9 +570,10 @@ struct StreamInput {
     std::string first;  // read ahead to tell the encoding
     std::size_t firstAt = 0;
     bool ended = false;
-    PrologScan prolog;
+    MarkupScan scan;
     bool doctype = false;
-    long doctypeLine = 0;
+    bool tooManyAttributes = false;
+    long line = 0;             // of the document type or the tag refused
     std::exception_ptr error;  // what the source threw
     // Bytes handed to the parser, and while an element is parsed whole the
     // most it may take (0: no bound): past it the parser gets no more.
@@ -488,7 +584,7 @@ struct StreamInput {
 
 int readInput(void* context, char* buffer, int length) {
     auto* in = static_cast<StreamInput*>(context);
-    if (in->doctype || in->error || in->overBudget) return -1;
+    if (in->doctype || in->tooManyAttributes || in->error || in->overBudget) return -1;
     if (in->budgetEnd != 0 && in->total >= in->budgetEnd) {
         in->overBudget = true;
         return -1;
@@ -503,10 +599,16 @@ int readInput(void* context, char* buffer, int length) {
             n = in->source(buffer, static_cast<std::size_t>(length));
             in->ended = n == 0;
         }
-        if (in->prolog.feed(std::string_view(buffer, n), n == 0) == PrologScan::Verdict::Doctype) {
-            // Not a byte of it reaches the parser.
+        // Not a byte of what is refused reaches the parser.
+        switch (in->scan.feed(std::string_view(buffer, n), n == 0)) {
+        case MarkupScan::Verdict::Fine: break;
+        case MarkupScan::Verdict::Doctype:
             in->doctype = true;
-            in->doctypeLine = in->prolog.doctypeLine();
+            in->line = in->scan.line();
+            return -1;
+        case MarkupScan::Verdict::TooManyAttributes:
+            in->tooManyAttributes = true;
+            in->line = in->scan.line();
             return -1;
         }
         in->total += n;
@@ -569,7 +671,8 @@ UntrustedXmlStream::~UntrustedXmlStream() = default;
 void UntrustedXmlStream::fail() {
     const StreamInput& in = state_->in;
     if (in.error) std::rethrow_exception(in.error);
-    if (in.doctype) throw Failure(FailureKind::Input, doctypeRefusal(state_->file, in.doctypeLine));
+    if (in.doctype) throw Failure(FailureKind::Input, doctypeRefusal(state_->file, in.line));
+    if (in.tooManyAttributes) throw Failure(FailureKind::Input, tooManyAttributes(state_->file, in.line));
     throw Failure(FailureKind::Input, notWellFormed(state_->file, state_->firstError));
 }
 

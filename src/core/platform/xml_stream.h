@@ -12,6 +12,13 @@
 
 namespace kmt3 {
 
+// The most attributes an element of a document from outside may carry. The
+// documents the program reads carry at most three (a Row's ID, VO and
+// DIC_VAL); a parser compares each attribute of an element with every
+// other, so an element of many thousands of them would hold a reading up
+// for minutes. Both readers refuse more before they read them.
+inline constexpr std::size_t kMaxXmlAttributes = 8;
+
 // An element of a document from outside: its name, its attributes and its
 // text (all the text inside it, its descendants' included).
 struct XmlElement {
