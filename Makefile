@@ -11,7 +11,7 @@ CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = institution_import value_entry paste_block branch_file server_answer settings_file output_document \
-	log_writer
+	log_writer xml_readers
 
 # The Windows build: its folder and the prefix of its libraries.
 WINDOWS_BUILD ?= build-windows

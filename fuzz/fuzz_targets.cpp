@@ -1,4 +1,5 @@
 #include "fuzz_targets.h"
+#include "reader_comparison.h"
 
 #include "core/db/database.h"
 #include "core/db/db_builder.h"
@@ -242,6 +243,15 @@ int logWriter(const std::uint8_t* data, std::size_t size) {
             at = end + 1;
         }
     }
+    return 0;
+}
+
+int xmlReaders(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    // Whole, or in pieces of 1 to 16 bytes: a token cut anywhere.
+    const std::size_t piece = data[0] < 0xF0 ? std::size_t{1} << 20 : std::size_t{data[0] - 0xF0u + 1};
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    require(disagreement(readBoth(bytes, piece)).empty());
     return 0;
 }
 

@@ -41,6 +41,11 @@ int outputDocument(const std::uint8_t* data, std::size_t size);
 // The log: entries of any bytes written into a log file of a small bound;
 // the files hold whole lines only, one an entry, four fields each.
 int logWriter(const std::uint8_t* data, std::size_t size);
+// The two readers of documents from outside fed the same bytes (the first
+// byte picks the size of the pieces they come in): the program's own
+// reader of plain XML and libxml2's report the same nodes, and the first
+// takes no document the second refuses (reader_comparison.h).
+int xmlReaders(const std::uint8_t* data, std::size_t size);
 
 struct Target {
     std::string_view name;
@@ -57,6 +62,7 @@ inline constexpr Target kTargets[] = {
     {"settings_file", settingsFile},
     {"output_document", outputDocument},
     {"log_writer", logWriter},
+    {"xml_readers", xmlReaders},
 };
 
 }  // namespace kmt3::fuzz

@@ -4,10 +4,8 @@
 // or gives the document up (to libxml2) before it reports anything else.
 // It never takes a document libxml2 refuses.
 
-#include "core/platform/plain_xml_stream.h"
 #include "core/exchange/xml_writer.h"
-#include "core/platform/failure.h"
-#include "core/platform/xml_input.h"
+#include "reader_comparison.h"
 
 #include <gtest/gtest.h>
 
@@ -20,82 +18,8 @@ using namespace kmt3;
 
 namespace {
 
-XmlElementStream::Source sourceOf(const std::string& bytes, std::size_t piece) {
-    return [rest = std::string_view(bytes), piece](char* buffer, std::size_t size) mutable {
-        const std::size_t n = std::min({size, rest.size(), piece});
-        std::copy_n(rest.data(), n, buffer);
-        rest.remove_prefix(n);
-        return n;
-    };
-}
-
-std::string describe(const XmlElement& e) {
-    std::string out = e.name;
-    for (const auto& [name, value] : e.attributes) out += " " + name + "=[" + value + "]";
-    return out + " {" + e.text + "}";
-}
-
-// What a reader reports of a document, walked as the output reader walks
-// one: Service, Institution and Row parsed whole, List_Filials passed by.
-struct Trace {
-    std::vector<std::string> nodes;
-    bool finished = false;
-};
-
-void walk(XmlElementStream& s, Trace& trace) {
-    bool advance = true;
-    for (;;) {
-        if (advance && !s.read()) break;
-        advance = true;
-        if (s.node() == XmlElementStream::Node::EndElement) {
-            trace.nodes.push_back("/" + std::to_string(s.depth()));
-            continue;
-        }
-        if (s.node() != XmlElementStream::Node::Element) continue;
-        std::string line = std::to_string(s.depth()) + " " + std::string(s.name()) + (s.isEmptyElement() ? "/" : "");
-        for (const char* a : {"ID", "INSTITUTION_ID", "VO", "Field", "a"})
-            if (const auto v = s.attribute(a)) line += std::string(" ") + a + "=[" + *v + "]";
-        trace.nodes.push_back(line);
-        const std::string_view name = s.name();
-        if (name == "Service" || name == "Institution" || name == "Row") {
-            const XmlTree* tree = s.expand(64 * 1024);
-            if (tree == nullptr) {
-                trace.nodes.push_back("too large");
-                return;
-            }
-            trace.nodes.push_back("tree " + describe(tree->root()));
-            for (const XmlElement& c : tree->children()) trace.nodes.push_back("  " + describe(c));
-        } else if (name != "List_Filials") {
-            continue;
-        }
-        if (!s.skip()) break;
-        advance = false;
-    }
-    trace.finished = true;
-}
-
-struct Readings {
-    Trace plain, full;
-    bool gaveUp = false;
-    std::string refusal;  // libxml2's
-};
-
-Readings readBoth(const std::string& bytes, std::size_t piece) {
-    Readings r;
-    try {
-        PlainXmlStream plain(sourceOf(bytes, piece));
-        walk(plain, r.plain);
-    } catch (const NotPlainXml&) {
-        r.gaveUp = true;
-    }
-    try {
-        UntrustedXmlStream full(sourceOf(bytes, piece), "test.xml");
-        walk(full, r.full);
-    } catch (const Failure& e) {
-        r.refusal = e.what();
-    }
-    return r;
-}
+using fuzz::ReaderComparison;
+using fuzz::readBoth;
 
 // A document as the program writes it, with what its texts may hold:
 // Cyrillic, characters the code page lacks, markup characters, line breaks
@@ -241,21 +165,8 @@ std::string damaged(std::string doc, std::mt19937& random) {
 }
 
 void expectAgreement(const std::string& doc, std::size_t piece, const std::string& what) {
-    const Readings r = readBoth(doc, piece);
     SCOPED_TRACE(what);
-    if (!r.gaveUp) {
-        // Taken whole: libxml2 takes it too, and reports the same.
-        EXPECT_TRUE(r.refusal.empty()) << "libxml2 refuses what the plain reader took: " << r.refusal;
-        EXPECT_EQ(r.plain.nodes, r.full.nodes);
-        EXPECT_TRUE(r.plain.finished);
-    } else {
-        // Given up: what both reported agrees. libxml2 may have stopped
-        // first: it parses ahead of the node it reports.
-        const std::size_t both = std::min(r.plain.nodes.size(), r.full.nodes.size());
-        EXPECT_TRUE(std::equal(r.plain.nodes.begin(), r.plain.nodes.begin() + static_cast<std::ptrdiff_t>(both),
-                               r.full.nodes.begin()))
-            << "libxml2: " << r.refusal;
-    }
+    EXPECT_EQ(fuzz::disagreement(readBoth(doc, piece)), "");
 }
 
 }  // namespace
@@ -265,7 +176,7 @@ TEST(PlainXmlStream, TakesTheDocumentsTheProgramWritesAndReportsWhatLibxml2Repor
     for (int i = 0; i < 40; ++i) {
         const std::string doc = writtenDocument(random);
         for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{7}}) {
-            const Readings r = readBoth(doc, piece);
+            const ReaderComparison r = readBoth(doc, piece);
             SCOPED_TRACE("document " + std::to_string(i) + ", pieces of " + std::to_string(piece));
             EXPECT_FALSE(r.gaveUp);
             EXPECT_EQ(r.refusal, "");
@@ -306,7 +217,7 @@ TEST(PlainXmlStream, OnlyTheDeclarationOfWindows1251IsItsOwn) {
         {"", false},
     };
     for (const auto& c : cases) {
-        const Readings r = readBoth(c.declaration + body, 1 << 20);
+        const ReaderComparison r = readBoth(c.declaration + body, 1 << 20);
         SCOPED_TRACE(c.declaration);
         EXPECT_EQ(!r.gaveUp, c.plain);
         if (!r.gaveUp) {
