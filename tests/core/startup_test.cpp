@@ -282,6 +282,22 @@ TEST(InstitutionImport, DocumentTypesAndEntitiesAreRefusedBeforeAnythingIsExpand
               "(код 26)");
 }
 
+// An element of thousands of attributes would hold the parser up for
+// minutes (it compares each with every other): more than the documents
+// carry is refused before the parser reads them. Markup in a comment, in a
+// CDATA section or in a quoted value is no tag of its own.
+TEST(InstitutionImport, AnElementOfManyAttributesIsRefusedBeforeTheParserReadsThem) {
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    EXPECT_EQ(refusal("<L>\n<!-- a comment -->\n<I" + many + "><ID>1</ID></I></L>"),
+              "Файл «list.xml» не является документом, который читает программа: у элемента в строке 3 больше 8 "
+              "атрибутов, а в её документах их не больше трёх");
+    const std::string nine = "<x a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9'>";
+    EXPECT_EQ(refusal("<L><!-- " + nine + " --><?pi " + nine + "?><I a=\">\" b='\"' c=\"'\" d=\"4\" e=\"5\" f=\"6\" "
+                      "g=\"7\" h=\"8\"><ID>1</ID><NAME><![CDATA[" + nine + "]]></NAME></I></L>"),
+              "imported");
+}
+
 TEST(InstitutionImport, ValuesAreCheckedBeforeAnythingIsStoredNamingTheInstitutionFieldAndValue) {
     struct Case {
         const char* what;
