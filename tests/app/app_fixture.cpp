@@ -110,6 +110,12 @@ std::filesystem::path TestHome::documents() const {
     return fromUtf8(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
 }
 
+void copyHelp(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "help");
+    for (const auto& p : std::filesystem::directory_iterator(std::filesystem::path(KMT3_DATA_DIR) / "help"))
+        std::filesystem::copy_file(p.path(), dir / "help" / p.path().filename());
+}
+
 void generateFigures(const TestFolder& folder, unsigned seed, int specialities) {
     auto db = folder.open();
     datagen::GenOptions o;

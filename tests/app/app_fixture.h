@@ -48,6 +48,9 @@ private:
     QByteArray home_, config_;
 };
 
+// The user's guide in a program folder, as the build puts it there.
+void copyHelp(const std::filesystem::path& dir);
+
 // Generated figures for every institution of the folder's database: every
 // total row of every section and form of study, and `specialities` speciality
 // rows per speciality row of the form, their totals summed from them.

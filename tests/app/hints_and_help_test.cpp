@@ -46,12 +46,6 @@ using test::whenShown;
 
 namespace {
 
-void copyHelp(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir / "help");
-    for (const auto& p : std::filesystem::directory_iterator(std::filesystem::path(KMT3_DATA_DIR) / "help"))
-        std::filesystem::copy_file(p.path(), dir / "help" / p.path().filename());
-}
-
 // The lines a word-wrapped label draws its plain text in.
 QStringList labelLines(const QLabel* label) {
     QTextLayout layout(label->text(), label->font());
@@ -238,7 +232,7 @@ private slots:
 
     void f1ShowsTheHeadingOfWhatTheUserDoesAtTheTopOfTheGuide() {
         AppFixture f;
-        copyHelp(f.folder.dir.path());
+        test::copyHelp(f.folder.dir.path());
         auto w = f.openWindow();
         QApplication::setActiveWindow(w.get());
         // The heading of an anchor ("section-5") in the browser's document,

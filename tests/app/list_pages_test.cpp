@@ -73,7 +73,7 @@ private slots:
                     bool menuHadAdd = false;
                     whenShown<QMenu>([&](QMenu* menu) {
                         auto* add = menu->findChild<QAction*>(QStringLiteral("AddNewRec"));
-                        menuHadAdd = add != nullptr && add->isEnabled() && add->text() == QStringLiteral("Добавить запись");
+                        menuHadAdd = add != nullptr && add->isEnabled() && QString(add->text()).remove(QLatin1Char('&')) == QStringLiteral("Добавить запись");
                         whenShown<app::ClassifierWindow>([&](app::ClassifierWindow* c) {
                             classifierCaption = c->windowTitle();
                             auto* view = c->grid();

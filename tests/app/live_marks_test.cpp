@@ -186,14 +186,14 @@ private slots:
         auto db = f.folder.open();
         auto w = f.openWindow();
         QApplication::setActiveWindow(w.get());
-        QTRY_COMPARE(w->violationsButton()->text(), QStringLiteral("Нарушений: 0"));
+        QTRY_COMPARE(w->violationsButton()->text().remove(QLatin1Char('&')), QStringLiteral("Нарушений: 0"));
         QVERIFY(w->violationsButton()->isVisible());
         goTo(*w, 6, 1);
         auto* grid = qobject_cast<app::BuiltPage*>(w->page(6))->grid();
         typeInto(grid, grid->model()->index(0, columnOf(*modelOf(grid), 3)), QStringLiteral("9"));
         const int count = static_cast<int>(checks::checkInMemory(db, 1).size());
         QVERIFY(count > 0);
-        QTRY_COMPARE(w->violationsButton()->text(), QStringLiteral("Нарушений: %1").arg(count));
+        QTRY_COMPARE(w->violationsButton()->text().remove(QLatin1Char('&')), QStringLiteral("Нарушений: %1").arg(count));
         QCOMPARE(db.scalarInt("SELECT count(*) FROM T_ERROR", -1), 0);
 
         leaveEditor();
@@ -245,7 +245,7 @@ private slots:
         leaveEditor();
         f.dialogs->fileNames.push_back(QString::fromStdString(toUtf8(f.folder.folder.copyFolder() / "dbkmt3.zip")));
         clickCommand(*w, QStringLiteral("LoadFromBackup"));
-        QTRY_COMPARE(w->violationsButton()->text(), QStringLiteral("Нарушений: 0"));
+        QTRY_COMPARE(w->violationsButton()->text().remove(QLatin1Char('&')), QStringLiteral("Нарушений: 0"));
         QVERIFY(!anyMark(*w));
     }
 

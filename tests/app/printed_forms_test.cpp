@@ -42,12 +42,6 @@ void whenModal(std::function<void(QWidget*)> f) {
     QTimer::singleShot(0, [f] { f(QApplication::activeModalWidget()); });
 }
 
-void copyHelp(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir / "help");
-    for (const auto& p : std::filesystem::directory_iterator(std::filesystem::path(KMT3_DATA_DIR) / "help"))
-        std::filesystem::copy_file(p.path(), dir / "help" / p.path().filename());
-}
-
 QRadioButton* radio(QWidget* w, const QString& name) { return w->findChild<QRadioButton*>(name); }
 
 void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
@@ -402,7 +396,7 @@ private slots:
 
     void f1OpensTheGuideAtWhatTheUserIsDoing() {
         AppFixture f;
-        copyHelp(f.folder.dir.path());
+        test::copyHelp(f.folder.dir.path());
         auto w = f.openWindow();
         const auto helpOf = [](QWidget* owner) { return owner->findChild<app::HelpWindow*>(); };
 

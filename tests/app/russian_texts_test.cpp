@@ -74,12 +74,6 @@ void clickButton(QWidget* window, const char* name) {
     QTest::mouseClick(window->findChild<QAbstractButton*>(QString::fromLatin1(name)), Qt::LeftButton);
 }
 
-void copyHelp(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir / "help");
-    for (const auto& p : std::filesystem::directory_iterator(std::filesystem::path(KMT3_DATA_DIR) / "help"))
-        std::filesystem::copy_file(p.path(), dir / "help" / p.path().filename());
-}
-
 // Every message box the ways below show.
 std::vector<test::MessageBoxWatch::Seen> everyBox;
 
@@ -119,7 +113,7 @@ void visitEveryPage(app::MainWindow& w, test::ShownTexts& texts) {
 void headWithErrors(test::ShownTexts& texts) {
     AppFixture f;
     generate(f, false);  // random figures violate the ratios
-    copyHelp(f.folder.dir.path());
+    test::copyHelp(f.folder.dir.path());
     Settings settings;
     settings.aboutUrl = "https://college.example/kmt3";
     settings.aboutEmail = "help@college.example";

@@ -6,6 +6,7 @@
 #include "app/entry/section_page.h"
 #include "app/entry/section_pages.h"
 #include "app/main/main_window.h"
+#include "app/widgets/form_grid.h"
 #include "app/ui/user_dialogs.h"
 #include "front/program_setup.h"
 
@@ -86,6 +87,25 @@ int main(int argc, char** argv) {
         window.pages()->pageChange();
         QApplication::processEvents();
         const QString file = out + QLatin1Char('/') + QLatin1String(s.name) + QStringLiteral(".png");
+        window.grab().save(file);
+        std::cout << file.toStdString() << "\n";
+    }
+    // Where the keyboard is: on the bar's first button, on the page tabs, on
+    // a cell of a grid.
+    QApplication::setActiveWindow(&window);
+    window.pages()->setCurrentIndex(5);
+    window.pages()->pageChange();
+    QApplication::processEvents();
+    const auto panes = window.panes();
+    const char* names[] = {"14-focus-button", nullptr, "15-focus-tab", nullptr, "16-focus-cell"};
+    for (std::size_t i = 0; i < panes.size() && i < std::size(names); ++i) {
+        if (names[i] == nullptr) continue;
+        if (auto* view = qobject_cast<app::FormGridView*>(panes[i]))
+            view->setCurrentIndex(view->nextEditable(view->model()->index(2, 0), true));
+        QApplication::setActiveWindow(&window);
+        panes[i]->setFocus(Qt::TabFocusReason);
+        for (int round = 0; round < 5; ++round) QApplication::processEvents();
+        const QString file = out + QLatin1Char('/') + QLatin1String(names[i]) + QStringLiteral(".png");
         window.grab().save(file);
         std::cout << file.toStdString() << "\n";
     }

@@ -23,17 +23,17 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     auto* bar = new QToolBar(this);
     bar->setIconSize(QSize(16, 16));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto* print = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogStart), QStringLiteral("Печать"));
+    auto* print = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogStart), QStringLiteral("Пе&чать"));
     print->setObjectName(QStringLiteral("PrintProtocol"));
-    auto* exportText = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Экспорт в текст"));
+    auto* exportText = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Экспорт в т&екст"));
     exportText->setObjectName(QStringLiteral("ExportProtocol"));
     auto* exportExcel =
-        bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Экспорт в Excel"));
+        bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("&Экспорт в Excel"));
     exportExcel->setObjectName(QStringLiteral("ExportProtocolXlsx"));
-    auto* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"));
+    auto* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Закрыть"));
     close->setObjectName(QStringLiteral("CloseProtocol"));
     bar->addSeparator();
-    auto* fit = bar->addAction(QStringLiteral("По ширине"));
+    auto* fit = bar->addAction(QStringLiteral("По &ширине"));
     fit->setObjectName(QStringLiteral("ZoomFitWidth"));
     fit->setToolTip(QStringLiteral("Страница по ширине окна"));
     // The zoom in use; a click brings the actual size back.
@@ -46,6 +46,12 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     auto* zoomIn = bar->addAction(QStringLiteral("+"));
     zoomIn->setObjectName(QStringLiteral("ZoomIn"));
     zoomIn->setToolTip(QStringLiteral("Увеличить (Ctrl и колесо мыши)"));
+    // The buttons show their access keys (Alt and the underlined letter).
+    for (QAction* a : {print, exportText, exportExcel, close, fit}) a->setIconText(a->text());
+    // Buttons that show a sign or a figure are named for a screen reader.
+    bar->widgetForAction(zoomOut)->setAccessibleName(zoomOut->toolTip());
+    bar->widgetForAction(zoomIn)->setAccessibleName(zoomIn->toolTip());
+    bar->widgetForAction(actual)->setAccessibleName(QStringLiteral("Масштаб; настоящий размер"));
     connect(print, &QAction::triggered, this, &ProtocolPanel::print);
     connect(exportText, &QAction::triggered, this, &ProtocolPanel::exportToText);
     connect(exportExcel, &QAction::triggered, this, &ProtocolPanel::exportToExcel);

@@ -97,6 +97,9 @@ BuiltPage::BuiltPage(const PageEnv& env, const form::SectionInfo& section, QWidg
         layout->addWidget(splitter, 1);
     }
     grid_->setObjectName(QStringLiteral("DBGrid_%1").arg(id));
+    // A screen reader names the tables by the form's captions.
+    grid_->view()->setAccessibleName(QString::fromStdString(section.heading()));
+    if (appendixGrid_ != nullptr) appendixGrid_->view()->setAccessibleName(QString::fromStdString(section.appendix->caption));
 
     // Locked cells of the main table: drawn shaded, no typing.
     model_->setCellRule(lockedCellRule(env_.description, id, false));

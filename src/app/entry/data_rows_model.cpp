@@ -180,6 +180,24 @@ QVariant DataRowsModel::data(const QModelIndex& index, int role) const {
     }
     case ViolationRole: return marked(row, column);
     case RefusedRole: return refusal(row, column);
+    case Qt::AccessibleTextRole: {
+        // A screen reader reads a cell by its row, its column and its figure.
+        const QString shown = data(index, Qt::DisplayRole).toString();
+        if (column.kind != GridColumn::Kind::Value) return shown;
+        return QStringLiteral("%1; %2: %3")
+            .arg(spokenRow(index.row()), spokenTitle(column), shown.isEmpty() ? QStringLiteral("пусто") : shown);
+    }
+    case Qt::AccessibleDescriptionRole: {
+        if (column.kind != GridColumn::Kind::Value) return {};
+        QStringList about;
+        if (!(flags(index) & Qt::ItemIsEditable))
+            about << (cellState(index.row(), index.column()).shade == CellShade::ShadedX
+                          ? QStringLiteral("не заполняется")
+                          : QStringLiteral("недоступна для ввода"));
+        if (const QString why = refusal(row, column); !why.isEmpty()) about << why;
+        if (marked(row, column)) about << QStringLiteral("нарушено контрольное соотношение: ") + marks_->toolTip(row.data.key, column.valueColumn);
+        return about.join(QStringLiteral("; "));
+    }
     case Qt::TextAlignmentRole: return static_cast<int>(column.alignment);
     case ShadeRole: return static_cast<int>(cellState(index.row(), index.column()).shade);
     case EllipsisRole: return column.kind == GridColumn::Kind::DicName;
@@ -198,11 +216,33 @@ QString DataRowsModel::sumText(int column) const {
     return QString::fromStdString(formatWithMask(static_cast<double>(sum), c.mask.toStdString()));
 }
 
+QString DataRowsModel::spokenTitle(const GridColumn& column) {
+    // "Выпуск|всего|8": "Выпуск, всего, графа 8".
+    QStringList levels = column.title.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    bool number = false;
+    if (!levels.isEmpty()) levels.back().toInt(&number);
+    if (number) levels.back() = QStringLiteral("графа ") + levels.back();
+    return levels.join(QStringLiteral(", "));
+}
+
+QString DataRowsModel::spokenRow(int row) const {
+    const auto& r = rows_[static_cast<std::size_t>(row)];
+    if (r.data.key.dicVal != 0) return r.dicName;
+    const auto* described = description_.row(r.data.key.section, r.data.key.row);
+    if (described == nullptr) return QStringLiteral("Строка %1").arg(r.data.key.row);
+    return QStringLiteral("Строка %1, %2").arg(QString::fromStdString(described->display), QString::fromStdString(described->tabName));
+}
+
 QVariant DataRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // The rows' titles, for a screen reader only (the grid shows its rows'
+    // names in columns of their own).
+    if (orientation == Qt::Vertical && role == Qt::AccessibleTextRole && section >= 0 && section < rowCount())
+        return spokenRow(section);
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     const auto& c = columns_[static_cast<std::size_t>(section)];
     switch (role) {
     case Qt::DisplayRole: return c.title;
+    case Qt::AccessibleTextRole: return spokenTitle(c);
     // The whole title, all its levels: read where the titles are cut short.
     case Qt::ToolTipRole: return plainToolTip(c.title.split(QLatin1Char('|'), Qt::SkipEmptyParts).join(QStringLiteral(" — ")));
     case Qt::TextAlignmentRole: return static_cast<int>(c.alignment);

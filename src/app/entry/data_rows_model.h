@@ -78,6 +78,10 @@ public:
     // refused (empty when everything went in).
     QString paste(const QModelIndex& from, const QString& text);
 
+    // What a screen reader says of a column ("Выпуск, всего, графа 8") and
+    // of a row ("Строка 02, переведено …", or the speciality's name).
+    static QString spokenTitle(const GridColumn& column);
+    QString spokenRow(int row) const;
     // Whether a row shown has a cell whose value was refused.
     bool showsRefusedCells() const;
 

@@ -93,6 +93,7 @@ QWidget* DesignedPage::makeInnerPage(const form::InnerPage& page) {
     appendixModel_->setColumns(columnsFromDescription(env_.description.appendixColumns(sectionId())));
     appendixGrid_ = makeGrid(w, appendixModel_, 2);
     appendixGrid_->setObjectName(QStringLiteral("DBGrid_%1_Appendix").arg(sectionId()));
+    appendixGrid_->view()->setAccessibleName(QString::fromStdString(section().appendix->caption));
     auto* splitter = new AppendixSplitter(totalsGrid_, appendixGrid_, appendixGrid_, w);
     layout->addWidget(splitter, 1);
     return w;
@@ -138,6 +139,7 @@ FormGrid* DesignedPage::makeSpecialityGrid(QWidget* parent, const form::InnerPag
     model->setFooter(QStringLiteral("Итого"), std::move(footerX));
     auto* grid = makeGrid(parent, model, first.frozen ? 1 : 0);
     grid->setObjectName(QStringLiteral("DBGrid_%1_R%2").arg(sectionId()).arg(page.row));
+    grid->view()->setAccessibleName(QString::fromStdString(page.rowCaption));
     grid->setFooterVisible(true);
     // The row menu: the "…" of a row, or of the first cell of an empty grid,
     // the context menu, and Insert for "Добавить запись".
@@ -151,6 +153,7 @@ FormGrid* DesignedPage::makeSpecialityGrid(QWidget* parent, const form::InnerPag
         showRowMenu(view->indexAt(pos), view->viewport()->mapToGlobal(pos));
     });
     connect(view, &FormGridView::insertPressed, this, &DesignedPage::addSpecialities);
+    connect(view, &FormGridView::deletePressed, this, &DesignedPage::deleteSpeciality);
     specialityGrids_.push_back(grid);
     specialityModels_.push_back(model);
     return grid;
@@ -163,6 +166,7 @@ FormGrid* DesignedPage::makeTotalsGrid(QWidget* parent) {
     totalsModel_->setCellRule(lockedCellRule(env_.description, sectionId(), false));
     auto* grid = makeGrid(parent, totalsModel_, 2);
     grid->setObjectName(QStringLiteral("DBGrid_%1").arg(sectionId()));
+    grid->view()->setAccessibleName(QString::fromStdString(section().heading()) + QStringLiteral(": итоговые строки"));
     return grid;
 }
 
@@ -220,10 +224,15 @@ void DesignedPage::showRowMenu(const QModelIndex& index, const QPoint& globalPos
     auto* model = specialityModel(innerIndex());
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("RowMenu"));
-    menu.addAction(QStringLiteral("Добавить запись"), this, &DesignedPage::addSpecialities)
-        ->setObjectName(QStringLiteral("AddNewRec"));
-    auto* del = menu.addAction(QStringLiteral("Удалить запись"), this, &DesignedPage::deleteSpeciality);
+    // The keys the grid takes for them are named beside them.
+    auto* add = menu.addAction(QStringLiteral("&Добавить запись"), this, &DesignedPage::addSpecialities);
+    add->setObjectName(QStringLiteral("AddNewRec"));
+    add->setShortcut(QKeySequence(Qt::Key_Insert));
+    add->setShortcutVisibleInContextMenu(true);
+    auto* del = menu.addAction(QStringLiteral("&Удалить запись"), this, &DesignedPage::deleteSpeciality);
     del->setObjectName(QStringLiteral("DelRec"));
+    del->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    del->setShortcutVisibleInContextMenu(true);
     del->setEnabled(model != nullptr && model->rowCount() > 0);
     menu.exec(globalPos);
 }

@@ -119,6 +119,7 @@ void SectionPage::setMarks(const std::shared_ptr<const ViolationMarks>& marks) {
     for (QAbstractButton* b : radio_->buttons()) {
         const bool marked = marks != nullptr && marks->studyFormMarked(section_.id, radio_->id(b));
         if (marked != showsMark(b->icon())) b->setIcon(markIcon(marked));
+        b->setAccessibleDescription(marked ? QStringLiteral("есть нарушения") : QString());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/main/command_bar.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolButton>
 
@@ -50,14 +51,18 @@ CommandBar::CommandBar(const std::vector<Menu>& menus, const std::vector<Command
             continue;
         }
         if (!entry.command.isEmpty()) {
-            addAction(actions.at(entry.command));
+            QAction* action = actions.at(entry.command);
+            // The button shows the caption with its access key (Alt and the
+            // underlined letter), as the menus do.
+            action->setIconText(action->text());
+            addAction(action);
             continue;
         }
         const auto m = std::find_if(menus.begin(), menus.end(), [&](const Menu& x) { return x.id == entry.menu; });
         auto* button = new QToolButton(this);
         button->setObjectName(m->id);
         button->setText(m->caption);
-        button->setToolTip(m->caption);
+        button->setToolTip(QString(m->caption).remove(QLatin1Char('&')));
         button->setIcon(style()->standardIcon(m->icon));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setPopupMode(QToolButton::InstantPopup);
@@ -70,6 +75,45 @@ CommandBar::CommandBar(const std::vector<Menu>& menus, const std::vector<Command
         onBar->setObjectName(m->id + QStringLiteral("_entry"));
         menus_[m->id] = onBar;
         shown_[m->id] = m->shown;
+    }
+    // Every button is a stop of the keyboard: F6 brings it to the bar, the
+    // arrows move along it, Enter or Space runs a command or opens a menu.
+    for (auto* button : findChildren<QToolButton*>()) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
+    }
+}
+
+QList<QToolButton*> CommandBar::buttons() const {
+    QList<QToolButton*> list;
+    for (QAction* a : actions())
+        if (auto* b = qobject_cast<QToolButton*>(widgetForAction(a)); b != nullptr && b->isVisible() && b->isEnabled())
+            list << b;
+    return list;
+}
+
+bool CommandBar::eventFilter(QObject* watched, QEvent* event) {
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (button == nullptr || event->type() != QEvent::KeyPress) return QToolBar::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return QToolBar::eventFilter(watched, event);
+    const QList<QToolButton*> list = buttons();
+    const auto at = list.indexOf(button);
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (at >= 0 && !list.isEmpty())
+            list[(at + (key->key() == Qt::Key_Right ? 1 : -1) + list.size()) % list.size()]->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        if (button->menu() != nullptr)
+            button->showMenu();
+        else if (key->key() != Qt::Key_Down)
+            button->click();
+        return true;
+    default: return QToolBar::eventFilter(watched, event);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QToolButton;
 
 namespace kmt3::app {
 
@@ -65,6 +66,11 @@ public:
     // The action of a command, or of a menu's button on the bar; nullptr
     // when there is none.
     QAction* action(const QString& id) const;
+    // The buttons the keyboard reaches, left to right.
+    QList<QToolButton*> buttons() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::map<QString, QAction*> commands_;

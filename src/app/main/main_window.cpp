@@ -19,6 +19,7 @@
 #include "app/main/program_event_filter.h"
 #include "app/reports/about_box.h"
 #include "app/reports/reports_window.h"
+#include "app/ui/focus_style.h"
 #include "app/ui/screen_fit.h"
 #include "app/ui/user_dialogs.h"
 #include "app/widgets/form_grid.h"
@@ -37,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -65,6 +67,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     setWindowTitle(kCaption);
     watchKeyboard();
     keepWindowsOnScreen();
+    useClearFocusStyle();
     entry_ = new DataEntry(db_, description_, this);
     liveCheck_ = new LiveCheck(db_, description_, this);
     liveCheck_->setEnabled(settings_.liveCheck);
@@ -76,9 +79,11 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Выбрать ОУ"), central));
+    auto* selectorLabel = new QLabel(QStringLiteral("Выбрать О&У"), central);
+    top->addWidget(selectorLabel);
     selector_ = new InstitutionSelector(central);
     selector_->setObjectName(QStringLiteral("InstitutionSelector"));
+    selectorLabel->setBuddy(selector_);
     top->addWidget(selector_, 1);
     layout->addLayout(top);
     infoPanel_ = plainLabel(new QLabel(central));
@@ -144,7 +149,7 @@ MainWindow::MainWindow(ProgramFolder folder, Settings settings, db::Database db,
     violationsButton_->setObjectName(QStringLiteral("ViolationsButton"));
     violationsButton_->setAutoRaise(true);
     violationsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    violationsButton_->setToolTip(QStringLiteral("Показать протокол контроля"));
+    violationsButton_->setToolTip(QStringLiteral("Показать протокол контроля (F9)"));
     violationsButton_->hide();
     statusBar()->addPermanentWidget(editedLabel_, 1);
     statusBar()->addPermanentWidget(violationsButton_);
@@ -207,35 +212,36 @@ void MainWindow::buildCommandBar() {
     // Commands whose windows are not part of the program yet have no handler
     // and stay disabled.
     const std::vector<Menu> menus = {
-        {QStringLiteral("OutputMenu"), QStringLiteral("Выходной файл"), QStyle::SP_DialogSaveButton, Shown::HeadOnly},
-        {QStringLiteral("ServiceMenu"), QStringLiteral("Сервис"), QStyle::SP_FileDialogListView, Shown::Always},
-        {QStringLiteral("PrintMenu"), QStringLiteral("Печатные формы"), QStyle::SP_FileIcon, Shown::Always},
-        {QStringLiteral("ControlMenu"), QStringLiteral("Контроль"), QStyle::SP_DialogApplyButton, Shown::Always},
-        {QStringLiteral("HelpMenu"), QStringLiteral("Справка"), QStyle::SP_DialogHelpButton, Shown::Always},
+        {QStringLiteral("OutputMenu"), QStringLiteral("&Выходной файл"), QStyle::SP_DialogSaveButton, Shown::HeadOnly},
+        {QStringLiteral("ServiceMenu"), QStringLiteral("&Сервис"), QStyle::SP_FileDialogListView, Shown::Always},
+        {QStringLiteral("PrintMenu"), QStringLiteral("&Печатные формы"), QStyle::SP_FileIcon, Shown::Always},
+        {QStringLiteral("ControlMenu"), QStringLiteral("&Контроль"), QStyle::SP_DialogApplyButton, Shown::Always},
+        {QStringLiteral("HelpMenu"), QStringLiteral("Спр&авка"), QStyle::SP_DialogHelpButton, Shown::Always},
     };
     const std::vector<Command> commands = {
-        {QStringLiteral("Details"), QStringLiteral("Реквизиты"), {}, QStyle::SP_FileDialogDetailedView, Shown::Always,
-         [this] { openDetails(); }},
-        {QStringLiteral("Undo"), QStringLiteral("Отменить"), {}, QStyle::SP_ArrowBack, Shown::Always,
+        {QStringLiteral("Details"), QStringLiteral("&Реквизиты"), {}, QStyle::SP_FileDialogDetailedView, Shown::Always,
+         [this] { openDetails(); }, {QKeySequence(Qt::CTRL | Qt::Key_R)}},
+        {QStringLiteral("Undo"), QStringLiteral("&Отменить"), {}, QStyle::SP_ArrowBack, Shown::Always,
          [this] { undoStep(false); }, {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
-        {QStringLiteral("Redo"), QStringLiteral("Повторить"), {}, QStyle::SP_ArrowForward, Shown::Always,
+        {QStringLiteral("Redo"), QStringLiteral("Пов&торить"), {}, QStyle::SP_ArrowForward, Shown::Always,
          [this] { undoStep(true); }, {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
-        {QStringLiteral("LiveCheck"), QStringLiteral("Проверка при вводе"), QStringLiteral("ControlMenu"),
+        {QStringLiteral("LiveCheck"), QStringLiteral("Проверка при &вводе"), QStringLiteral("ControlMenu"),
          QStyle::SP_CustomBase, Shown::Always,
          [this] { liveCheck_->setEnabled(command(QStringLiteral("LiveCheck"))->isChecked()); }, {}, true},
-        {QStringLiteral("MakeXML"), QStringLiteral("Сформировать выходной файл"), QStringLiteral("OutputMenu"),
-         QStyle::SP_CustomBase, Shown::HeadOnly, [this] { outputs_->OperationINOUT(Operation::FederalFile); }},
-        {QStringLiteral("MakeXMLAndSend"), QStringLiteral("Сформировать копию выходного файла и отправить на сервер"),
+        {QStringLiteral("MakeXML"), QStringLiteral("Сформировать &выходной файл"), QStringLiteral("OutputMenu"),
+         QStyle::SP_CustomBase, Shown::HeadOnly, [this] { outputs_->OperationINOUT(Operation::FederalFile); },
+         {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+        {QStringLiteral("MakeXMLAndSend"), QStringLiteral("Сформировать &копию выходного файла и отправить на сервер"),
          QStringLiteral("OutputMenu"), QStyle::SP_CustomBase, Shown::HeadOnly,
          [this] { outputs_->OperationINOUT(Operation::SendCopy); }},
-        {QStringLiteral("MakeForMainInst"), QStringLiteral("Сформировать данные для головного ОУ"),
+        {QStringLiteral("MakeForMainInst"), QStringLiteral("Сформировать данные для &головного ОУ"),
          QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::BranchOnly,
-         [this] { outputs_->OperationINOUT(Operation::HeadFile); }},
-        {QStringLiteral("LoadDataFil"), QStringLiteral("Загрузить данные филиала"), QStringLiteral("ServiceMenu"),
+         [this] { outputs_->OperationINOUT(Operation::HeadFile); }, {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+        {QStringLiteral("LoadDataFil"), QStringLiteral("Загрузить данные &филиала"), QStringLiteral("ServiceMenu"),
          QStyle::SP_CustomBase, Shown::HeadOnly, [this] { openMerge(); }},
-        {QStringLiteral("MakeBackup"), QStringLiteral("Создать резервную копию БД"), QStringLiteral("ServiceMenu"),
+        {QStringLiteral("MakeBackup"), QStringLiteral("Создать &резервную копию БД"), QStringLiteral("ServiceMenu"),
          QStyle::SP_CustomBase, Shown::Always, [this] { outputs_->OperationINOUT(Operation::Backup); }},
-        {QStringLiteral("LoadFromBackup"), QStringLiteral("Восстановить резервную копию БД"),
+        {QStringLiteral("LoadFromBackup"), QStringLiteral("&Восстановить резервную копию БД"),
          QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { backups_->loadFromBackup(); }},
         {QStringLiteral("LoadInstitutionList"), QStringLiteral("Загрузить список &учреждений…"),
          QStringLiteral("ServiceMenu"), QStyle::SP_CustomBase, Shown::HeadOnly,
@@ -244,26 +250,28 @@ void MainWindow::buildCommandBar() {
              entry_->cut(QStringLiteral("загружен список учреждений"));
              dbActivate();
          }},
-        {QStringLiteral("Report"), QStringLiteral("Отчет"), QStringLiteral("PrintMenu"), QStyle::SP_CustomBase,
+        {QStringLiteral("Report"), QStringLiteral("&Отчет"), QStringLiteral("PrintMenu"), QStyle::SP_CustomBase,
          Shown::Always,
          [this] {
              ReportsWindow window(db_, description_, folder_, currentInstitution(), currentParent(),
                                   dbType_ == db::DatabaseType::Branch, this);
              window.exec();
-         }},
-        {QStringLiteral("Control"), QStringLiteral("Протокол контроля"), QStringLiteral("ControlMenu"),
-         QStyle::SP_CustomBase, Shown::Always, [this] { checks_->runForInstitution(currentInstitution()); }},
-        {QStringLiteral("CompareWithOutputFile"), QStringLiteral("Сравнить с выходным файлом"),
+         },
+         {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {QStringLiteral("Control"), QStringLiteral("&Протокол контроля"), QStringLiteral("ControlMenu"),
+         QStyle::SP_CustomBase, Shown::Always, [this] { checks_->runForInstitution(currentInstitution()); },
+         {QKeySequence(Qt::Key_F9)}},
+        {QStringLiteral("CompareWithOutputFile"), QStringLiteral("&Сравнить с выходным файлом"),
          QStringLiteral("ControlMenu"), QStyle::SP_CustomBase, Shown::Always, [this] { compareWithOutputFile(); }},
-        {QStringLiteral("Help"), QStringLiteral("Содержание F1"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
+        {QStringLiteral("Help"), QStringLiteral("&Содержание F1"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
          Shown::Always, [this] { showHelp(this, folder_, helpTopic()); }},
-        {QStringLiteral("About"), QStringLiteral("О Программе"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
+        {QStringLiteral("About"), QStringLiteral("&О Программе"), QStringLiteral("HelpMenu"), QStyle::SP_CustomBase,
          Shown::Always,
          [this] {
              AboutBox box(settings_, QString::fromStdString(toUtf8(folder_.dir)), this);
              box.exec();
          }},
-        {QStringLiteral("Exit"), QStringLiteral("Выйти"), {}, QStyle::SP_DialogCloseButton, Shown::Always,
+        {QStringLiteral("Exit"), QStringLiteral("В&ыйти"), {}, QStyle::SP_DialogCloseButton, Shown::Always,
          [this] { close(); }},
     };
     const std::vector<BarEntry> layout = {
@@ -277,6 +285,17 @@ void MainWindow::buildCommandBar() {
     bar_ = new CommandBar(menus, commands, layout, [this] { checkBrowse(); }, this);
     addToolBar(Qt::TopToolBarArea, bar_);
     bar_->action(QStringLiteral("LiveCheck"))->setChecked(liveCheck_->isEnabled());
+    // F6 and Shift+F6: the keyboard to the next or the previous part of the
+    // window, as in the platform's other programs; F8: to the list of
+    // violations of the protocol (the check runs first when none is shown).
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, [this] { focusPane(1); });
+    QObject::connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this), &QShortcut::activated, this,
+                     [this] { focusPane(-1); });
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F8), this), &QShortcut::activated, this, [this] {
+        checkBrowse();
+        if (!protocol_->isVisible()) checks_->runForInstitution(currentInstitution());
+        if (protocol_->isVisible()) protocol_->violations()->setFocus(Qt::ShortcutFocusReason);
+    });
     // F1: the guide at the page for what the user is doing.
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     QObject::connect(helpKey, &QShortcut::activated, this, [this] {
@@ -286,6 +305,48 @@ void MainWindow::buildCommandBar() {
 }
 
 QAction* MainWindow::command(const QString& id) const { return bar_->action(id); }
+
+std::vector<QWidget*> MainWindow::panes() const {
+    std::vector<QWidget*> list;
+    const auto buttons = bar_->buttons();
+    if (!buttons.isEmpty()) list.push_back(buttons.front());
+    list.push_back(selector_);
+    list.push_back(pages_->tabBar());
+    if (auto* page = activePage()) {
+        // The form of study picked, then the grids of the page.
+        for (auto* radio : page->findChildren<QRadioButton*>())
+            if (radio->isChecked() && radio->isVisible()) list.push_back(radio);
+        for (FormGrid* grid : page->grids())
+            if (grid != nullptr && grid->isVisible()) list.push_back(grid->view());
+    }
+    if (protocol_->isVisible()) list.push_back(protocol_->violations());
+    return list;
+}
+
+void MainWindow::focusPane(int step) {
+    checkBrowse();
+    const auto list = panes();
+    if (list.empty()) return;
+    // The pane that holds the keyboard now (a grid's editor is its grid's).
+    const QWidget* focus = QApplication::focusWidget();
+    int at = -1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const QWidget* pane = list[i];
+        const bool bar = i == 0 && focus != nullptr && bar_->isAncestorOf(focus);
+        if (bar || focus == pane || (focus != nullptr && pane->isAncestorOf(focus))) at = static_cast<int>(i);
+    }
+    const int n = static_cast<int>(list.size());
+    const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+    QWidget* pane = list[static_cast<std::size_t>(next)];
+    // A grid is entered on a cell: its cursor, else its first that takes typing.
+    if (auto* view = qobject_cast<FormGridView*>(pane); view != nullptr && !view->currentIndex().isValid() &&
+                                                        view->model() != nullptr && view->model()->rowCount() > 0) {
+        const QModelIndex first = view->model()->index(0, 0);
+        const QModelIndex cell = (view->model()->flags(first) & Qt::ItemIsEditable) ? first : view->nextEditable(first, true);
+        view->setCurrentIndex(cell.isValid() ? cell : first);
+    }
+    pane->setFocus(Qt::ShortcutFocusReason);
+}
 
 QString MainWindow::helpTopic() const {
     const QWidget* focus = QApplication::focusWidget();
@@ -433,8 +494,8 @@ void MainWindow::updateUndoCommands() {
         action->setToolTip(caption + (step != nullptr ? QStringLiteral(": ") + QString::fromStdString(step->what()) : QString()) +
                            QStringLiteral(" (") + key + QStringLiteral(")"));
     };
-    set(QStringLiteral("Undo"), QStringLiteral("Отменить"), history.canUndo(), history.nextUndo(), QStringLiteral("Ctrl+Z"));
-    set(QStringLiteral("Redo"), QStringLiteral("Повторить"), history.canRedo(), history.nextRedo(), QStringLiteral("Ctrl+Y"));
+    set(QStringLiteral("Undo"), QStringLiteral("&Отменить"), history.canUndo(), history.nextUndo(), QStringLiteral("Ctrl+Z"));
+    set(QStringLiteral("Redo"), QStringLiteral("Пов&торить"), history.canRedo(), history.nextRedo(), QStringLiteral("Ctrl+Y"));
 }
 
 void MainWindow::showSaved() {
@@ -452,7 +513,7 @@ void MainWindow::showMarks() {
     const bool shown = liveCheck_->isEnabled() && marks != nullptr && marks->institution() >= 0;
     violationsButton_->setVisible(shown);
     if (!shown) return;
-    violationsButton_->setText(QStringLiteral("Нарушений: %1").arg(marks->count()));
+    violationsButton_->setText(QStringLiteral("&Нарушений: %1").arg(marks->count()));
     violationsButton_->setIcon(marks->count() > 0 ? violationIcon() : QIcon());
 }
 

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -85,6 +86,10 @@ public:
     SectionPage* page(int sectionId) const;
     SectionPage* activePage() const;
     QAction* command(const QString& id) const;
+    // The parts of the window F6 and Shift+F6 move the keyboard between, in
+    // order: the command bar, the institution selector, the page tabs, the
+    // form of study, the grids of the page, the protocol's violations.
+    std::vector<QWidget*> panes() const;
     // Selects the institution of a violation and shows its cell.
     void goToViolation(const checks::ProtocolRecord& record);
 
@@ -102,6 +107,7 @@ private:
     // shown, or the control protocol when it has the focus.
     QString helpTopic() const;
     void buildCommandBar();
+    void focusPane(int step);
     void showMessage(const QString& text);
     // The windows that change the database; the main window reconnects and
     // shows the page again when they close.

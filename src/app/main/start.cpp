@@ -3,6 +3,7 @@
 #include "app/widgets/branch_name_dialog.h"
 #include "app/main/first_start_dialog.h"
 #include "app/main/main_window.h"
+#include "app/ui/focus_style.h"
 #include "app/ui/screen_fit.h"
 #include "app/ui/user_dialogs.h"
 #include "core/startup/startup.h"
@@ -25,6 +26,7 @@ MainWindow* startProgram(const ProgramFolder& folder, const Settings& settings, 
     QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("kmt3"));
     keepWindowsOnScreen();
+    useClearFocusStyle();
     front::FirstDatabase first;
     if (front::isFirstStart(folder)) {
         FirstStartDialog dialog(folder);

@@ -22,7 +22,26 @@ QString FooterBar::text(int column) const {
     return model != nullptr ? model->headerData(column, Qt::Horizontal, FooterRole).toString() : QString();
 }
 
+void FooterBar::updateSpokenText() {
+    // The row of totals, as a screen reader says it: its first text and
+    // every column's figure with the column's title.
+    const auto* model = view_->model();
+    if (model == nullptr || text(0).isEmpty()) return;
+    QStringList figures;
+    for (int c = 1; c < model->columnCount(); ++c) {
+        if (view_->isColumnHidden(c) || text(c).isEmpty()) continue;
+        QString title = model->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString();
+        if (title.isEmpty()) title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        figures << title + QStringLiteral(": ") + text(c);
+    }
+    const QString name = QStringLiteral("Строка итогов «%1»").arg(text(0));
+    if (accessibleName() != name) setAccessibleName(name);
+    const QString description = figures.join(QStringLiteral("; "));
+    if (accessibleDescription() != description) setAccessibleDescription(description);
+}
+
 void FooterBar::paintEvent(QPaintEvent*) {
+    updateSpokenText();
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     const auto* model = view_->model();

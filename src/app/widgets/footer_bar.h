@@ -14,6 +14,8 @@ public:
     explicit FooterBar(FormGridView* view, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QString text(int column) const;
+    // Its accessible name and description from the texts it shows.
+    void updateSpokenText();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -335,6 +335,11 @@ void FormGridView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier && state() != EditingState) {
+        emit deletePressed();
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState &&
         !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
         // Enter acts as Tab, Shift+Enter as Shift+Tab.
@@ -400,7 +405,10 @@ void FormGrid::setModel(QAbstractItemModel* model) {
     }
     view_->setModel(model);
     if (model != nullptr) {
-        auto repaint = [this] { footer_->update(); };
+        auto repaint = [this] {
+            footer_->updateSpokenText();
+            footer_->update();
+        };
         connect(model, &QAbstractItemModel::headerDataChanged, footer_, repaint);
         connect(model, &QAbstractItemModel::dataChanged, footer_, repaint);
         connect(model, &QAbstractItemModel::modelReset, footer_, repaint);

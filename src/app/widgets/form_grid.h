@@ -60,6 +60,9 @@ signals:
     void emptyRowMenuRequested(const QPoint& globalPos);
     // Insert was pressed (the grids of speciality rows add a row).
     void insertPressed();
+    // Ctrl+Delete was pressed (the grids of speciality rows delete the
+    // current one, after their question).
+    void deletePressed();
     // An editor closed: its value posted, refused or dropped.
     void editorClosed();
 
