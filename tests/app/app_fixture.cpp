@@ -199,6 +199,22 @@ void goTo(app::MainWindow& w, int section, int vo, int inner) {
     QApplication::processEvents();
 }
 
+void visitEveryPage(app::MainWindow& w, const std::function<void(const form::SectionInfo&, int inner)>& visit) {
+    for (const auto& section : w.description().sections()) {
+        const int vo = section.studyForms.empty() ? 0 : section.studyForms.front().vo;
+        std::vector<int> inner{-1};
+        if (!section.innerPages.empty()) {
+            inner.clear();
+            for (const auto& p : section.innerPages) inner.push_back(p.index);
+        }
+        for (const int i : inner) {
+            goTo(w, section.id, vo, i);
+            settle();
+            visit(section, i);
+        }
+    }
+}
+
 app::DataRowsModel* modelOf(app::FormGrid* grid) { return qobject_cast<app::DataRowsModel*>(grid->model()); }
 
 void leaveEditor() {

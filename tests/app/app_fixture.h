@@ -93,6 +93,9 @@ void clickTab(QTabBar* bar, int index);
 // Picks a page, its form of study and its inner page with clicks: the page's
 // tab, the radio button of the form of study, the inner page's tab.
 void goTo(app::MainWindow& w, int section, int vo = 0, int inner = -1);
+// Shows every page in turn, each inner page of a designed page, on the first
+// form of study, and calls `visit` on it with the inner page (-1 for none).
+void visitEveryPage(app::MainWindow& w, const std::function<void(const form::SectionInfo&, int inner)>& visit);
 // The model of a grid of figures.
 app::DataRowsModel* modelOf(app::FormGrid* grid);
 // Leaves an editor that Enter opened on the next cell, as Escape does.

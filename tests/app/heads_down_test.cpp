@@ -98,7 +98,6 @@ private slots:
         test::generateFigures(f.folder, 7);
         test::MessageBoxWatch boxes;
         auto w = f.openWindow();
-        w->resize(1400, 900);
         QApplication::setActiveWindow(w.get());
         app::FormGrid* grid = openGrid(*w, grid_kind);
         // The typo and three figures, as many as the grid has cells for.
@@ -145,7 +144,6 @@ private slots:
         test::generateFigures(f.folder, 7);
         test::MessageBoxWatch boxes;
         auto w = f.openWindow();
-        w->resize(1400, 900);
         QApplication::setActiveWindow(w.get());
         const auto kind = test::gridKinds(false).front();
         app::FormGrid* grid = openGrid(*w, kind);

@@ -12,7 +12,9 @@
 #include "core/entry/dictionary.h"
 #include "fixtures/xlsx_book.h"
 
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QGraphicsView>
@@ -99,6 +101,53 @@ private slots:
         QCOMPARE(f.dialogs->shown.back().caption, QStringLiteral("Сообщение"));
         QVERIFY(f.dialogs->shown.back().icon == app::UserDialogs::Icon::Information);
         QVERIFY(!w->protocol()->isVisible());
+    }
+
+    // The protocol keeps the height it was dragged to, wraps a long rule
+    // instead of cutting it, and no protocol of an earlier run stays behind
+    // the message that there are no violations.
+    void theProtocolKeepsItsHeightShowsWholeRulesAndGoesBeforeTheMessage() {
+        AppFixture f;
+        auto db = f.folder.open();
+        bool shownWithTheMessage = true;
+        app::MainWindow* window = nullptr;
+        test::MessageBoxWatch boxes([&](QMessageBox* box) {
+            shownWithTheMessage = window->protocol()->isVisible();
+            box->accept();
+        });
+        auto w = f.openWindow();
+        window = w.get();
+        QApplication::setActiveWindow(w.get());
+        addViolation(db, 1);
+        test::clickCommand(*w, QStringLiteral("Control"));
+        QCOMPARE(w->protocol()->height(), 192);
+        // Dragged up by 120 points, closed, shown again.
+        auto* splitter = w->findChild<QSplitter*>(QStringLiteral("ProtocolSplitter"));
+        auto* handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(0, 60));
+        QTest::mouseMove(handle, grip - QPoint(0, 120));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 120));
+        const int dragged = w->protocol()->height();
+        QVERIFY2(dragged > 280, qPrintable(QString::number(dragged)));
+        test::clickCommand(w->protocol()->findChild<QToolBar*>(), QStringLiteral("CloseProtocol"));
+        test::clickCommand(*w, QStringLiteral("Control"));
+        QCOMPARE(w->protocol()->height(), dragged);
+        // The rule wraps in a narrow list: its row is taller than a line.
+        auto* list = w->protocol()->violations();
+        w->protocol()->findChild<QSplitter*>()->setSizes({900, 260});
+        test::settle();
+        auto* item = list->topLevelItem(0);
+        QVERIFY(list->fontMetrics().horizontalAdvance(item->text(0)) > list->columnWidth(0));
+        QVERIFY2(list->visualItemRect(item).height() > 2 * list->fontMetrics().height(),
+                 qPrintable(QString::number(list->visualItemRect(item).height())));
+        // Corrected: the protocol is gone when the message comes.
+        fixViolation(db, 1);
+        test::clickCommand(*w, QStringLiteral("Control"));
+        QTRY_COMPARE(boxes.seen.size(), std::size_t{1});
+        QCOMPARE(boxes.seen.front().text, qs(checks::kNoErrorsMessage));
+        QVERIFY(!shownWithTheMessage);
     }
 
     void theExportKeepsOneFieldPerColumnAndRefusesWhatIsNotAFile() {

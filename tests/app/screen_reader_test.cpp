@@ -101,56 +101,46 @@ private slots:
         test::settle();
         QStringList wrong;
         int marked = 0, locked = 0;
-        for (const auto& section : w->description().sections()) {
-            const int vo = section.studyForms.empty() ? 0 : section.studyForms.front().vo;
-            std::vector<int> inner{-1};
-            if (!section.innerPages.empty()) {
-                inner.clear();
-                for (const auto& p : section.innerPages) inner.push_back(p.index);
+        test::visitEveryPage(*w, [&](const form::SectionInfo& section, int i) {
+            app::FormGrid* grid = w->activePage()->grids().front();
+            auto* model = test::modelOf(grid);
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid->view());
+            const QString where = QStringLiteral("%1, inner page %2").arg(QString::fromStdString(section.name)).arg(i);
+            if (table == nullptr || table->role() != QAccessible::Table || table->tableInterface() == nullptr) {
+                wrong << where + QStringLiteral(": no table");
+                return;
             }
-            for (const int i : inner) {
-                test::goTo(*w, section.id, vo, i);
-                test::settle();
-                app::FormGrid* grid = w->activePage()->grids().front();
-                auto* model = test::modelOf(grid);
-                QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid->view());
-                const QString where = QStringLiteral("%1, inner page %2").arg(QString::fromStdString(section.name)).arg(i);
-                if (table == nullptr || table->role() != QAccessible::Table || table->tableInterface() == nullptr) {
-                    wrong << where + QStringLiteral(": no table");
-                    continue;
-                }
-                auto* t = table->tableInterface();
-                for (int r = 0; r < std::min(3, model->rowCount()); ++r)
-                    for (int c = 0; c < model->columnCount(); ++c) {
-                        if (model->columns()[static_cast<std::size_t>(c)].kind != app::GridColumn::Kind::Value) continue;
-                        QAccessibleInterface* cell = t->cellAt(r, c);
-                        auto* ci = cell != nullptr ? cell->tableCellInterface() : nullptr;
-                        if (ci == nullptr) {
-                            wrong << where + QStringLiteral(": no cell (%1, %2)").arg(r).arg(c);
-                            continue;
-                        }
-                        const QString name = cell->text(QAccessible::Name);
-                        const QString column = ci->columnHeaderCells().value(0) ? ci->columnHeaderCells().value(0)->text(QAccessible::Name) : QString();
-                        const QString row = ci->rowHeaderCells().value(0) ? ci->rowHeaderCells().value(0)->text(QAccessible::Name) : QString();
-                        const QString shown = model->index(r, c).data().toString();
-                        const QString description = cell->text(QAccessible::Description);
-                        // The column by its titles and its number, the row by
-                        // its number and name (a speciality by its name).
-                        if (!column.contains(QStringLiteral("графа ")) || row.isEmpty() || !name.contains(row) ||
-                            !name.contains(column) || !name.endsWith(shown.isEmpty() ? QStringLiteral("пусто") : shown))
-                            wrong << where + QStringLiteral(": cell (%1, %2) read «%3», headers «%4» / «%5»").arg(r).arg(c).arg(name, row, column);
-                        const bool isLocked = !(model->flags(model->index(r, c)) & Qt::ItemIsEditable);
-                        if (isLocked != (description.contains(QStringLiteral("недоступна для ввода")) ||
-                                         description.contains(QStringLiteral("не заполняется"))))
-                            wrong << where + QStringLiteral(": cell (%1, %2) locked %3, said «%4»").arg(r).arg(c).arg(isLocked).arg(description);
-                        locked += isLocked;
-                        const bool isMarked = model->index(r, c).data(app::ViolationRole).toBool();
-                        if (isMarked != description.contains(QStringLiteral("нарушено контрольное соотношение")))
-                            wrong << where + QStringLiteral(": cell (%1, %2) marked %3, said «%4»").arg(r).arg(c).arg(isMarked).arg(description);
-                        marked += isMarked;
+            auto* t = table->tableInterface();
+            for (int r = 0; r < std::min(3, model->rowCount()); ++r)
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    if (model->columns()[static_cast<std::size_t>(c)].kind != app::GridColumn::Kind::Value) continue;
+                    QAccessibleInterface* cell = t->cellAt(r, c);
+                    auto* ci = cell != nullptr ? cell->tableCellInterface() : nullptr;
+                    if (ci == nullptr) {
+                        wrong << where + QStringLiteral(": no cell (%1, %2)").arg(r).arg(c);
+                        continue;
                     }
-            }
-        }
+                    const QString name = cell->text(QAccessible::Name);
+                    const QString column = ci->columnHeaderCells().value(0) ? ci->columnHeaderCells().value(0)->text(QAccessible::Name) : QString();
+                    const QString row = ci->rowHeaderCells().value(0) ? ci->rowHeaderCells().value(0)->text(QAccessible::Name) : QString();
+                    const QString shown = model->index(r, c).data().toString();
+                    const QString description = cell->text(QAccessible::Description);
+                    // The column by its titles and its number, the row by
+                    // its number and name (a speciality by its name).
+                    if (!column.contains(QStringLiteral("графа ")) || row.isEmpty() || !name.contains(row) ||
+                        !name.contains(column) || !name.endsWith(shown.isEmpty() ? QStringLiteral("пусто") : shown))
+                        wrong << where + QStringLiteral(": cell (%1, %2) read «%3», headers «%4» / «%5»").arg(r).arg(c).arg(name, row, column);
+                    const bool isLocked = !(model->flags(model->index(r, c)) & Qt::ItemIsEditable);
+                    if (isLocked != (description.contains(QStringLiteral("недоступна для ввода")) ||
+                                     description.contains(QStringLiteral("не заполняется"))))
+                        wrong << where + QStringLiteral(": cell (%1, %2) locked %3, said «%4»").arg(r).arg(c).arg(isLocked).arg(description);
+                    locked += isLocked;
+                    const bool isMarked = model->index(r, c).data(app::ViolationRole).toBool();
+                    if (isMarked != description.contains(QStringLiteral("нарушено контрольное соотношение")))
+                        wrong << where + QStringLiteral(": cell (%1, %2) marked %3, said «%4»").arg(r).arg(c).arg(isMarked).arg(description);
+                    marked += isMarked;
+                }
+        });
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(QLatin1Char('\n'))));
         QVERIFY(marked > 0 && locked > 0);
     }

@@ -120,24 +120,14 @@ private slots:
         auto w = openMaximized(f);
         QCOMPARE(outside(w.get()), QString());
         QStringList few;
-        for (const auto& section : w->description().sections()) {
-            const int vo = section.studyForms.empty() ? 0 : section.studyForms.front().vo;
-            std::vector<int> inner{-1};
-            if (!section.innerPages.empty()) {
-                inner.clear();
-                for (const auto& p : section.innerPages) inner.push_back(p.index);
-            }
-            for (const int i : inner) {
-                test::goTo(*w, section.id, vo, i);
-                test::settle();
-                app::FormGrid* grid = w->activePage()->grids().front();
-                const int rows = grid->model()->rowCount();
-                const int seen = rowsSeen(grid);
-                if (seen < std::min(kLeastRows, rows))
-                    few << QStringLiteral("%1 (inner page %2): %3 of %4 rows seen")
-                               .arg(QString::fromStdString(section.name)).arg(i).arg(seen).arg(rows);
-            }
-        }
+        test::visitEveryPage(*w, [&](const form::SectionInfo& section, int i) {
+            app::FormGrid* grid = w->activePage()->grids().front();
+            const int rows = grid->model()->rowCount();
+            const int seen = rowsSeen(grid);
+            if (seen < std::min(kLeastRows, rows))
+                few << QStringLiteral("%1 (inner page %2): %3 of %4 rows seen")
+                           .arg(QString::fromStdString(section.name)).arg(i).arg(seen).arg(rows);
+        });
         QVERIFY2(few.isEmpty(), qPrintable(few.join(QLatin1Char('\n'))));
     }
 

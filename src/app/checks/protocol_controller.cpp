@@ -12,6 +12,8 @@
 
 #include <QSplitter>
 
+#include <algorithm>
+
 #include <map>
 
 namespace kmt3::app {
@@ -35,6 +37,10 @@ ProtocolController::ProtocolController(db::Database& db, const form::FormDescrip
       splitter_(splitter),
       dialogParent_(dialogParent) {
     connect(panel_, &ProtocolPanel::closeRequested, this, &ProtocolController::hide);
+    // The height the user drags the protocol to is kept for its next showing.
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        if (panel_->isVisible()) height_ = panel_->height();
+    });
     connect(panel_, &ProtocolPanel::violationActivated, this, &ProtocolController::violationActivated);
     panel_->setWorkbookSource([this](const std::vector<checks::ProtocolRecord>& records) {
         return front::protocolWorkbook(db_, description_, records);
@@ -61,6 +67,7 @@ void ProtocolController::showRefusedGate(const checks::GateResult& gate) {
 }
 
 void ProtocolController::hide() {
+    if (panel_->isVisible()) height_ = panel_->height();
     panel_->hide();
     panel_->clear();
 }
@@ -87,9 +94,10 @@ bool ProtocolController::showProtocol(int institution, bool allInstitutions, con
         return false;
     if (data.rows.empty()) {
         if (!allInstitutions) {
+            // No protocol of an earlier run stays behind the message.
+            if (panel_->isVisible()) hide();
             dialogs().message(dialogParent_, qs(checks::kNoErrorsMessage), qs(kMessageCaption),
                               UserDialogs::Icon::Information);
-            if (panel_->isVisible()) hide();
         }
         return false;
     }
@@ -107,9 +115,11 @@ bool ProtocolController::showProtocol(int institution, bool allInstitutions, con
     panel_->showProtocol(reports::renderReport(tpl, data, variables), records, where);
     if (!panel_->isVisible()) {
         panel_->show();
-        // The protocol opens 192 pixels high; the user may drag the splitter.
-        const int total = splitter_->height();
-        splitter_->setSizes({std::max(0, total - 192 - splitter_->handleWidth()), 192});
+        // The protocol opens as high as it was last (192 points at first),
+        // leaving the pages a quarter of the room at least.
+        const int total = splitter_->height() - splitter_->handleWidth();
+        const int height = std::min(height_, total * 3 / 4);
+        splitter_->setSizes({std::max(0, total - height), height});
     }
     return true;
 }

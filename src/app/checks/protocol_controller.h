@@ -49,6 +49,8 @@ private:
     ProtocolPanel* panel_;
     QSplitter* splitter_;
     QWidget* dialogParent_;
+    // The protocol's height, as it was last shown.
+    int height_ = 192;
 };
 
 }  // namespace kmt3::app

@@ -8,6 +8,8 @@
 #include "front/report_file.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -17,7 +19,30 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kmt3::app {
+
+namespace {
+
+// A list's line as tall as its texts wrapped at its columns' widths (a
+// tree view asks its items' heights without their widths).
+class WrappedLines : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const auto* view = qobject_cast<const QTreeView*>(option.widget);
+        if (view == nullptr) return size;
+        const int width = view->columnWidth(index.column()) - 8;
+        const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, std::max(1, width), 100000),
+                                                           Qt::TextWordWrap, index.data().toString());
+        size.setHeight(std::max(size.height(), text.height() + 4));
+        return size;
+    }
+};
+
+}  // namespace
 
 ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     auto* bar = new QToolBar(this);
@@ -70,7 +95,15 @@ ProtocolPanel::ProtocolPanel(QWidget* parent) : QFrame(parent) {
     list_->setHeaderLabels({QStringLiteral("Нарушение (двойной щелчок — перейти к ячейке)"), QStringLiteral("Значения")});
     list_->setRootIsDecorated(false);
     list_->setAlternatingRowColors(true);
-    list_->setUniformRowHeights(true);
+    // A long rule wraps onto more lines instead of being cut short; the
+    // lines are measured again when the columns' widths change.
+    list_->setWordWrap(true);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setItemDelegate(new WrappedLines(list_));
+    auto* relayout = new QTimer(this);
+    relayout->setSingleShot(true);
+    connect(relayout, &QTimer::timeout, list_, [this] { list_->doItemsLayout(); });
+    connect(list_->header(), &QHeaderView::sectionResized, relayout, [relayout] { relayout->start(0); });
     // The rule takes the room; the values are as wide as they need.
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
